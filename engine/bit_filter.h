@@ -1,0 +1,289 @@
+#pragma once
+// cBitFilter: the filter engine. It holds one picture as a bordered pixel array and a region
+// that masks and bounds its image functions. Every image function returns a new array and
+// leaves Bits unchanged; only the buffer operations change Bits in place.
+//
+// Members are declared here by family; each family lives in engine/filters/<family>.cpp.
+#include "engine/pixel_array.h"
+#include "engine/region_mask.h"
+#include "platform/core/clock.h"
+#include "platform/core/gdi_region.h"
+#include "platform/core/numeric.h"
+#include "platform/core/picture.h"
+#include "platform/core/rect.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tl {
+
+// A square integer matrix indexed (row, column) from 0: convolution kernels.
+struct IntMatrix {
+    int32_t rows = 0, cols = 0;
+    std::vector<int32_t> values; // row by row
+    int32_t operator()(int32_t r, int32_t c) const { return values[size_t(r) * cols + c]; }
+};
+
+// Inclusive loop range derived from the region's bounding box and a margin.
+struct ProcessingBox {
+    int32_t xFirst = 0, xLast = 0, yFirst = 0, yLast = 0;
+};
+
+class cBitFilter {
+public:
+    cBitFilter() = default;
+    ~cBitFilter() = default;
+    cBitFilter(const cBitFilter&) = delete;
+    cBitFilter& operator=(const cBitFilter&) = delete;
+
+    // ---- frame ----
+    int32_t BitsWidth() const { return LastX + 1; }
+    int32_t BitsHeight() const { return LastY + 1; }
+    PixelArray Bits() const { return Bits_; }
+    void setBits(const PixelArray& srcBits);
+    void setBits(PixelArray&& srcBits);
+    void BitsRegion(HRGN hrgn) { RegionHandle = hrgn; }
+
+    // The one event: a percent, raised synchronously. May be empty.
+    std::function<void(int32_t)> Progress;
+
+    // Read-only views for tests and callers that only look.
+    const PixelArray& bitsRef() const { return Bits_; }
+    const Rect& imageRect() const { return ImageRect; }
+    const ProcessingBox& processingBox() const { return Box; }
+    HRGN regionHandle() const { return RegionHandle; }
+
+    // ---- buffer operations (filters/buffer_ops.cpp) ----
+    void BitsBlack();
+    void BitsCrop(const PixelArray& srcBits, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    void BitsCropMasked(const PixelArray& srcBits, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    void BitsResample(const PixelArray& srcBits, int32_t NewWidth, int32_t NewHeight);
+    void BitsResize(const PixelArray& srcBits, int32_t NewWidth, int32_t NewHeight);
+    void BitsRotate90(const PixelArray& srcBits);
+    void BitsTakeFromPicture(const Picture& srcPicture, int32_t srcWidth, int32_t srcHeight);
+
+    // ---- tone and channel operations (filters/tone.cpp) ----
+    PixelArray BRIGHTNESS(int32_t Factor);
+    PixelArray Contrast(int32_t Factor);
+    PixelArray Equalize();
+    PixelArray GammaCorrection(int32_t Factor);
+    PixelArray GreyScale();
+    PixelArray Invert();
+    PixelArray KillChannel(bool rChannel, bool gChannel, bool bChannel);
+    PixelArray NOISE(int32_t Factor, bool Equalized = false);
+    PixelArray Reduction(int32_t Factor);
+    PixelArray SATURATION(int32_t Factor);
+    PixelArray Scanlines(int32_t Factor);
+    PixelArray ShiftRGB(int32_t rFactor, int32_t gFactor, int32_t bFactor);
+    PixelArray SwapRGB(int32_t rBank, int32_t gBank, int32_t bBank, bool rInv, bool gInv,
+                       bool bInv, bool rKill, bool gKill, bool bKill);
+    PixelArray Threshold(int32_t Factor);
+    PixelArray SwapBanks(int32_t Modo);
+
+    // ---- colour-keyed and HSL operations (filters/colour_keyed.cpp) ----
+    PixelArray COLORIZE(float Hue, float SATURATION = 0.5f, float Luminosity = 1.0f);
+    PixelArray ISOLATE(int32_t Color, int32_t EraseColor, int32_t Tolerance);
+    PixelArray REPLACE(int32_t ColorFrom, int32_t ColorTo, int32_t Tolerance);
+    PixelArray ReplaceHS(int32_t ColorFrom, int32_t ColorTo, int32_t HTolerance,
+                         int32_t STolerance, int32_t Tolerance);
+    PixelArray ReplaceL(int32_t ColorFrom, int32_t ColorTo, int32_t LTolerance, int32_t Tolerance);
+    PixelArray RotateH(int32_t HOffset, int32_t SATURATION);
+    PixelArray RotateL(int32_t lOffset, int32_t LStep);
+    PixelArray Shift(int32_t ColorFrom, int32_t Inc, int32_t Tolerance);
+    PixelArray StretchH(int32_t HOffset, int32_t SATURATION, int32_t HStep);
+
+    // ---- colour presets (filters/presets.cpp) ----
+    PixelArray OLDPHOTO();
+    PixelArray SpecialColors(bool R, bool G, bool b);
+    PixelArray ClassyColors(int16_t Effect);
+    PixelArray THERMIQUE();
+    PixelArray XBLACK();
+    PixelArray PHOTOCOP();
+
+    // ---- convolution (filters/convolution.cpp) ----
+    PixelArray MaskFilter(const IntMatrix& mskBits, double Weight, int32_t rFactor = 0,
+                          int32_t gFactor = 0, int32_t bFactor = 0, bool KeepMargins = false);
+    PixelArray SHARPEN(int32_t Factor);
+    PixelArray SOFTEN(int32_t Factor);
+    PixelArray EDGEENHANCE(int32_t Factor);
+    PixelArray Blurs(int32_t Factor);
+
+    // ---- rank filters (filters/rank.cpp) ----
+    PixelArray RankFilterN4(int32_t fltType);
+    PixelArray RankFilterND(int32_t fltType);
+    PixelArray DILATE();
+    PixelArray ERODE();
+
+    // ---- edge and relief operations (filters/edge.cpp) ----
+    PixelArray CONTOUR(int32_t Factor, int32_t BackColor = 16777215);
+    PixelArray SKETCH(int32_t Factor, bool BW = false, int32_t BackColor = 16777215);
+    PixelArray EMBOSS(int32_t Factor);
+    PixelArray Engrave(int32_t Factor);
+    PixelArray RELIEF();
+
+    // ---- block smoothing and dithering (filters/smoothing.cpp) ----
+    PixelArray Dissolve();
+    PixelArray PAINTING();
+    PixelArray StuckiBW(int32_t PalWeight);
+
+    // ---- coordinate warps (filters/warps.cpp) ----
+    PixelArray BEND(int32_t RadiusFactor, bool CleanBack = true);
+    PixelArray DIFFUSE(int32_t wFactor, int32_t hFactor);
+    PixelArray FOLD(int32_t wFactor, int32_t hFactor, bool CleanBack = true);
+    PixelArray LENS(float xRel, float yRel, float dRel, int32_t Factor);
+    PixelArray STRETCH(int32_t wFactor, int32_t hFactor, bool CleanBack = true);
+    PixelArray TWIRL(int32_t Factor, int32_t OffsetDeg, bool CleanBack = true);
+    PixelArray WAVES(int32_t fFactor, int32_t AFactor, int32_t Start = 0);
+
+    // ---- rotation and flip (filters/rotation.cpp) ----
+    PixelArray ROTATE(int32_t Degrees, bool CleanBack = true);
+    PixelArray RotateSmooth(int32_t Degrees);
+    PixelArray Flip(bool fH = false, bool fV = false);
+
+    // ---- glass distortion (filters/glass.cpp) ----
+    PixelArray GLASS(const std::string& style, int16_t Intensity);
+
+    // ---- generators (filters/generators.cpp) ----
+    PixelArray GradientCircular(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Color1,
+                                int32_t Color2, int32_t Pressure, int32_t Frequency);
+    PixelArray GradientLinear(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Color1,
+                              int32_t Color2, int32_t Pressure, int32_t Frequency);
+    PixelArray Grid(int32_t HStep, int32_t VStep, bool ForceMargins, int32_t Color,
+                    int32_t Opacity = 255);
+    PixelArray Light(float xRel, float yRel, float dRel, int32_t iFactor, int32_t dFactor);
+    PixelArray NewDoc(int32_t R, int32_t G, int32_t b);
+
+    // ---- cells, tiles, compositing and grey statistics (filters/cells.cpp) ----
+    PixelArray HALFTONE(int32_t Radius, int32_t Definition = 0, int32_t Intensity = 0);
+    PixelArray PIXELIZE(int32_t PixSize);
+    PixelArray TILE(int32_t Factor);
+    PixelArray TileMask(const PixelArray& mskBits, int32_t xOffset = 0, int32_t yOffset = 0,
+                        bool Tiled = false, int32_t Transparency = 50, int32_t MaskColor = -1);
+    PixelArray Texturize(const PixelArray& mskBits);
+    int32_t GetLMax();
+    int32_t GetLMin();
+    int32_t GetLMed();
+
+private:
+    // ---- the loops every image function runs ----
+
+    // Sets Box from the region's bounding box (clipped to the picture) and a margin.
+    void SetRegionBounds(int32_t margin);
+    // The current region, clipped to the picture, resolved for one call.
+    RegionMask currentMask() const { return RegionMask(RegionHandle, ImageRect); }
+
+    void raiseProgress(int32_t percent) {
+        if (Progress) Progress(percent);
+    }
+    // The throttle: true (and the tick renewed) when more than 10 ms passed since the last
+    // row event.
+    bool progressDue();
+    // The progress rule after row y: y * 100 \ LastY, when due and LastY is not 0.
+    void rowProgress(int32_t y) { rowProgress(y, LastY); }
+    // The same throttle with another divisor: y * 100 \ span.
+    void rowProgress(int32_t y, int32_t span);
+
+    // The standard filter loop (margin m): result = copy of Bits; fn(x, y, src, dst) for every
+    // pixel of the box that the region holds, src pointing into Bits and dst into the result;
+    // the progress rule after each row; Progress(100) at the end.
+    template <class Fn> PixelArray standardLoop(int32_t margin, Fn&& fn);
+    // The same with a caller-made result (already a copy of Bits, or prepared otherwise).
+    template <class Fn> void standardLoopInto(PixelArray& out, int32_t margin, Fn&& fn);
+
+    // The region test on the source pixel: fn(x, y, sx, sy) gives the source position and
+    // returns false when there is none; the region is tested at (sx, sy).
+    template <class Fn> PixelArray sourceLoop(bool cleanBack, Fn&& fn);
+
+    // Whole picture: fn(x, y, src, dst) for every picture pixel, no region; progress per row.
+    template <class Fn> PixelArray wholeLoop(Fn&& fn);
+
+    // A copy of Bits and Progress(100): the answer to arguments that cannot be applied.
+    PixelArray unchanged() {
+        raiseProgress(100);
+        return Bits_;
+    }
+
+    // Sets the fields for a new array and takes it as Bits.
+    void adoptBits(PixelArray&& px);
+
+    PixelArray Bits_;
+    int32_t LastX = 0;
+    int32_t LastY = 0;
+    Rect ImageRect{};
+    HRGN RegionHandle = 0;
+    ProcessingBox Box{};
+    uint32_t LastProgressTick = 0;
+};
+
+// ---- loop templates ----
+
+template <class Fn> void cBitFilter::standardLoopInto(PixelArray& out, int32_t margin, Fn&& fn) {
+    SetRegionBounds(margin);
+    const RegionMask mask = currentMask();
+    const ProcessingBox b = Box;
+    if (!Bits_.isNull() && !mask.empty()) {
+        for (int32_t y = b.yFirst; y <= b.yLast; ++y) {
+            mask.forSpans(y, b.xFirst, b.xLast, [&](int32_t x0, int32_t x1) {
+                const uint8_t* s = Bits_.pixel(x0, y);
+                uint8_t* d = out.pixel(x0, y);
+                for (int32_t x = x0; x <= x1; ++x, s += 4, d += 4) fn(x, y, s, d);
+            });
+            rowProgress(y);
+        }
+    } else {
+        // The rows still run, empty, so the progress rule behaves as the loop would.
+        for (int32_t y = b.yFirst; y <= b.yLast; ++y) rowProgress(y);
+    }
+    raiseProgress(100);
+}
+
+template <class Fn> PixelArray cBitFilter::standardLoop(int32_t margin, Fn&& fn) {
+    PixelArray out = Bits_;
+    standardLoopInto(out, margin, std::forward<Fn>(fn));
+    return out;
+}
+
+template <class Fn> PixelArray cBitFilter::sourceLoop(bool cleanBack, Fn&& fn) {
+    PixelArray out = Bits_;
+    SetRegionBounds(0);
+    const RegionMask mask = currentMask();
+    const ProcessingBox b = Box;
+    if (!Bits_.isNull()) {
+        for (int32_t y = b.yFirst; y <= b.yLast; ++y) {
+            uint8_t* d = out.pixel(b.xFirst, y);
+            for (int32_t x = b.xFirst; x <= b.xLast; ++x, d += 4) {
+                int32_t sx = 0, sy = 0;
+                if (fn(x, y, sx, sy) && mask.contains(sx, sy)) {
+                    const uint8_t* s = Bits_.pixel(sx, sy);
+                    d[0] = s[0];
+                    d[1] = s[1];
+                    d[2] = s[2];
+                } else if (cleanBack) {
+                    d[0] = d[1] = d[2] = 0;
+                }
+            }
+            rowProgress(y);
+        }
+    }
+    raiseProgress(100);
+    return out;
+}
+
+template <class Fn> PixelArray cBitFilter::wholeLoop(Fn&& fn) {
+    PixelArray out = Bits_;
+    if (!Bits_.isNull()) {
+        const int32_t w = Bits_.width(), h = Bits_.height();
+        for (int32_t y = 0; y < h; ++y) {
+            const uint8_t* s = Bits_.pixel(0, y);
+            uint8_t* d = out.pixel(0, y);
+            for (int32_t x = 0; x < w; ++x, s += 4, d += 4) fn(x, y, s, d);
+            rowProgress(y);
+        }
+    }
+    raiseProgress(100);
+    return out;
+}
+
+} // namespace tl

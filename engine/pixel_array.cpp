@@ -1,0 +1,143 @@
+#include "engine/pixel_array.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace tl {
+namespace {
+
+// Released buffers kept for reuse, matched by exact size.
+class BufferPool {
+public:
+    uint8_t* take(size_t size) {
+        std::lock_guard lock(mutex_);
+        for (size_t i = 0; i < free_.size(); ++i)
+            if (free_[i].size == size) {
+                uint8_t* p = free_[i].ptr;
+                held_ -= size;
+                free_.erase(free_.begin() + ptrdiff_t(i));
+                return p;
+            }
+        return nullptr;
+    }
+    void give(uint8_t* p, size_t size) {
+        std::lock_guard lock(mutex_);
+        if (size <= kMaxHeld) {
+            while (!free_.empty() && (held_ + size > kMaxHeld || free_.size() >= kMaxBuffers)) {
+                held_ -= free_.front().size;
+                ::operator delete[](free_.front().ptr);
+                free_.erase(free_.begin());
+            }
+            free_.push_back({p, size});
+            held_ += size;
+            return;
+        }
+        ::operator delete[](p);
+    }
+    ~BufferPool() {
+        for (auto& b : free_) ::operator delete[](b.ptr);
+    }
+
+private:
+    static constexpr size_t kMaxHeld = size_t(256) << 20;
+    static constexpr size_t kMaxBuffers = 8;
+    struct Block {
+        uint8_t* ptr;
+        size_t size;
+    };
+    std::mutex mutex_;
+    std::vector<Block> free_;
+    size_t held_ = 0;
+};
+
+BufferPool& pool() {
+    static BufferPool p;
+    return p;
+}
+
+} // namespace
+
+void PixelPoolDeleter::operator()(uint8_t* p) const {
+    if (p) pool().give(p, size);
+}
+
+void PixelArray::allocate(int32_t width, int32_t height, bool zero) {
+    if (!fits(std::max(width, 0), std::max(height, 0)))
+        throw std::length_error("picture size out of range");
+    width_ = width < 0 ? 0 : width;
+    height_ = height < 0 ? 0 : height;
+    const size_t size = byteSize();
+    uint8_t* p = pool().take(size);
+    if (!p) p = static_cast<uint8_t*>(::operator new[](size));
+    if (zero) std::memset(p, 0, size);
+    data_ = std::unique_ptr<uint8_t[], PixelPoolDeleter>(p, PixelPoolDeleter{size});
+}
+
+PixelArray::PixelArray(int32_t width, int32_t height) { allocate(width, height, true); }
+
+PixelArray::PixelArray(const PixelArray& other) : width_(other.width_), height_(other.height_) {
+    if (other.data_) {
+        allocate(other.width_, other.height_, false);
+        std::memcpy(data_.get(), other.data_.get(), byteSize());
+    }
+}
+
+PixelArray& PixelArray::operator=(const PixelArray& other) {
+    if (this == &other) return *this;
+    if (!other.data_) {
+        data_.reset();
+        width_ = height_ = 0;
+        return *this;
+    }
+    if (!data_ || byteSize() != other.byteSize())
+        allocate(other.width_, other.height_, false);
+    width_ = other.width_;
+    height_ = other.height_;
+    std::memcpy(data_.get(), other.data_.get(), byteSize());
+    return *this;
+}
+
+PixelArray::PixelArray(PixelArray&& other) noexcept
+    : width_(other.width_), height_(other.height_), data_(std::move(other.data_)) {
+    other.width_ = other.height_ = 0;
+}
+
+PixelArray& PixelArray::operator=(PixelArray&& other) noexcept {
+    if (this != &other) {
+        data_ = std::move(other.data_);
+        width_ = other.width_;
+        height_ = other.height_;
+        other.width_ = other.height_ = 0;
+    }
+    return *this;
+}
+
+PixelArray::~PixelArray() = default;
+
+bool operator==(const PixelArray& a, const PixelArray& b) {
+    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
+    return a.width_ == b.width_ && a.height_ == b.height_ &&
+           std::memcmp(a.data(), b.data(), a.byteSize()) == 0;
+}
+
+void InitBitsHeader(BITMAPBITS& rec, int32_t width, int32_t height) {
+    rec.width = width > 0 ? width : 0;
+    rec.height = height > 0 ? height : 0;
+    rec.Bits.assign(size_t(rec.width) * size_t(rec.height) * 4, 0);
+    rec.Header = BITMAPINFOHEADER{};
+    rec.Header.biWidth = width;
+    rec.Header.biHeight = -height;
+}
+
+void copyRowsIntoBordered(const uint8_t* rows, int32_t width, int32_t height, PixelArray& dst) {
+    const int32_t w = std::min(width, dst.width()), h = std::min(height, dst.height());
+    if (w <= 0 || h <= 0) return;
+    for (int32_t y = 0; y < h; ++y)
+        std::memcpy(dst.pixel(0, y), rows + size_t(y) * size_t(width) * 4, size_t(w) * 4);
+}
+
+} // namespace tl

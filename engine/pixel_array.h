@@ -1,0 +1,90 @@
+#pragma once
+// The bordered pixel array: a W x H picture with a two-pixel zero border on every side, stored
+// byte for byte as a top-down 32-bit bitmap of (W + 4) x (H + 4) pixels. Indexed (channel, x, y)
+// with channel 0 blue, 1 green, 2 red, 3 the fourth byte; x from -2 to W+1, y from -2 to H+1.
+// A value type: copies are deep. Storage is recycled through a small pool, since fresh pages
+// cost more than the work most image functions do on them.
+#include "platform/core/bitmap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace tl {
+
+// Hands a pixel buffer back to the pool of released buffers.
+struct PixelPoolDeleter {
+    size_t size = 0;
+    void operator()(uint8_t* p) const;
+};
+
+class PixelArray {
+public:
+    // No pixels at all (an engine that has not been given a picture yet).
+    PixelArray() = default;
+    // A zero-filled bordered array for a W x H picture; W and H of 0 give just the border.
+    // Throws std::length_error for a size that fits() refuses.
+    PixelArray(int32_t width, int32_t height);
+
+    // Largest side and picture the engine accepts; callers test new sizes with fits() first.
+    static constexpr int32_t kMaxSide = 1 << 18;
+    static constexpr int64_t kMaxPixels = int64_t(1) << 30;
+    static bool fits(int64_t width, int64_t height) {
+        return width >= 0 && height >= 0 && width <= kMaxSide && height <= kMaxSide &&
+               (width + 4) * (height + 4) <= kMaxPixels;
+    }
+
+    PixelArray(const PixelArray& other);
+    PixelArray& operator=(const PixelArray& other);
+    PixelArray(PixelArray&& other) noexcept;
+    PixelArray& operator=(PixelArray&& other) noexcept;
+    ~PixelArray();
+
+    bool isNull() const { return !data_; }
+    int32_t width() const { return width_; }   // W (0 without pixels)
+    int32_t height() const { return height_; } // H (0 without pixels)
+    // Bytes per row, border included.
+    ptrdiff_t stride() const { return ptrdiff_t(width_ + 4) * 4; }
+    size_t byteSize() const { return size_t(stride()) * size_t(height_ + 4); }
+
+    uint8_t* data() { return data_.get(); }
+    const uint8_t* data() const { return data_.get(); }
+    // The four bytes of pixel (x, y); x and y may reach two pixels into the border.
+    uint8_t* pixel(int32_t x, int32_t y) {
+        return data_.get() + (ptrdiff_t(y + 2) * (width_ + 4) + (x + 2)) * 4;
+    }
+    const uint8_t* pixel(int32_t x, int32_t y) const {
+        return data_.get() + (ptrdiff_t(y + 2) * (width_ + 4) + (x + 2)) * 4;
+    }
+    uint8_t& at(int c, int32_t x, int32_t y) { return pixel(x, y)[c]; }
+    uint8_t at(int c, int32_t x, int32_t y) const { return pixel(x, y)[c]; }
+
+    // True when (x, y) lies inside the array, border included.
+    bool holds(int32_t x, int32_t y) const {
+        return data_ && x >= -2 && y >= -2 && x < width_ + 2 && y < height_ + 2;
+    }
+
+    friend bool operator==(const PixelArray& a, const PixelArray& b);
+
+private:
+    void allocate(int32_t width, int32_t height, bool zero);
+
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    std::unique_ptr<uint8_t[], PixelPoolDeleter> data_;
+};
+
+// BITMAPBITS: a bitmap header and the pixels that belong to it, used to read a bitmap's pixels.
+struct BITMAPBITS {
+    BITMAPINFOHEADER Header;
+    int32_t width = 0, height = 0; // pixel size of Bits
+    std::vector<uint8_t> Bits;     // 32-bit rows, top-down
+};
+
+// Prepares the record for an unbordered W x H picture: zero pixels and a top-down header.
+void InitBitsHeader(BITMAPBITS& rec, int32_t width, int32_t height);
+
+// Copies rows of an unbordered top-down 32-bit picture into the picture area of a bordered array.
+void copyRowsIntoBordered(const uint8_t* rows, int32_t width, int32_t height, PixelArray& dst);
+
+} // namespace tl

@@ -1,0 +1,78 @@
+#pragma once
+// The one place where the engine rounds and converts numbers.
+// "Nearest" is half to even (the default rounding mode); conversions to integers and bytes
+// fail on NaN, infinity and out-of-range values instead of invoking undefined behaviour.
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+namespace tl {
+
+// Half to even, as every conversion of the original did.
+inline double nearest(double x) { return std::nearbyint(x); }
+
+namespace detail {
+template <class T> inline std::optional<T> checkedWhole(double whole) {
+    if (!(whole >= double(std::numeric_limits<T>::min()) &&
+          whole <= double(std::numeric_limits<T>::max())))
+        return std::nullopt; // NaN fails every comparison
+    return static_cast<T>(whole);
+}
+} // namespace detail
+
+// Rounded half to even, then range-checked.
+inline std::optional<int32_t> toInt32(double x) { return detail::checkedWhole<int32_t>(nearest(x)); }
+inline std::optional<int16_t> toInt16(double x) { return detail::checkedWhole<int16_t>(nearest(x)); }
+inline std::optional<uint8_t> toByte(double x) { return detail::checkedWhole<uint8_t>(nearest(x)); }
+
+// Truncated toward zero, then range-checked.
+inline std::optional<int32_t> truncToInt32(double x) {
+    return detail::checkedWhole<int32_t>(std::trunc(x));
+}
+// Floored, then range-checked.
+inline std::optional<int32_t> floorToInt32(double x) {
+    return detail::checkedWhole<int32_t>(std::floor(x));
+}
+
+// Rounded half to even and clamped to 0..255; NaN gives 0.
+inline uint8_t clampByte(double x) {
+    if (!(x > 0.0)) return 0;
+    if (x >= 255.0) return 255;
+    return static_cast<uint8_t>(nearest(x));
+}
+inline uint8_t clampByte(int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<uint8_t>(v); }
+inline uint8_t clampByte(int32_t v) { return clampByte(int64_t(v)); }
+
+// Saturating narrowing of a 64-bit value.
+inline int32_t saturate32(int64_t v) {
+    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+// The "held in single precision" step: rounds to the nearest float. Values beyond the float
+// range become infinity, as the hardware does (a plain cast there is undefined behaviour).
+inline float toSingle(double x) {
+    if (x > double(FLT_MAX)) {
+        if (x < double(FLT_MAX) + std::ldexp(1.0, 103)) return FLT_MAX; // rounds down to max
+        return std::numeric_limits<float>::infinity();
+    }
+    if (x < -double(FLT_MAX)) {
+        if (x > -double(FLT_MAX) - std::ldexp(1.0, 103)) return -FLT_MAX;
+        return -std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(x);
+}
+
+// Integer division truncating toward zero that reports a zero divisor or an overflow.
+inline std::optional<int32_t> divTrunc(int64_t a, int64_t b) {
+    if (b == 0) return std::nullopt;
+    const int64_t q = a / b;
+    if (q > std::numeric_limits<int32_t>::max() || q < std::numeric_limits<int32_t>::min())
+        return std::nullopt;
+    return static_cast<int32_t>(q);
+}
+
+} // namespace tl
