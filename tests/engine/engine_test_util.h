@@ -1,0 +1,104 @@
+#pragma once
+// Small fixtures shared by the engine tests: pictures built in the test, a fake clock, a
+// recorder of Progress events, and a region handle that cleans up after itself.
+#include "engine/bit_filter.h"
+#include "platform/core/clock.h"
+#include "platform/core/gdi_region.h"
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+namespace tl::test {
+
+// A W x H picture whose pixels come from fn(x, y, channel).
+inline PixelArray makePicture(int32_t w, int32_t h,
+                              const std::function<uint8_t(int32_t, int32_t, int)>& fn) {
+    PixelArray px(w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) px.at(c, x, y) = fn(x, y, c);
+    return px;
+}
+
+// A flat picture of one blue, green, red and fourth byte.
+inline PixelArray flatPicture(int32_t w, int32_t h, uint8_t b, uint8_t g, uint8_t r,
+                              uint8_t a = 0) {
+    return makePicture(w, h, [&](int32_t, int32_t, int c) {
+        const uint8_t v[4] = {b, g, r, a};
+        return v[c];
+    });
+}
+
+// Blue = x, green = y, red = x + y, fourth byte = 7: shows where each pixel came from.
+inline PixelArray coordPicture(int32_t w, int32_t h) {
+    return makePicture(w, h, [](int32_t x, int32_t y, int c) {
+        switch (c) {
+        case 0: return uint8_t(x);
+        case 1: return uint8_t(y);
+        case 2: return uint8_t(x + y);
+        default: return uint8_t(7);
+        }
+    });
+}
+
+// Owns a region handle for the length of a test.
+class ScopedRegion {
+public:
+    explicit ScopedRegion(HRGN h) : h_(h) {}
+    ScopedRegion(int32_t l, int32_t t, int32_t r, int32_t b) : h_(CreateRectRgn(l, t, r, b)) {}
+    ~ScopedRegion() {
+        if (h_) DeleteObject(h_);
+    }
+    ScopedRegion(const ScopedRegion&) = delete;
+    ScopedRegion& operator=(const ScopedRegion&) = delete;
+    HRGN get() const { return h_; }
+
+private:
+    HRGN h_;
+};
+
+// Replaces the millisecond clock for the length of a test. By default every reading advances
+// the time by `step` ms, so each row is due; a step of 0 freezes it.
+class FakeClock {
+public:
+    explicit FakeClock(uint32_t start = 1000, uint32_t step = 0) : now_(start), step_(step) {
+        setClockSource([this] {
+            const uint32_t t = now_;
+            now_ += step_;
+            return t;
+        });
+    }
+    ~FakeClock() { setClockSource({}); }
+    void advance(uint32_t ms) { now_ += ms; }
+    void setStep(uint32_t step) { step_ = step; }
+    uint32_t now() const { return now_; }
+
+private:
+    uint32_t now_, step_;
+};
+
+// Records every Progress percent of a filter.
+struct ProgressLog {
+    std::vector<int32_t> events;
+    explicit ProgressLog(cBitFilter& f) {
+        f.Progress = [this](int32_t p) { events.push_back(p); };
+    }
+};
+
+// A filter holding the picture, with a region of the whole picture.
+class FilterFixture {
+public:
+    explicit FilterFixture(const PixelArray& px)
+        : region_(0, 0, px.width(), px.height()) {
+        filter.setBits(px);
+        filter.BitsRegion(region_.get());
+    }
+    cBitFilter filter;
+
+private:
+    ScopedRegion region_;
+};
+
+} // namespace tl::test
