@@ -5,13 +5,37 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace tl {
 namespace {
 
+// A byte for every pair of channel values, built once per call where the rule rounds, so
+// that the loop does no floating-point work.
+class PairTable {
+public:
+    template <class Fn> explicit PairTable(Fn&& fn) : t_(256 * 256) {
+        for (int32_t x = 0; x < 256; ++x)
+            for (int32_t y = 0; y < 256; ++y) t_[size_t(x * 256 + y)] = fn(x, y);
+    }
+    uint8_t operator()(uint8_t x, uint8_t y) const { return t_[size_t(x) * 256 + y]; }
+
+private:
+    std::vector<uint8_t> t_;
+};
+
 // nearest((0.99 x + 0.99 y) / 2): the two-channel mix of several ClassyColors looks.
-inline uint8_t mix99(int32_t x, int32_t y) {
-    return clampByte((0.99 * double(x) + 0.99 * double(y)) / 2.0);
+PairTable mix99() {
+    return PairTable([](int32_t x, int32_t y) {
+        return clampByte((0.99 * double(x) + 0.99 * double(y)) / 2.0);
+    });
+}
+
+// nearest(n / 4) for n = 0 to 765: x / 2 + y / 4 is exactly (2x + y) / 4 in binary.
+std::array<uint8_t, 766> quarters() {
+    std::array<uint8_t, 766> t{};
+    for (int32_t n = 0; n < 766; ++n) t[size_t(n)] = clampByte(double(n) / 4.0);
+    return t;
 }
 
 } // namespace
@@ -35,61 +59,79 @@ PixelArray cBitFilter::ClassyColors(int16_t Effect) {
     using Px = const uint8_t*;
     switch (Effect) {
     case 0: {
-        std::array<double, 256> atanG{};
-        for (int i = 0; i < 256; ++i) atanG[size_t(i)] = std::atan(double(i));
+        const PairTable mix = mix99();
+        // nearest(B x atan(G) / 1.9), indexed (G, B).
+        const PairTable fade(
+            [](int32_t g, int32_t b) { return clampByte(double(b) * std::atan(double(g)) / 1.9); });
         return standardLoop(0, [&](int32_t, int32_t, Px s, uint8_t* d) {
             const uint8_t b = s[0], g = s[1], r = s[2];
-            d[0] = clampByte(double(b) * atanG[g] / 1.9);
-            d[1] = mix99(r, g);
+            d[0] = fade(g, b);
+            d[1] = mix(r, g);
             d[2] = g;
         });
     }
-    case 1:
-        return standardLoop(0, [](int32_t, int32_t, Px s, uint8_t* d) {
+    case 1: {
+        const PairTable mix = mix99();
+        return standardLoop(0, [&](int32_t, int32_t, Px s, uint8_t* d) {
             const uint8_t g = s[1], r = s[2];
-            d[1] = mix99(r, g);
+            d[1] = mix(r, g);
             d[2] = g;
         });
-    case 2:
-        return standardLoop(0, [](int32_t, int32_t, Px s, uint8_t* d) {
+    }
+    case 2: {
+        const PairTable mix = mix99();
+        return standardLoop(0, [&](int32_t, int32_t, Px s, uint8_t* d) {
             const uint8_t b = s[0], r = s[2];
             d[0] = r;
-            d[2] = mix99(r, b);
+            d[2] = mix(r, b);
         });
-    case 3:
-        return standardLoop(0, [](int32_t, int32_t, Px s, uint8_t* d) {
+    }
+    case 3: {
+        const PairTable mix = mix99();
+        return standardLoop(0, [&](int32_t, int32_t, Px s, uint8_t* d) {
             const uint8_t b = s[0], g = s[1];
             d[0] = g;
-            d[1] = mix99(g, b);
+            d[1] = mix(g, b);
         });
-    case 6:
-        return standardLoop(0, [](int32_t, int32_t, Px s, uint8_t* d) {
-            const double b = s[0], g = s[1], r = s[2];
-            d[0] = clampByte(r / 2.0 + b / 4.0);
-            d[1] = clampByte(r / 4.0 + g / 2.0);
-            d[2] = clampByte(g / 4.0 + b / 2.0);
-        });
-    case 7:
-        return standardLoop(0, [](int32_t, int32_t, Px s, uint8_t* d) {
+    }
+    case 6: {
+        const std::array<uint8_t, 766> q = quarters();
+        return standardLoop(0, [&](int32_t, int32_t, Px s, uint8_t* d) {
             const int32_t b = s[0], g = s[1], r = s[2];
-            const int32_t k = int32_t(nearest((2.0 * 0.99 * double(b) + 0.99 * double(r)) / 12.0));
+            d[0] = q[size_t(2 * r + b)]; // R / 2 + B / 4
+            d[1] = q[size_t(r + 2 * g)]; // R / 4 + G / 2
+            d[2] = q[size_t(g + 2 * b)]; // G / 4 + B / 2
+        });
+    }
+    case 7: {
+        // k = nearest((2 x 0.99 B + 0.99 R) / 12), indexed (B, R).
+        const PairTable key([](int32_t b, int32_t r) {
+            return clampByte((2.0 * 0.99 * double(b) + 0.99 * double(r)) / 12.0);
+        });
+        return standardLoop(0, [&](int32_t, int32_t, Px s, uint8_t* d) {
+            const int32_t b = s[0], g = s[1], r = s[2];
+            const int32_t k = key(s[0], s[2]);
             // 0 to 256, stored by the low 8 bits: 256 wraps to 0 by design.
             d[0] = uint8_t(std::abs(g + 1 - k));
             d[1] = uint8_t(std::abs(r + 1 - k));
             d[2] = uint8_t(std::abs(b + 1 - k));
         });
+    }
     case 8:
         return standardLoop(0, [](int32_t, int32_t, Px s, uint8_t* d) {
             const uint8_t g = s[1], r = s[2];
             d[0] = g;
             d[1] = r;
         });
-    case 10:
-        return standardLoop(0, [](int32_t, int32_t, Px s, uint8_t* d) {
-            const double g = s[1], r = s[2];
-            d[0] = clampByte(g / 2.0);
-            d[1] = clampByte(r / 2.0);
+    case 10: {
+        std::array<uint8_t, 256> half{};
+        for (int32_t i = 0; i < 256; ++i) half[size_t(i)] = clampByte(double(i) / 2.0);
+        return standardLoop(0, [&](int32_t, int32_t, Px s, uint8_t* d) {
+            const uint8_t g = s[1], r = s[2];
+            d[0] = half[g];
+            d[1] = half[r];
         });
+    }
     case 11:
         return standardLoop(0, [](int32_t, int32_t, Px s, uint8_t* d) {
             const uint8_t b = s[0], g = s[1];

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace tl {
 namespace {
@@ -254,11 +255,16 @@ PixelArray cBitFilter::Reduction(int32_t Factor) {
 
 PixelArray cBitFilter::SATURATION(int32_t Factor) {
     const double s = singleFactor(Factor);
+    // The new channel depends only on the channel and the pixel's grey average.
+    std::vector<uint8_t> table(256 * 256);
+    for (int32_t a = 0; a < 256; ++a)
+        for (int32_t c = 0; c < 256; ++c)
+            table[size_t(a * 256 + c)] = clampByte(double(c) + s * double(c - a));
     return standardLoop(0, [&](int32_t, int32_t, const uint8_t* p, uint8_t* d) {
-        const int32_t a = grey::average(p);
-        d[0] = clampByte(double(p[0]) + s * double(p[0] - a));
-        d[1] = clampByte(double(p[1]) + s * double(p[1] - a));
-        d[2] = clampByte(double(p[2]) + s * double(p[2] - a));
+        const uint8_t* t = table.data() + grey::average(p) * 256;
+        d[0] = t[p[0]];
+        d[1] = t[p[1]];
+        d[2] = t[p[2]];
     });
 }
 
