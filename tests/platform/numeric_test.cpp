@@ -14,6 +14,17 @@ TEST(Numeric, NearestRoundsHalfToEven) {
     for (const auto& c : cases) EXPECT_EQ(nearest(c.in), c.out) << c.in;
 }
 
+TEST(Numeric, NearestAgreesWithTheLibraryEverywhere) {
+    // Quarter steps across the fast road's range and its edge, and signed zeros.
+    for (double x = -2000.0; x <= 2000.0; x += 0.25) ASSERT_EQ(nearest(x), std::nearbyint(x)) << x;
+    for (double x : {2251799813685247.5, 2251799813685248.0, 4503599627370495.5, 1e300, -0.4,
+                     -0.0, 0.49999999999999994, -2251799813685247.5}) {
+        EXPECT_EQ(nearest(x), std::nearbyint(x)) << x;
+        EXPECT_EQ(std::signbit(nearest(x)), std::signbit(std::nearbyint(x))) << x;
+    }
+    EXPECT_TRUE(std::isnan(nearest(std::numeric_limits<double>::quiet_NaN())));
+}
+
 TEST(Numeric, CheckedConversionsFailOnNanInfinityAndRange) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
