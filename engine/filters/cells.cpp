@@ -55,15 +55,25 @@ PixelArray cBitFilter::HALFTONE(int32_t Radius, int32_t Definition, int32_t Inte
         if (d2 == 0) return 1.0;
         return 1.0 - double(d2) / double(T);
     };
-    // The workbench's radii are small: their weights are worth a table.
+    // The workbench's radii are small: each offset gets the slot of its distance, and a cell
+    // works out its colour once per slot instead of once per pixel.
     const bool tabled = r <= 64;
-    std::vector<double> weights;
+    std::vector<uint16_t> slotAt;   // per offset, row by row
+    std::vector<double> slotWeight; // per distinct d²
     if (tabled) {
-        weights.resize(size_t((span + 1) * (span + 1)));
+        std::vector<int32_t> slotOfD2(size_t(2 * r * r + 1), -1);
+        slotAt.resize(size_t((span + 1) * (span + 1)));
         for (int64_t dy = -r; dy <= r; ++dy)
-            for (int64_t dx = -r; dx <= r; ++dx)
-                weights[size_t((dy + r) * (span + 1) + dx + r)] = weight(dx, dy);
+            for (int64_t dx = -r; dx <= r; ++dx) {
+                int32_t& slot = slotOfD2[size_t(dx * dx + dy * dy)];
+                if (slot < 0) {
+                    slot = int32_t(slotWeight.size());
+                    slotWeight.push_back(weight(dx, dy));
+                }
+                slotAt[size_t((dy + r) * (span + 1) + dx + r)] = uint16_t(slot);
+            }
     }
+    std::vector<std::array<uint8_t, 4>> slotColour(slotWeight.size());
 
     PixelArray out = Bits_;
     SetRegionBounds(0);
@@ -97,20 +107,32 @@ PixelArray cBitFilter::HALFTONE(int32_t Radius, int32_t Definition, int32_t Inte
                 avg[k] = (nd && *nd > 0) ? std::min(nearest(double(sum[k]) / *nd), 255.0)
                                          : double(sum[k]);
             // The dot; channels outside a byte are clamped.
+            auto dotColour = [&](double f) {
+                if (f < 0) return std::array<uint8_t, 4>{0, 0, 0, 0};
+                return std::array<uint8_t, 4>{clampRounded(f * avg[0]), clampRounded(f * avg[1]),
+                                              clampRounded(f * avg[2]), 0};
+            };
+            if (tabled)
+                for (size_t i = 0; i < slotWeight.size(); ++i)
+                    slotColour[i] = dotColour(slotWeight[i]);
             for (int32_t yy = r0; yy <= r1; ++yy) {
                 const int64_t dy = yy - y - r;
                 mask.forSpans(yy, c0, c1, [&](int32_t a, int32_t b) {
                     uint8_t* d = out.pixel(a, yy);
-                    const double* w =
-                        tabled ? &weights[size_t((dy + r) * (span + 1) + (a - x))] : nullptr;
-                    for (int32_t xx = a; xx <= b; ++xx, d += 4) {
-                        const double f = tabled ? *w++ : weight(xx - x - r, dy);
-                        if (f < 0) {
-                            d[0] = d[1] = d[2] = 0;
-                        } else {
-                            d[0] = clampRounded(f * avg[0]);
-                            d[1] = clampRounded(f * avg[1]);
-                            d[2] = clampRounded(f * avg[2]);
+                    if (tabled) {
+                        const uint16_t* slot = &slotAt[size_t((dy + r) * (span + 1) + (a - x))];
+                        for (int32_t xx = a; xx <= b; ++xx, d += 4, ++slot) {
+                            const auto& c = slotColour[*slot];
+                            d[0] = c[0];
+                            d[1] = c[1];
+                            d[2] = c[2];
+                        }
+                    } else {
+                        for (int32_t xx = a; xx <= b; ++xx, d += 4) {
+                            const auto c = dotColour(weight(xx - x - r, dy));
+                            d[0] = c[0];
+                            d[1] = c[1];
+                            d[2] = c[2];
                         }
                     }
                 });

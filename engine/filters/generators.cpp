@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace tl {
 
@@ -70,33 +71,58 @@ std::optional<GradientFrame> gradientFrame(int32_t X1, int32_t Y1, int32_t X2, i
 }
 
 // Both gradients run this frame; tAt(u, v) gives the position t of the offset (u, v) from the
-// first point before rings and limits apply.
+// first point before rings and limits apply. Where t depends on u only through u² (the
+// circular gradient), each row computes the side of the centre once and mirrors it.
 template <class TFn>
 PixelArray runGradient(const PixelArray& src, const RegionMask& mask, int32_t lastX, int32_t lastY,
-                       int32_t X1, int32_t Y1, const GradientFrame& g, bool clampBelow, TFn&& tAt,
+                       int32_t X1, int32_t Y1, const GradientFrame& g, bool linear, TFn&& tAt,
                        const std::function<void(int32_t)>& row) {
     PixelArray out = src;
-    const double a = g.a, b = g.b;
+    const double a = g.a;
+    // Every t here lies well inside the float range (|t| <= 2^33), so plain casts are exact
+    // roundings to single precision.
+    auto finish = [&](float t) {
+        if (g.f > 0) {
+            t = static_cast<float>(std::sin(double(t) * double(g.f)));
+            t = static_cast<float>(double(t) * double(t));
+        }
+        if (t > 1) t = 1;
+        if (linear && t < 0) t = 0;
+        return t;
+    };
+    double srcB[256]; // Bits(k) × b for every channel value
+    for (int v = 0; v < 256; ++v) srcB[v] = double(v) * double(g.b);
+    std::vector<float> tRow;
     for (int32_t y = 0; y <= lastY; ++y) {
-        if (!src.isNull()) {
-            const int64_t v = int64_t(y) - Y1;
+        int32_t lo = std::numeric_limits<int32_t>::max(), hi = -1;
+        if (!src.isNull())
             mask.forSpans(y, 0, lastX, [&](int32_t x0, int32_t x1) {
+                lo = std::min(lo, x0);
+                hi = std::max(hi, x1);
+            });
+        if (lo <= hi) {
+            const int64_t v = int64_t(y) - Y1;
+            tRow.resize(size_t(hi - lo + 1));
+            const bool mirror = !linear && X1 >= lo && X1 <= hi;
+            const int32_t right = mirror ? X1 : lo;
+            for (int32_t x = right; x <= hi; ++x)
+                tRow[size_t(x - lo)] = finish(tAt(int64_t(x) - X1, v));
+            for (int32_t x = right - 1; x >= lo; --x) {
+                const int64_t m = 2 * int64_t(X1) - x;
+                tRow[size_t(x - lo)] =
+                    m <= hi ? tRow[size_t(m - lo)] : finish(tAt(int64_t(x) - X1, v));
+            }
+            mask.forSpans(y, lo, hi, [&](int32_t x0, int32_t x1) {
                 const uint8_t* s = src.pixel(x0, y);
                 uint8_t* d = out.pixel(x0, y);
-                for (int32_t x = x0; x <= x1; ++x, s += 4, d += 4) {
-                    float t = tAt(int64_t(x) - X1, v);
-                    if (g.f > 0) {
-                        t = toSingle(std::sin(double(t) * double(g.f)));
-                        t = toSingle(double(t) * double(t));
-                    }
-                    if (t > 1) t = 1;
-                    if (clampBelow && t < 0) t = 0;
-                    const double td = t, sd = toSingle(1.0 - td);
+                const float* tp = &tRow[size_t(x0 - lo)];
+                for (int32_t x = x0; x <= x1; ++x, s += 4, d += 4, ++tp) {
+                    const double td = *tp, sd = static_cast<float>(1.0 - td);
                     const Channels c1 = g.own1 ? Channels{s[0], s[1], s[2]} : g.c1;
                     const Channels c2 = g.own2 ? Channels{s[0], s[1], s[2]} : g.c2;
-                    storeRounded(d[0], a * (td * c2.b + sd * c1.b) + double(s[0]) * b);
-                    storeRounded(d[1], a * (td * c2.g + sd * c1.g) + double(s[1]) * b);
-                    storeRounded(d[2], a * (td * c2.r + sd * c1.r) + double(s[2]) * b);
+                    storeRounded(d[0], a * (td * c2.b + sd * c1.b) + srcB[s[0]]);
+                    storeRounded(d[1], a * (td * c2.g + sd * c1.g) + srcB[s[1]]);
+                    storeRounded(d[2], a * (td * c2.r + sd * c1.r) + srcB[s[2]]);
                 }
             });
         }
@@ -116,7 +142,7 @@ PixelArray cBitFilter::GradientCircular(int32_t X1, int32_t Y1, int32_t X2, int3
     // Squared distances in 64 bits: far centres pass 2^31 long before the picture's edge.
     auto tAt = [L](int64_t u, int64_t v) {
         const uint64_t d2 = uint64_t(u * u) + uint64_t(v * v);
-        return toSingle(std::sqrt(double(d2)) / L);
+        return static_cast<float>(std::sqrt(double(d2)) / L);
     };
     PixelArray out = runGradient(Bits_, currentMask(), LastX, LastY, X1, Y1, *g, false, tAt,
                                  [this](int32_t y) { rowProgress(y); });
@@ -143,7 +169,9 @@ PixelArray cBitFilter::GradientLinear(int32_t X1, int32_t Y1, int32_t X2, int32_
         theta = toSingle(double(theta) + 360.0 * kDegToRad);
     const double p = toSingle(std::cos(double(theta)) / g->L);
     const double q = toSingle(std::sin(double(theta)) / g->L);
-    auto tAt = [p, q](int64_t u, int64_t v) { return toSingle(double(u) * p + double(v) * q); };
+    auto tAt = [p, q](int64_t u, int64_t v) {
+        return static_cast<float>(double(u) * p + double(v) * q);
+    };
     PixelArray out = runGradient(Bits_, currentMask(), LastX, LastY, X1, Y1, *g, true, tAt,
                                  [this](int32_t y) { rowProgress(y); });
     raiseProgress(100);
@@ -165,6 +193,12 @@ PixelArray cBitFilter::Light(float xRel, float yRel, float dRel, int32_t iFactor
     const RegionMask mask = currentMask();
     bool overflow = false;
     const int32_t xFrom = clampToInt32(int64_t(*cx) - r), xTo = clampToInt32(int64_t(*cx) + r);
+    // The amount depends on dx² only within a row: each |dx| is worked out once per row.
+    // kOverflow marks an amount beyond 32 bits, kUnset one not yet needed in this row.
+    constexpr int64_t kOverflow = std::numeric_limits<int64_t>::min();
+    const size_t cacheSize = r >= 0 ? size_t(r) + 1 : 0;
+    std::vector<int64_t> amountOf(cacheSize);
+    std::vector<int64_t> rowOf(cacheSize, std::numeric_limits<int64_t>::max());
     for (int64_t dy = -r; dy <= r; ++dy) {
         const int64_t y = int64_t(*cy) + dy;
         if (!Bits_.isNull() && y >= mask.box().top && y < mask.box().bottom) {
@@ -177,16 +211,22 @@ PixelArray cBitFilter::Light(float xRel, float yRel, float dRel, int32_t iFactor
                     const int64_t dx = int64_t(x) - *cx;
                     const int64_t d2 = dx * dx + dy * dy;
                     if (d2 >= r2) continue; // the rim itself stays dark
-                    const auto amount =
-                        toInt32((1.0 - soft * std::sqrt(double(d2)) / double(r)) * iFactor);
-                    if (!amount) {
+                    const size_t i = size_t(dx < 0 ? -dx : dx);
+                    if (rowOf[i] != dy) {
+                        rowOf[i] = dy;
+                        const auto v =
+                            toInt32((1.0 - soft * std::sqrt(double(d2)) / double(r)) * iFactor);
+                        amountOf[i] = v ? *v : kOverflow;
+                    }
+                    const int64_t amount = amountOf[i];
+                    if (amount == kOverflow) {
                         overflow = true;
                         return;
                     }
                     for (int k = 0; k < 3; ++k) {
                         // Capped at 255 and, for a negative amount, stopped at 0 instead of
                         // wrapping round.
-                        const int64_t v = int64_t(s[k]) + *amount;
+                        const int64_t v = int64_t(s[k]) + amount;
                         d[k] = static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
                     }
                 }

@@ -73,6 +73,21 @@ TEST(Halftone, DefinitionWidensTheDot) {
         }
 }
 
+TEST(Halftone, LargeRadii) {
+    FilterFixture f(flatPicture(140, 140, 90, 90, 90));
+    // Offsets from the first cell's centre (r, r): weight 1 - d² / r².
+    const struct {
+        int32_t r, dx, dy, v;
+    } cases[] = {{64, 0, 0, 90},  {64, 13, 0, 86}, {64, 0, 60, 11},
+                 {64, -64, 0, 0}, {65, 0, 0, 90},  {65, 13, 0, 86},
+                 {65, 0, 60, 13}, {65, -65, 0, 0}, {65, -65, -65, 0}};
+    for (const auto& c : cases) {
+        const PixelArray out = f.filter.HALFTONE(c.r, 0, 0);
+        EXPECT_EQ(bgrAt(out, c.r + c.dx, c.r + c.dy), (Bgr{c.v, c.v, c.v}))
+            << c.r << ": " << c.dx << "," << c.dy;
+    }
+}
+
 TEST(Halftone, AverageCoversOnlyTheRegion) {
     const PixelArray px = bgrPicture(3, 3, [](int32_t x, int32_t) {
         return x == 2 ? Bgr{200, 200, 200} : Bgr{20, 20, 20};

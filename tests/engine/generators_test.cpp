@@ -49,6 +49,14 @@ TEST(Gradients, CircularRunsLinearlyToTheRim) {
                  {4, 0, {30, 20, 10}}, {3, 4, {30, 20, 10}}, {8, 5, {30, 20, 10}}};
     for (const auto& c : cases) EXPECT_EQ(bgrAt(out, c.x, c.y), c.bgr) << c.x << "," << c.y;
     EXPECT_EQ(out.at(3, 5, 5), 7);
+
+    // A centre inside the picture: both sides of it alike.
+    const PixelArray mid = f.filter.GradientCircular(4, 2, 8, 2, 0, kColour2, 100, 1);
+    const Bgr row2[9] = {{30, 20, 10}, {22, 15, 8}, {15, 10, 5}, {8, 5, 2},   {0, 0, 0},
+                         {8, 5, 2},    {15, 10, 5}, {22, 15, 8}, {30, 20, 10}};
+    for (int32_t x = 0; x < 9; ++x) EXPECT_EQ(bgrAt(mid, x, 2), row2[x]) << x;
+    EXPECT_EQ(bgrAt(mid, 4, 0), (Bgr{15, 10, 5}));
+    EXPECT_EQ(bgrAt(mid, 4, 5), (Bgr{22, 15, 8}));
 }
 
 TEST(Gradients, CircularDistancesPastThirtyTwoBits) {
@@ -156,8 +164,8 @@ TEST(Light, SoftSpotFallsToNothingAtTheRim) {
     const PixelArray out = f.filter.Light(0.5f, 0.5f, 0.4f, 10, 0);
     const struct {
         int32_t dx, dy, amount;
-    } cases[] = {{0, 0, 10}, {1, 0, 8}, {0, 2, 5}, {3, 0, 2}, {1, 1, 6},
-                 {2, 1, 4},  {3, 2, 1}, {4, 0, 0}, {3, 3, 0}};
+    } cases[] = {{0, 0, 10}, {1, 0, 8},   {-1, 0, 8}, {0, 2, 5}, {3, 0, 2},  {-3, 0, 2}, {1, 1, 6},
+                 {2, 1, 4},  {-2, -1, 4}, {3, 2, 1},  {4, 0, 0}, {-4, 0, 0}, {3, 3, 0}};
     for (const auto& c : cases) {
         const int v = 20 + c.amount;
         EXPECT_EQ(bgrAt(out, 5 + c.dx, 5 + c.dy), (Bgr{v, v, v})) << c.dx << "," << c.dy;
