@@ -9,6 +9,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tl {
 
 namespace {
@@ -28,11 +32,16 @@ Channels splitColour(int32_t value) {
 }
 
 // Rounds half to even and stores when the result is a byte; otherwise the target keeps its
-// value. std::rint rounds in the current mode (never changed from nearest-even) and, unlike
-// nearbyint, is inlined.
+// value. The conversion instruction rounds in the current mode, which the program never
+// changes from nearest-even, and answers out-of-range or NaN input with INT_MIN.
 inline void storeRounded(uint8_t& dst, double x) {
+#if defined(__SSE2__)
+    const int v = _mm_cvtsd_si32(_mm_set_sd(x));
+    if (unsigned(v) <= 255u) dst = static_cast<uint8_t>(v);
+#else
     const double r = std::rint(x);
     if (r >= 0.0 && r <= 255.0) dst = static_cast<uint8_t>(r);
+#endif
 }
 
 int32_t clampToInt32(int64_t v) {
