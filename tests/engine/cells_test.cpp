@@ -393,6 +393,34 @@ TEST(GreyStatistics, EmptyPicturesAndLargeSums) {
     EXPECT_EQ(f.GetLMed(), 255);
 }
 
+TEST(Cells, ExtremeArgumentsStayInBounds) {
+    const PixelArray px = blueRamp();
+    cBitFilter f;
+    f.setBits(px);
+    const HRGN ring = CreateRectRgn(0, 0, 5, 5);
+    const HRGN hole = CreateRectRgn(1, 1, 3, 4);
+    CombineRgn(ring, ring, hole, RegionOp::Diff);
+    DeleteObject(hole);
+    ScopedRegion region(ring);
+    f.BitsRegion(region.get());
+    const PixelArray dot = flatPicture(1, 1, 1, 2, 3);
+    const PixelArray tex = flatPicture(2, 2, 200, 0, 0);
+    for (int32_t v : {INT32_MIN, -1, 0, 1, 3, INT32_MAX}) {
+        EXPECT_EQ(f.HALFTONE(v, v, v).width(), 5);
+        EXPECT_EQ(f.HALFTONE(1 + (v & 7), v, v).width(), 5);
+        EXPECT_EQ(f.PIXELIZE(v).width(), 5);
+        EXPECT_EQ(f.TILE(v).width(), 5);
+        for (bool tiled : {false, true}) {
+            EXPECT_EQ(f.TileMask(dot, v, ~v, tiled, v, v).width(), 5);
+            EXPECT_EQ(f.TileMask(blueRamp(), ~v, v / 2, tiled, 50, -1).width(), 5);
+        }
+    }
+    EXPECT_EQ(f.Texturize(tex).width(), 5);
+    // The hole keeps the picture.
+    EXPECT_EQ(bgrAt(f.PIXELIZE(5), 1, 1), bgrAt(px, 1, 1));
+    EXPECT_EQ(bgrAt(f.Texturize(tex), 2, 2), bgrAt(px, 2, 2));
+}
+
 TEST(Cells, NoRegionLeavesThePicture) {
     const PixelArray px = blueRamp();
     cBitFilter f;

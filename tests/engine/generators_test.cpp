@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
+#include <limits>
 #include <vector>
 
 namespace tl::test {
@@ -313,6 +315,32 @@ TEST(NewDoc, RenewsTheThrottleTick) {
     f.filter.NewDoc(1, 2, 3);
     f.filter.Grid(2, 2, false, 0, 128);
     EXPECT_EQ(log.events, std::vector<int32_t>{100});
+}
+
+TEST(Generators, ExtremeArgumentsStayInBounds) {
+    // A ring-shaped region: spans, not one rectangle.
+    const PixelArray px = variedPicture(9, 7);
+    cBitFilter f;
+    f.setBits(px);
+    const HRGN ring = CreateRectRgn(0, 0, 9, 7);
+    const HRGN hole = CreateRectRgn(3, 2, 6, 5);
+    CombineRgn(ring, ring, hole, RegionOp::Diff);
+    DeleteObject(hole);
+    ScopedRegion region(ring);
+    f.BitsRegion(region.get());
+    const int32_t lo = INT32_MIN, hi = INT32_MAX;
+    for (int32_t v : {lo, -1, 0, 1, hi}) {
+        EXPECT_EQ(f.GradientCircular(v, lo, hi, v, v, -1, v, v).width(), 9);
+        EXPECT_EQ(f.GradientLinear(lo, v, v, hi, -1, v, v, v).width(), 9);
+        EXPECT_EQ(f.Light(float(v), 0.5f, float(v) / 1e9f, v, v).width(), 9);
+        EXPECT_EQ(f.Grid(v, hi, v != 0, v, v).width(), 9);
+        EXPECT_EQ(f.NewDoc(v, v, v).width(), 9);
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(f.Light(nan, 0.5f, 0.5f, 10, 10), px);
+    EXPECT_EQ(f.Light(0.5f, 0.5f, std::numeric_limits<float>::infinity(), 10, 10), px);
+    // The hole keeps the picture.
+    EXPECT_EQ(bgrAt(f.Grid(1, 1, true, 0, 255), 4, 3), bgrAt(px, 4, 3));
 }
 
 TEST(Generators, NoRegionLeavesThePicture) {
