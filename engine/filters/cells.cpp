@@ -12,14 +12,6 @@ namespace tl {
 
 namespace {
 
-// Half to even, clamped to a byte. std::rint rounds in the current mode (never changed from
-// nearest-even) and, unlike nearbyint, is inlined.
-inline uint8_t clampRounded(double x) {
-    if (!(x > 0.0)) return 0;
-    if (x >= 255.0) return 255;
-    return static_cast<uint8_t>(std::rint(x));
-}
-
 // An inclusive range [first, last] of 64-bit positions cut to [lo, hi]; false when empty.
 inline bool clipRange(int64_t first, int64_t last, int64_t lo, int64_t hi, int32_t& a, int32_t& b) {
     first = std::max(first, lo);
@@ -109,8 +101,8 @@ PixelArray cBitFilter::HALFTONE(int32_t Radius, int32_t Definition, int32_t Inte
             // The dot; channels outside a byte are clamped.
             auto dotColour = [&](double f) {
                 if (f < 0) return std::array<uint8_t, 4>{0, 0, 0, 0};
-                return std::array<uint8_t, 4>{clampRounded(f * avg[0]), clampRounded(f * avg[1]),
-                                              clampRounded(f * avg[2]), 0};
+                return std::array<uint8_t, 4>{clampByte(f * avg[0]), clampByte(f * avg[1]),
+                                              clampByte(f * avg[2]), 0};
             };
             if (tabled)
                 for (size_t i = 0; i < slotWeight.size(); ++i)
@@ -290,7 +282,7 @@ PixelArray cBitFilter::TileMask(const PixelArray& mskBits, int32_t xOffset, int3
         blend.resize(256 * 256);
         for (int s = 0; s < 256; ++s)
             for (int m = 0; m < 256; ++m)
-                blend[size_t(s * 256 + m)] = clampRounded(double(s) * a + double(m) * b);
+                blend[size_t(s * 256 + m)] = clampByte(double(s) * a + double(m) * b);
     }
 
     PixelArray out = Bits_;
@@ -348,7 +340,7 @@ PixelArray cBitFilter::Texturize(const PixelArray& mskBits) {
     PairTable scaled(256 * 256);
     for (int t = 0; t < 256; ++t) {
         const double f = toSingle(double(t) / 128.0);
-        for (int v = 0; v < 256; ++v) scaled[size_t(t * 256 + v)] = clampRounded(double(v) * f);
+        for (int v = 0; v < 256; ++v) scaled[size_t(t * 256 + v)] = clampByte(double(v) * f);
     }
 
     PixelArray out = Bits_;

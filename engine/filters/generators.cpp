@@ -10,7 +10,6 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
 #endif
 
 namespace tl {
@@ -32,16 +31,9 @@ Channels splitColour(int32_t value) {
 }
 
 // Rounds half to even and stores when the result is a byte; otherwise the target keeps its
-// value. The conversion instruction rounds in the current mode, which the program never
-// changes from nearest-even, and answers out-of-range or NaN input with INT_MIN.
+// value.
 inline void storeRounded(uint8_t& dst, double x) {
-#if defined(__SSE2__)
-    const int v = _mm_cvtsd_si32(_mm_set_sd(x));
-    if (unsigned(v) <= 255u) dst = static_cast<uint8_t>(v);
-#else
-    const double r = std::rint(x);
-    if (r >= 0.0 && r <= 255.0) dst = static_cast<uint8_t>(r);
-#endif
+    if (const auto v = toByte(x)) dst = *v;
 }
 
 int32_t clampToInt32(int64_t v) {
@@ -261,7 +253,7 @@ PixelArray cBitFilter::Grid(int32_t HStep, int32_t VStep, bool ForceMargins, int
     const int32_t colour[3] = {c.b, c.g, c.r};
     for (int k = 0; k < 3; ++k)
         for (int v = 0; v < 256; ++v) {
-            const double r = std::rint(double(a) * colour[k] + double(v) * double(b));
+            const double r = nearest(double(a) * colour[k] + double(v) * double(b));
             blend[k][v] = (r >= 0.0 && r <= 255.0) ? int16_t(r) : int16_t(-1);
         }
 
