@@ -17,10 +17,14 @@ inline uint32_t colourOnly(const uint8_t* s) {
     return v & 0x00FFFFFFu;
 }
 
-inline void storeWord(uint8_t* d, uint32_t v) { std::memcpy(d, &v, 4); }
+inline void storeWord(uint8_t* d, uint32_t v) {
+    std::memcpy(d, &v, 4);
+}
 
 // True when a new size can be made at all; a smaller or absurd size leaves the picture alone.
-bool usableSize(int32_t w, int32_t h) { return w >= 1 && h >= 1 && PixelArray::fits(w, h); }
+bool usableSize(int32_t w, int32_t h) {
+    return w >= 1 && h >= 1 && PixelArray::fits(w, h);
+}
 
 // One bilinear sample position along an axis: the floor of the double product and the
 // fraction against the product held in single precision.
@@ -120,9 +124,10 @@ void cBitFilter::BitsResample(const PixelArray& srcBits, int32_t NewWidth, int32
             const uint8_t* p11 = p01 + 4;
             for (int c = 0; c < 3; ++c) {
                 // Weights lie in [0, 1], so the conversions cannot fail.
-                const int32_t left = toInt32(dy1 * p00[c] + dy * p01[c]).value_or(0);
-                const int32_t right = toInt32(dy1 * p10[c] + dy * p11[c]).value_or(0);
-                const int32_t value = toInt32(dx1 * double(left) + double(right) * dx).value_or(0);
+                const int32_t left = roundToInt32(dy1 * p00[c] + dy * p01[c]).value_or(0);
+                const int32_t right = roundToInt32(dy1 * p10[c] + dy * p11[c]).value_or(0);
+                const int32_t value =
+                    roundToInt32(dx1 * double(left) + double(right) * dx).value_or(0);
                 d[c] = clampByte(value);
             }
         }

@@ -11,15 +11,15 @@ namespace {
 
 enum class Pattern {
     None,
-    SlantingX,       // x - 3 sin(n)
-    SlantingY,       // y - 10 sin(n)
-    Columns,         // sx from the column alone
-    Rows,            // sy from the row alone
-    ColumnsAndRows,  // sx from the column, sy from the row
-    CurtainRow,      // sx = tan(y)
-    CurtainColumn,   // sx = tan(x)
-    CurtainProduct,  // sx = tan(x) tan(y)
-    CurtainSum,      // sy = tan(x) + tan(y)
+    SlantingX,      // x - 3 sin(n)
+    SlantingY,      // y - 10 sin(n)
+    Columns,        // sx from the column alone
+    Rows,           // sy from the row alone
+    ColumnsAndRows, // sx from the column, sy from the row
+    CurtainRow,     // sx = tan(y)
+    CurtainColumn,  // sx = tan(x)
+    CurtainProduct, // sx = tan(x) tan(y)
+    CurtainSum,     // sy = tan(x) + tan(y)
 };
 
 // One displacement formula of an axis, applied to that axis' own coordinate.
@@ -28,10 +28,14 @@ enum class Shape { Tan2, Sin3, Sin5, Cos10 };
 double displaced(Shape shape, int32_t v) {
     const double a = v;
     switch (shape) {
-    case Shape::Tan2: return a + 2.0 * std::tan(a);
-    case Shape::Sin3: return a - 3.0 * std::sin(a);
-    case Shape::Sin5: return a - 5.0 * std::sin(a);
-    case Shape::Cos10: return a - 10.0 * std::cos(a);
+    case Shape::Tan2:
+        return a + 2.0 * std::tan(a);
+    case Shape::Sin3:
+        return a - 3.0 * std::sin(a);
+    case Shape::Sin5:
+        return a - 5.0 * std::sin(a);
+    case Shape::Cos10:
+        return a - 10.0 * std::cos(a);
     }
     return a;
 }
@@ -63,8 +67,7 @@ Style lookUp(const std::string& style, int16_t variant) {
 
 constexpr int64_t kNoSource = std::numeric_limits<int64_t>::min();
 
-inline int64_t rounded(double v) {
-    const auto r = toInt32(v);
+inline int64_t orNone(std::optional<int32_t> r) {
     return r ? *r : kNoSource;
 }
 
@@ -88,16 +91,18 @@ PixelArray cBitFilter::GLASS(const std::string& style, int16_t Intensity) {
 
     SetRegionBounds(0);
     const ProcessingBox b = Box;
-    const bool tangents = st.pattern == Pattern::CurtainRow ||
-                          st.pattern == Pattern::CurtainColumn ||
-                          st.pattern == Pattern::CurtainProduct || st.pattern == Pattern::CurtainSum;
+    const bool tangents =
+        st.pattern == Pattern::CurtainRow || st.pattern == Pattern::CurtainColumn ||
+        st.pattern == Pattern::CurtainProduct || st.pattern == Pattern::CurtainSum;
     const bool needCols = st.pattern == Pattern::Columns || st.pattern == Pattern::ColumnsAndRows;
     const bool needRows = st.pattern == Pattern::Rows || st.pattern == Pattern::ColumnsAndRows;
     // Displaced coordinates of the ribbed styles, rounded once per column and per row.
-    const Table<int64_t> colPos(b.xFirst, needCols ? b.xLast : b.xFirst - 1,
-                                [&](int32_t x) { return rounded(displaced(st.shape, x)); });
-    const Table<int64_t> rowPos(b.yFirst, needRows ? b.yLast : b.yFirst - 1,
-                                [&](int32_t y) { return rounded(displaced(st.shape, y)); });
+    const Table<int64_t> colPos(b.xFirst, needCols ? b.xLast : b.xFirst - 1, [&](int32_t x) {
+        return orNone(roundToInt32(displaced(st.shape, x)));
+    });
+    const Table<int64_t> rowPos(b.yFirst, needRows ? b.yLast : b.yFirst - 1, [&](int32_t y) {
+        return orNone(roundToInt32(displaced(st.shape, y)));
+    });
     // Plain tangents of the curtains.
     const Table<double> tanX(b.xFirst, tangents ? b.xLast : b.xFirst - 1,
                              [](int32_t x) { return std::tan(double(x)); });
@@ -109,19 +114,36 @@ PixelArray cBitFilter::GLASS(const std::string& style, int16_t Intensity) {
         ++n;
         int64_t px = x, py = y;
         switch (st.pattern) {
-        case Pattern::SlantingX: px = rounded(double(x) - 3.0 * std::sin(double(n))); break;
-        case Pattern::SlantingY: py = rounded(double(y) - 10.0 * std::sin(double(n))); break;
-        case Pattern::Columns: px = colPos[x]; break;
-        case Pattern::Rows: py = rowPos[y]; break;
+        case Pattern::SlantingX:
+            px = orNone(roundToInt32(double(x) - 3.0 * std::sin(double(n))));
+            break;
+        case Pattern::SlantingY:
+            py = orNone(roundToInt32(double(y) - 10.0 * std::sin(double(n))));
+            break;
+        case Pattern::Columns:
+            px = colPos[x];
+            break;
+        case Pattern::Rows:
+            py = rowPos[y];
+            break;
         case Pattern::ColumnsAndRows:
             px = colPos[x];
             py = rowPos[y];
             break;
-        case Pattern::CurtainRow: px = rounded(tanY[y]); break;
-        case Pattern::CurtainColumn: px = rounded(tanX[x]); break;
-        case Pattern::CurtainProduct: px = rounded(tanX[x] * tanY[y]); break;
-        case Pattern::CurtainSum: py = rounded(tanX[x] + tanY[y]); break;
-        case Pattern::None: return false;
+        case Pattern::CurtainRow:
+            px = orNone(roundToInt32(tanY[y]));
+            break;
+        case Pattern::CurtainColumn:
+            px = orNone(roundToInt32(tanX[x]));
+            break;
+        case Pattern::CurtainProduct:
+            px = orNone(roundToInt32(tanX[x] * tanY[y]));
+            break;
+        case Pattern::CurtainSum:
+            py = orNone(roundToInt32(tanX[x] + tanY[y]));
+            break;
+        case Pattern::None:
+            return false;
         }
         if (px == kNoSource || py == kNoSource) return false;
         sx = int32_t(px);

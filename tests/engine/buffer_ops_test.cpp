@@ -41,10 +41,10 @@ TEST(BufferOps, CropClipsToPictureAndToSource) {
     struct Case {
         int32_t srcW, srcH, x1, y1, x2, y2, w, h;
     } cases[] = {
-        {20, 20, 15, 15, 40, 40, 5, 5},  // past the picture
-        {20, 20, 30, 30, 40, 40, 0, 0},  // outside: an empty picture
-        {20, 20, 5, 5, 2, 9, 0, 0},      // inverted rectangle
-        {8, 6, 0, 0, 20, 20, 8, 6},      // a source smaller than the picture
+        {20, 20, 15, 15, 40, 40, 5, 5}, // past the picture
+        {20, 20, 30, 30, 40, 40, 0, 0}, // outside: an empty picture
+        {20, 20, 5, 5, 2, 9, 0, 0},     // inverted rectangle
+        {8, 6, 0, 0, 20, 20, 8, 6},     // a source smaller than the picture
         {8, 6, 6, 4, 20, 20, 2, 2},
     };
     for (const Case& c : cases) {

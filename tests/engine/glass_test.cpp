@@ -49,10 +49,10 @@ TEST(Glass, CurtainFillsRowsFromTheTangentColumn) {
     FilterFixture f(src);
     const PixelArray out = f.filter.GLASS("curtain", 0);
     for (int32_t x = 0; x < 5; ++x) {
-        EXPECT_EQ(from(out, x, 0), (std::pair{0, 0}));  // tan 0 = 0
-        EXPECT_EQ(from(out, x, 1), (std::pair{2, 1}));  // tan 1 = 1.557
-        EXPECT_EQ(from(out, x, 2), (std::pair{x, 2}));  // tan 2 = -2.185: unchanged
-        EXPECT_EQ(from(out, x, 3), (std::pair{0, 3}));  // tan 3 = -0.143
+        EXPECT_EQ(from(out, x, 0), (std::pair{0, 0})); // tan 0 = 0
+        EXPECT_EQ(from(out, x, 1), (std::pair{2, 1})); // tan 1 = 1.557
+        EXPECT_EQ(from(out, x, 2), (std::pair{x, 2})); // tan 2 = -2.185: unchanged
+        EXPECT_EQ(from(out, x, 3), (std::pair{0, 3})); // tan 3 = -0.143
     }
 }
 
@@ -87,10 +87,9 @@ TEST(Glass, EveryKnownStyleChangesTheTestPicture) {
     const PixelArray src = codedPicture(24, 24);
     FilterFixture f(src);
     const std::vector<std::pair<std::string, int16_t>> cases = {
-        {"slanting", 0},   {"slanting", 1},   {"vertical", 0}, {"vertical", 1},
-        {"vertical", 2},   {"horizontal", 0}, {"horizontal", 1}, {"horizontal", 2},
-        {"squary", 0},     {"squary", 1},     {"squary", 2},   {"curtain", 0},
-        {"curtain", 1},    {"curtain", 2},    {"curtain", 3}};
+        {"slanting", 0},   {"slanting", 1},   {"vertical", 0},   {"vertical", 1}, {"vertical", 2},
+        {"horizontal", 0}, {"horizontal", 1}, {"horizontal", 2}, {"squary", 0},   {"squary", 1},
+        {"squary", 2},     {"curtain", 0},    {"curtain", 1},    {"curtain", 2},  {"curtain", 3}};
     for (const auto& [style, variant] : cases) {
         const PixelArray out = f.filter.GLASS(style, variant);
         EXPECT_NE(out, src) << style << variant;

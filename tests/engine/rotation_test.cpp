@@ -95,7 +95,7 @@ TEST(Rotation, SmoothBlendsAndFadesRightAndBottomEdges) {
     FilterFixture f(src);
     const PixelArray out = f.filter.RotateSmooth(45);
     const int expected[7][7] = {
-        {0, 0, 165, 199, 233, 115, 0},  {0, 113, 147, 180, 214, 249, 38},
+        {0, 0, 165, 199, 233, 115, 0},    {0, 113, 147, 180, 214, 249, 38},
         {61, 95, 128, 162, 196, 209, 53}, {43, 76, 110, 144, 178, 212, 214},
         {23, 58, 92, 126, 160, 193, 227}, {0, 39, 74, 108, 141, 175, 94},
         {0, 0, 55, 89, 123, 70, 0},

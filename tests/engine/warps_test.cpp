@@ -76,7 +76,7 @@ TEST(Warps, BendWorkedValues) {
     EXPECT_EQ(from(out, 40, 50), (std::pair{25, 80}));
     EXPECT_EQ(from(out, 50, 40), (std::pair{50, 80}));  // angle of (-10, 0) is half a turn
     EXPECT_EQ(from(out, 50, 50), (std::pair{25, 100})); // angle of (0, 0) is minus a quarter
-    EXPECT_EQ(out.at(3, 50, 60), 50 * 3 + 60);           // fourth byte stays
+    EXPECT_EQ(out.at(3, 50, 60), 50 * 3 + 60);          // fourth byte stays
 
     // k = 0: everything comes from the bottom row.
     const PixelArray flat = f.filter.BEND(-200);
