@@ -107,27 +107,41 @@ void cBitFilter::BitsResample(const PixelArray& srcBits, int32_t NewWidth, int32
     adoptBits(std::move(px));
 
     std::vector<Sample> cols(static_cast<size_t>(NewWidth));
-    for (int32_t x = 0; x < NewWidth; ++x) cols[size_t(x)] = samplePosition(x, xRatio);
+    int32_t lo = 0, hi = 0; // source columns the blends reach, the right neighbours included
+    for (int32_t x = 0; x < NewWidth; ++x) {
+        const Sample col = samplePosition(x, xRatio);
+        cols[size_t(x)] = col;
+        lo = x == 0 ? col.index : std::min(lo, col.index);
+        hi = x == 0 ? col.index + 1 : std::max(hi, col.index + 1);
+    }
 
+    // The blend down a source column depends only on the row, so each row blends every
+    // source column once; a pixel then blends its left and right column values.
+    std::vector<int32_t> down(size_t(hi - lo + 1) * 3);
     const ptrdiff_t stride = srcBits.stride();
+    Sample last{-1, -1.0f};
     for (int32_t y = 0; y < NewHeight; ++y) {
         const Sample row = samplePosition(y, yRatio);
-        const double dy = row.frac, dy1 = 1.0 - dy;
-        const uint8_t* top = srcBits.pixel(0, row.index);
+        if (y == 0 || row.index != last.index || row.frac != last.frac) {
+            last = row;
+            const double dy = row.frac, dy1 = 1.0 - dy;
+            const uint8_t* p0 = srcBits.pixel(lo, row.index);
+            const uint8_t* p1 = p0 + stride;
+            int32_t* v = down.data();
+            // Weights lie in [0, 1], so the conversions cannot fail.
+            for (int32_t i = lo; i <= hi; ++i, p0 += 4, p1 += 4, v += 3)
+                for (int c = 0; c < 3; ++c)
+                    v[c] = roundToInt32(dy1 * p0[c] + dy * p1[c]).value_or(0);
+        }
         uint8_t* d = Bits_.pixel(0, y);
         for (int32_t x = 0; x < NewWidth; ++x, d += 4) {
             const Sample col = cols[size_t(x)];
             const double dx = col.frac, dx1 = 1.0 - dx;
-            const uint8_t* p00 = top + ptrdiff_t(col.index) * 4;
-            const uint8_t* p10 = p00 + 4;
-            const uint8_t* p01 = p00 + stride;
-            const uint8_t* p11 = p01 + 4;
+            const int32_t* left = down.data() + ptrdiff_t(col.index - lo) * 3;
+            const int32_t* right = left + 3;
             for (int c = 0; c < 3; ++c) {
-                // Weights lie in [0, 1], so the conversions cannot fail.
-                const int32_t left = roundToInt32(dy1 * p00[c] + dy * p01[c]).value_or(0);
-                const int32_t right = roundToInt32(dy1 * p10[c] + dy * p11[c]).value_or(0);
                 const int32_t value =
-                    roundToInt32(dx1 * double(left) + double(right) * dx).value_or(0);
+                    roundToInt32(dx1 * double(left[c]) + double(right[c]) * dx).value_or(0);
                 d[c] = clampByte(value);
             }
         }
