@@ -103,8 +103,8 @@ void cBitFilter::BitsResample(const PixelArray& srcBits, int32_t NewWidth, int32
     // The ratios span the source's last index, not its size.
     const float xRatio = toSingle(double(srcBits.width() - 1) / NewWidth);
     const float yRatio = toSingle(double(srcBits.height() - 1) / NewHeight);
+    // Built aside and taken at the end, so a source that is Bits itself stays readable.
     PixelArray px(NewWidth, NewHeight);
-    adoptBits(std::move(px));
 
     std::vector<Sample> cols(static_cast<size_t>(NewWidth));
     int32_t lo = 0, hi = 0; // source columns the blends reach, the right neighbours included
@@ -133,7 +133,7 @@ void cBitFilter::BitsResample(const PixelArray& srcBits, int32_t NewWidth, int32
                 for (int c = 0; c < 3; ++c)
                     v[c] = roundToInt32(dy1 * p0[c] + dy * p1[c]).value_or(0);
         }
-        uint8_t* d = Bits_.pixel(0, y);
+        uint8_t* d = px.pixel(0, y);
         for (int32_t x = 0; x < NewWidth; ++x, d += 4) {
             const Sample col = cols[size_t(x)];
             const double dx = col.frac, dx1 = 1.0 - dx;
@@ -145,8 +145,9 @@ void cBitFilter::BitsResample(const PixelArray& srcBits, int32_t NewWidth, int32
                 d[c] = clampByte(value);
             }
         }
-        rowProgress(y);
+        rowProgress(y, NewHeight - 1);
     }
+    adoptBits(std::move(px));
     raiseProgress(100);
 }
 
@@ -159,7 +160,6 @@ void cBitFilter::BitsResize(const PixelArray& srcBits, int32_t NewWidth, int32_t
     const float xRatio = toSingle(double(ws) / NewWidth);
     const float yRatio = toSingle(double(hs) / NewHeight);
     PixelArray px(NewWidth, NewHeight);
-    adoptBits(std::move(px));
 
     // Source column of every new column; -1 where the floor has no source column, so the pixel
     // stays black as a skipped statement would leave it.
@@ -172,14 +172,15 @@ void cBitFilter::BitsResize(const PixelArray& srcBits, int32_t NewWidth, int32_t
         const auto sy = floorToInt32(double(y) * double(yRatio));
         if (sy && *sy >= 0 && *sy < hs) {
             const uint8_t* s = srcBits.pixel(0, *sy);
-            uint8_t* d = Bits_.pixel(0, y);
+            uint8_t* d = px.pixel(0, y);
             for (int32_t x = 0; x < NewWidth; ++x, d += 4) {
                 const int32_t sx = cols[size_t(x)];
                 if (sx >= 0) storeWord(d, colourOnly(s + ptrdiff_t(sx) * 4));
             }
         }
-        rowProgress(y);
+        rowProgress(y, NewHeight - 1);
     }
+    adoptBits(std::move(px));
     raiseProgress(100);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace tl::test {
@@ -187,6 +188,24 @@ TEST(BufferOps, Rotate90TakesItsSizeFromTheSource) {
     ASSERT_EQ(log.events.size(), 38u);
     EXPECT_EQ(log.events[1], 2);
     EXPECT_EQ(log.events[36], 100);
+}
+
+TEST(BufferOps, SourceMayBeTheEnginesOwnPicture) {
+    using Op = std::function<void(cBitFilter&, const PixelArray&)>;
+    const std::vector<Op> ops = {
+        [](cBitFilter& f, const PixelArray& s) { f.BitsCrop(s, 1, 1, 6, 4); },
+        [](cBitFilter& f, const PixelArray& s) { f.BitsCropMasked(s, 1, 1, 6, 4); },
+        [](cBitFilter& f, const PixelArray& s) { f.BitsResample(s, 13, 11); },
+        [](cBitFilter& f, const PixelArray& s) { f.BitsResize(s, 13, 11); },
+        [](cBitFilter& f, const PixelArray& s) { f.BitsRotate90(s); },
+    };
+    const PixelArray src = coordPicture(7, 5);
+    for (size_t i = 0; i < ops.size(); ++i) {
+        FilterFixture own(src), copy(src);
+        ops[i](own.filter, own.filter.bitsRef());
+        ops[i](copy.filter, src);
+        EXPECT_EQ(own.filter.bitsRef(), copy.filter.bitsRef()) << i;
+    }
 }
 
 TEST(BufferOps, BlackClearsAllFourChannelsUnderTheRegionOnly) {
