@@ -218,6 +218,8 @@ public:
     int32_t GetLMed();
 
 private:
+    friend struct BitFilterTestPeer; // lets the frame's tests drive the loops directly
+
     // ---- the loops every image function runs ----
 
     // Sets Box from the region's bounding box (clipped to the picture) and a margin.

@@ -186,16 +186,22 @@ bool cBitRegion::LoadFromFile(const std::string& FileName) {
     if (ec || length > kMaxRegionFileBytes) return false;
     std::ifstream in(FileName, std::ios::binary);
     if (!in) return false;
-    std::vector<uint8_t> bytes(size_t(length / 4) * 4);
-    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    if (!bytes.empty() &&
+        !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
         return false;
-    std::vector<int32_t> words(bytes.size() / 4);
+    return LoadFromData(bytes.data(), bytes.size());
+}
+
+bool cBitRegion::LoadFromData(const uint8_t* bytes, size_t size) {
+    // The file must be exactly one region block: a tail or a short block is refused.
+    if (!bytes || size % 4 != 0 || size > kMaxRegionFileBytes) return false;
+    std::vector<int32_t> words(size / 4);
     for (size_t i = 0; i < words.size(); ++i)
         words[i] = static_cast<int32_t>(uint32_t(bytes[i * 4]) | uint32_t(bytes[i * 4 + 1]) << 8 |
                                         uint32_t(bytes[i * 4 + 2]) << 16 |
                                         uint32_t(bytes[i * 4 + 3]) << 24);
-    // The file's length must be exactly one region block: a tail or a short block is refused.
-    if (length % 4 != 0 || !isValidRegionBlock(words)) return false;
+    if (!isValidRegionBlock(words)) return false;
     if (!takeSelectionFrom(std::move(words))) return false;
     RebuildScaledRegion(ZoomFactor_);
     return true;

@@ -31,6 +31,8 @@ public:
     // False when the file cannot be read or holds no valid region block; the selection and its
     // data then stay as they were.
     bool LoadFromFile(const std::string& FileName);
+    // The same for the bytes of a region file already in memory.
+    bool LoadFromData(const uint8_t* bytes, size_t size);
     // False when the file cannot be written; an existing file is then left as it was.
     bool SaveToFile(const std::string& FileName) const;
     std::vector<int32_t> GetData() const { return RegionData; }

@@ -10,8 +10,15 @@
 
 namespace tl {
 
-// Half to even, as every conversion of the original did.
-inline double nearest(double x) { return std::nearbyint(x); }
+// Half to even, as every conversion of the original did. Adding and taking away 1.5 * 2^52
+// rounds in the default rounding mode without a library call (the compiler may not fold it
+// without fast-math); huge values, NaN and infinity
+// take the library's road.
+inline double nearest(double x) {
+    const double a = std::fabs(x);
+    if (!(a < 2251799813685248.0)) return std::nearbyint(x); // 2^51
+    return std::copysign((a + 6755399441055744.0) - 6755399441055744.0, x);
+}
 
 namespace detail {
 template <class T> inline std::optional<T> checkedWhole(double whole) {

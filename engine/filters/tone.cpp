@@ -1,0 +1,337 @@
+// Tone and channel operations: every pixel's new blue, green and red come from that pixel's
+// own values only.
+#include "engine/bit_filter.h"
+#include "engine/filters/grey_measures.h"
+#include "platform/core/random.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace tl {
+namespace {
+
+using ByteTable = std::array<uint8_t, 256>;
+
+// T[i] = i + level, clamped to 0..255; 64-bit so that no level wraps.
+ByteTable levelTable(int32_t level) {
+    ByteTable t{};
+    for (int i = 0; i < 256; ++i) t[size_t(i)] = clampByte(int64_t(i) + level);
+    return t;
+}
+
+// A factor (v + 100) / 100 or v / 100, held in single precision; never overflows.
+float singleFactor(int64_t numerator) {
+    return toSingle(double(numerator) / 100.0);
+}
+
+// Contrast's spill rule: a channel pushed out of range hands half its excess, of either
+// sign, to the other two. Each cycle halves what is passed on, so a handful of cycles end
+// it; the cap and final clamp only guard against a value the loop could not settle.
+void spill(int64_t& b, int64_t& g, int64_t& r) {
+    auto out = [](int64_t v) { return v < 0 || v > 255; };
+    for (int cycle = 0; cycle < 128 && (out(b) || out(g) || out(r)); ++cycle) {
+        if (b <= 0 && g <= 0 && r <= 0) b = g = r = 0;
+        if (b >= 255 && g >= 255 && r >= 255) b = g = r = 255;
+        if (b < 0) {
+            g += b / 2;
+            r += b / 2;
+            b = 0;
+        }
+        if (b > 255) {
+            g += (b - 255) / 2;
+            r += (b - 255) / 2;
+            b = 255;
+        }
+        if (g < 0) {
+            b += g / 2;
+            r += g / 2;
+            g = 0;
+        }
+        if (g > 255) {
+            b += (g - 255) / 2;
+            r += (g - 255) / 2;
+            g = 255;
+        }
+        if (r < 0) {
+            g += r / 2;
+            b += r / 2;
+            r = 0;
+        }
+        if (r > 255) {
+            g += (r - 255) / 2;
+            b += (r - 255) / 2;
+            r = 255;
+        }
+    }
+    b = clampByte(b);
+    g = clampByte(g);
+    r = clampByte(r);
+}
+
+} // namespace
+
+PixelArray cBitFilter::BRIGHTNESS(int32_t Factor) {
+    const ByteTable t = levelTable(Factor);
+    return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
+        d[0] = t[s[0]];
+        d[1] = t[s[1]];
+        d[2] = t[s[2]];
+    });
+}
+
+PixelArray cBitFilter::ShiftRGB(int32_t rFactor, int32_t gFactor, int32_t bFactor) {
+    const ByteTable tb = levelTable(bFactor), tg = levelTable(gFactor), tr = levelTable(rFactor);
+    return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
+        d[0] = tb[s[0]];
+        d[1] = tg[s[1]];
+        d[2] = tr[s[2]];
+    });
+}
+
+PixelArray cBitFilter::Contrast(int32_t Factor) {
+    // No pixels, no mean to stretch around.
+    if (Bits_.isNull() || Bits_.width() == 0 || Bits_.height() == 0) return unchanged();
+
+    // Measure the mean grey of the whole picture, whatever the region holds.
+    const int32_t w = Bits_.width(), h = Bits_.height();
+    int64_t sum = 0;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* s = Bits_.pixel(0, y);
+        uint64_t row = 0;
+        for (int32_t x = 0; x < w; ++x, s += 4) row += uint32_t(grey::average(s));
+        sum += int64_t(row);
+        rowProgress(y);
+    }
+    raiseProgress(100);
+    const int64_t mean = sum / (int64_t(w) * h);
+
+    const float f = singleFactor(int64_t(Factor) + 100);
+    std::array<int64_t, 256> c{};
+    bool inRange = true;
+    for (int i = 0; i < 256; ++i) {
+        const double v = nearest(double(i - mean) * double(f) + double(mean));
+        // Extreme factors saturate at the 32-bit range rather than wrap.
+        c[size_t(i)] = v >= 2147483647.0    ? 2147483647
+                       : v <= -2147483648.0 ? -2147483648
+                                            : int64_t(v);
+        inRange = inRange && c[size_t(i)] >= 0 && c[size_t(i)] <= 255;
+    }
+    if (inRange) {
+        ByteTable t{};
+        for (int i = 0; i < 256; ++i) t[size_t(i)] = uint8_t(c[size_t(i)]);
+        return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
+            d[0] = t[s[0]];
+            d[1] = t[s[1]];
+            d[2] = t[s[2]];
+        });
+    }
+    return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
+        int64_t b = c[s[0]], g = c[s[1]], r = c[s[2]];
+        if ((uint64_t(b) | uint64_t(g) | uint64_t(r)) > 255) spill(b, g, r);
+        d[0] = uint8_t(b);
+        d[1] = uint8_t(g);
+        d[2] = uint8_t(r);
+    });
+}
+
+PixelArray cBitFilter::Equalize() {
+    if (Bits_.isNull() || Bits_.width() == 0 || Bits_.height() == 0) return unchanged();
+
+    // Histogram of the luma over the whole picture; no progress in this pass.
+    const int32_t w = Bits_.width(), h = Bits_.height();
+    const grey::WeightTable& luma = grey::equalizeLuma();
+    std::array<uint32_t, 256> count{};
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* s = Bits_.pixel(0, y);
+        for (int32_t x = 0; x < w; ++x, s += 4) {
+            const double l = nearest(luma(s));
+            ++count[l >= 255.0 ? 255 : size_t(l)];
+        }
+    }
+
+    // The median: the first level at which the running total passes half the pixels, or
+    // the level before it when that level's own count is mostly above half.
+    const int64_t half = int64_t(w) * h / 2;
+    int64_t total = 0;
+    int32_t i = 0;
+    for (; i < 255; ++i) {
+        total += count[size_t(i)];
+        if (total > half) break;
+    }
+    if (i == 255) total += count[255];
+    const int32_t m = int64_t(count[size_t(i)] / 2) <= total - half ? i - 1 : i;
+
+    // Below the median spread over 0..127, from it upwards over 128..255. A ramp whose
+    // divisor is 0 is the one the single value at its end needs: that value stays.
+    ByteTable t{};
+    const float up = m == 255 ? 0.0f : toSingle(127.0 / double(255 - m));
+    const float down = m == 1 ? 0.0f : toSingle(127.0 / double(m - 1));
+    for (int32_t c = 0; c < 256; ++c) {
+        double v;
+        if (c >= m)
+            v = m == 255 ? double(c) : nearest(double(c - m) * double(up) + 128.0);
+        else
+            v = m == 1 ? double(c) : nearest(double(c) * double(down));
+        t[size_t(c)] = clampByte(v);
+    }
+    return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
+        d[0] = t[s[0]];
+        d[1] = t[s[1]];
+        d[2] = t[s[2]];
+    });
+}
+
+PixelArray cBitFilter::GammaCorrection(int32_t Factor) {
+    const float g = singleFactor(int64_t(Factor) + 100);
+    ByteTable t{};
+    if (g > 0.0f) {
+        const double e = 1.0 / double(g);
+        for (int c = 0; c < 256; ++c) t[size_t(c)] = clampByte(255.0 * std::pow(c / 255.0, e));
+    }
+    return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
+        d[0] = t[s[0]];
+        d[1] = t[s[1]];
+        d[2] = t[s[2]];
+    });
+}
+
+PixelArray cBitFilter::GreyScale() {
+    const grey::WeightTable& luma = grey::luma();
+    return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
+        d[0] = d[1] = d[2] = clampByte(luma(s));
+    });
+}
+
+PixelArray cBitFilter::Invert() {
+    return standardLoop(0, [](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
+        d[0] = uint8_t(255 - s[0]);
+        d[1] = uint8_t(255 - s[1]);
+        d[2] = uint8_t(255 - s[2]);
+    });
+}
+
+PixelArray cBitFilter::KillChannel(bool rChannel, bool gChannel, bool bChannel) {
+    return standardLoop(0, [=](int32_t, int32_t, const uint8_t*, uint8_t* d) {
+        if (bChannel) d[0] = 0;
+        if (gChannel) d[1] = 0;
+        if (rChannel) d[2] = 0;
+    });
+}
+
+PixelArray cBitFilter::NOISE(int32_t Factor, bool Equalized) {
+    // 64-bit so that no factor wraps the span.
+    const double span = double(2 * int64_t(Factor) + 1), level = double(Factor);
+    if (Equalized) {
+        return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
+            const double offset = span * double(sharedRandom()) - level;
+            d[0] = clampByte(double(s[0]) + offset);
+            d[1] = clampByte(double(s[1]) + offset);
+            d[2] = clampByte(double(s[2]) + offset);
+        });
+    }
+    return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
+        // Drawn red, green, blue: the order the sequence is consumed in.
+        const double ur = sharedRandom(), ug = sharedRandom(), ub = sharedRandom();
+        d[2] = clampByte(double(s[2]) + (span * ur - level));
+        d[1] = clampByte(double(s[1]) + (span * ug - level));
+        d[0] = clampByte(double(s[0]) + (span * ub - level));
+    });
+}
+
+PixelArray cBitFilter::Reduction(int32_t Factor) {
+    const int64_t n = int64_t(Factor) + 1;
+    // A step of 0 or below has no levels to reduce to.
+    if (n <= 0) return unchanged();
+    ByteTable t{};
+    for (int i = 0; i < 256; ++i)
+        t[size_t(i)] = clampByte(nearest(double(i) / double(n)) * double(n));
+    return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
+        d[0] = t[s[0]];
+        d[1] = t[s[1]];
+        d[2] = t[s[2]];
+    });
+}
+
+PixelArray cBitFilter::SATURATION(int32_t Factor) {
+    const double s = singleFactor(Factor);
+    // The new channel depends only on the channel and the pixel's grey average.
+    std::vector<uint8_t> table(256 * 256);
+    for (int32_t a = 0; a < 256; ++a)
+        for (int32_t c = 0; c < 256; ++c)
+            table[size_t(a * 256 + c)] = clampByte(double(c) + s * double(c - a));
+    return standardLoop(0, [&](int32_t, int32_t, const uint8_t* p, uint8_t* d) {
+        const uint8_t* t = table.data() + grey::average(p) * 256;
+        d[0] = t[p[0]];
+        d[1] = t[p[1]];
+        d[2] = t[p[2]];
+    });
+}
+
+PixelArray cBitFilter::Scanlines(int32_t Factor) {
+    // Clamped at both ends: a negative factor brightens, and must not wrap white to dark.
+    ByteTable t{};
+    for (int i = 0; i < 256; ++i) t[size_t(i)] = clampByte(int64_t(i) - Factor);
+
+    // The standard loop with a row step of 2.
+    PixelArray out = Bits_;
+    SetRegionBounds(0);
+    const RegionMask mask = currentMask();
+    const ProcessingBox b = Box;
+    const bool any = !Bits_.isNull() && !mask.empty();
+    for (int64_t y = b.yFirst; y <= b.yLast; y += 2) {
+        const int32_t row = int32_t(y);
+        if (any)
+            mask.forSpans(row, b.xFirst, b.xLast, [&](int32_t x0, int32_t x1) {
+                const uint8_t* s = Bits_.pixel(x0, row);
+                uint8_t* d = out.pixel(x0, row);
+                for (int32_t x = x0; x <= x1; ++x, s += 4, d += 4) {
+                    d[0] = t[s[0]];
+                    d[1] = t[s[1]];
+                    d[2] = t[s[2]];
+                }
+            });
+        rowProgress(row);
+    }
+    raiseProgress(100);
+    return out;
+}
+
+PixelArray cBitFilter::SwapRGB(int32_t rBank, int32_t gBank, int32_t bBank, bool rInv, bool gInv,
+                               bool bInv, bool rKill, bool gKill, bool bKill) {
+    auto valid = [](int32_t bank) { return bank >= 0 && bank <= 2; };
+    // A bank outside the three channels names nothing to read.
+    if (!valid(rBank) || !valid(gBank) || !valid(bBank)) return unchanged();
+    // Per output channel: the value written is (src[bank] ^ flip) & keep.
+    const int bank[3] = {bBank, gBank, rBank};
+    const uint8_t flip[3] = {uint8_t(bInv ? 255 : 0), uint8_t(gInv ? 255 : 0),
+                             uint8_t(rInv ? 255 : 0)};
+    const uint8_t keep[3] = {uint8_t(bKill ? 0 : 255), uint8_t(gKill ? 0 : 255),
+                             uint8_t(rKill ? 0 : 255)};
+    return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
+        d[0] = uint8_t((s[bank[0]] ^ flip[0]) & keep[0]);
+        d[1] = uint8_t((s[bank[1]] ^ flip[1]) & keep[1]);
+        d[2] = uint8_t((s[bank[2]] ^ flip[2]) & keep[2]);
+    });
+}
+
+PixelArray cBitFilter::Threshold(int32_t Factor) {
+    return standardLoop(0, [=](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
+        d[0] = d[1] = d[2] = grey::average(s) > Factor ? 255 : 0;
+    });
+}
+
+PixelArray cBitFilter::SwapBanks(int32_t Modo) {
+    // Source channel of new blue, green, red for each permutation; others keep the pixel.
+    static constexpr int kPerm[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1},
+                                        {1, 0, 2}, {2, 1, 0}, {0, 2, 1}};
+    const int* p = kPerm[Modo >= 1 && Modo <= 5 ? Modo : 0];
+    return standardLoop(0, [=](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
+        const uint8_t b = s[p[0]], g = s[p[1]], r = s[p[2]];
+        d[0] = b;
+        d[1] = g;
+        d[2] = r;
+    });
+}
+
+} // namespace tl
