@@ -139,16 +139,6 @@ public:
     PixelArray WAVES(int32_t fFactor, int32_t AFactor, int32_t Start = 0);
 
 private:
-    // toInt32 for the per-pixel coordinates and blends of the geometry families: the same
-    // half-to-even result and the same failures, without a library call per value.
-    static std::optional<int32_t> roundToInt32(double x) {
-        // The range where the rounded value fits 32 bits; NaN fails both tests.
-        if (!(x >= -2147483648.5 && x < 2147483647.5)) return std::nullopt;
-        // Adding and taking back 1.5 * 2^52 leaves x rounded half to even, as nearbyint does.
-        constexpr double kShift = 6755399441055744.0;
-        return static_cast<int32_t>((x + kShift) - kShift);
-    }
-
     // The angle of the vector whose first component is a and second b, in
     // [-quarter turn, three quarter turns), as a single.
     static void PolarAngle(int32_t a, int32_t b, float& angle);

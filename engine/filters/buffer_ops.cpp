@@ -130,8 +130,7 @@ void cBitFilter::BitsResample(const PixelArray& srcBits, int32_t NewWidth, int32
             int32_t* v = down.data();
             // Weights lie in [0, 1], so the conversions cannot fail.
             for (int32_t i = lo; i <= hi; ++i, p0 += 4, p1 += 4, v += 3)
-                for (int c = 0; c < 3; ++c)
-                    v[c] = roundToInt32(dy1 * p0[c] + dy * p1[c]).value_or(0);
+                for (int c = 0; c < 3; ++c) v[c] = toInt32(dy1 * p0[c] + dy * p1[c]).value_or(0);
         }
         uint8_t* d = px.pixel(0, y);
         for (int32_t x = 0; x < NewWidth; ++x, d += 4) {
@@ -141,7 +140,7 @@ void cBitFilter::BitsResample(const PixelArray& srcBits, int32_t NewWidth, int32
             const int32_t* right = left + 3;
             for (int c = 0; c < 3; ++c) {
                 const int32_t value =
-                    roundToInt32(dx1 * double(left[c]) + double(right[c]) * dx).value_or(0);
+                    toInt32(dx1 * double(left[c]) + double(right[c]) * dx).value_or(0);
                 d[c] = clampByte(value);
             }
         }

@@ -97,12 +97,10 @@ PixelArray cBitFilter::GLASS(const std::string& style, int16_t Intensity) {
     const bool needCols = st.pattern == Pattern::Columns || st.pattern == Pattern::ColumnsAndRows;
     const bool needRows = st.pattern == Pattern::Rows || st.pattern == Pattern::ColumnsAndRows;
     // Displaced coordinates of the ribbed styles, rounded once per column and per row.
-    const Table<int64_t> colPos(b.xFirst, needCols ? b.xLast : b.xFirst - 1, [&](int32_t x) {
-        return orNone(roundToInt32(displaced(st.shape, x)));
-    });
-    const Table<int64_t> rowPos(b.yFirst, needRows ? b.yLast : b.yFirst - 1, [&](int32_t y) {
-        return orNone(roundToInt32(displaced(st.shape, y)));
-    });
+    const Table<int64_t> colPos(b.xFirst, needCols ? b.xLast : b.xFirst - 1,
+                                [&](int32_t x) { return orNone(toInt32(displaced(st.shape, x))); });
+    const Table<int64_t> rowPos(b.yFirst, needRows ? b.yLast : b.yFirst - 1,
+                                [&](int32_t y) { return orNone(toInt32(displaced(st.shape, y))); });
     // Plain tangents of the curtains.
     const Table<double> tanX(b.xFirst, tangents ? b.xLast : b.xFirst - 1,
                              [](int32_t x) { return std::tan(double(x)); });
@@ -115,10 +113,10 @@ PixelArray cBitFilter::GLASS(const std::string& style, int16_t Intensity) {
         int64_t px = x, py = y;
         switch (st.pattern) {
         case Pattern::SlantingX:
-            px = orNone(roundToInt32(double(x) - 3.0 * std::sin(double(n))));
+            px = orNone(toInt32(double(x) - 3.0 * std::sin(double(n))));
             break;
         case Pattern::SlantingY:
-            py = orNone(roundToInt32(double(y) - 10.0 * std::sin(double(n))));
+            py = orNone(toInt32(double(y) - 10.0 * std::sin(double(n))));
             break;
         case Pattern::Columns:
             px = colPos[x];
@@ -131,16 +129,16 @@ PixelArray cBitFilter::GLASS(const std::string& style, int16_t Intensity) {
             py = rowPos[y];
             break;
         case Pattern::CurtainRow:
-            px = orNone(roundToInt32(tanY[y]));
+            px = orNone(toInt32(tanY[y]));
             break;
         case Pattern::CurtainColumn:
-            px = orNone(roundToInt32(tanX[x]));
+            px = orNone(toInt32(tanX[x]));
             break;
         case Pattern::CurtainProduct:
-            px = orNone(roundToInt32(tanX[x] * tanY[y]));
+            px = orNone(toInt32(tanX[x] * tanY[y]));
             break;
         case Pattern::CurtainSum:
-            py = orNone(roundToInt32(tanX[x] + tanY[y]));
+            py = orNone(toInt32(tanX[x] + tanY[y]));
             break;
         case Pattern::None:
             return false;

@@ -54,8 +54,8 @@ PixelArray cBitFilter::ROTATE(int32_t Degrees, bool CleanBack) {
             rowC = dy * double(t.c);
         }
         const size_t i = size_t(x - xFirst);
-        const auto ox = roundToInt32(cols.c[i] - rowS + cx);
-        const auto oy = roundToInt32(cols.s[i] + rowC + cy);
+        const auto ox = toInt32(cols.c[i] - rowS + cx);
+        const auto oy = toInt32(cols.s[i] + rowC + cy);
         if (!ox || !oy) return false;
         sx = *ox;
         sy = *oy;
@@ -98,11 +98,10 @@ PixelArray cBitFilter::RotateSmooth(int32_t Degrees) {
                 const uint8_t* p11 = p01 + 4;
                 for (int c = 0; c < 3; ++c) {
                     // Weights lie in [0, 1], so the conversions cannot fail.
-                    const int32_t left = roundToInt32(v1 * p00[c] + double(p01[c]) * v).value_or(0);
-                    const int32_t right =
-                        roundToInt32(v1 * p10[c] + double(p11[c]) * v).value_or(0);
+                    const int32_t left = toInt32(v1 * p00[c] + double(p01[c]) * v).value_or(0);
+                    const int32_t right = toInt32(v1 * p10[c] + double(p11[c]) * v).value_or(0);
                     const int32_t value =
-                        roundToInt32(double(left) * u1 + double(right) * u).value_or(0);
+                        toInt32(double(left) * u1 + double(right) * u).value_or(0);
                     d[c] = clampByte(value);
                 }
             }

@@ -50,8 +50,8 @@ PixelArray cBitFilter::BEND(int32_t RadiusFactor, bool CleanBack) {
         PolarAngle(dy, dx, theta);
         float a = -theta;
         if (dy < 0 || dx > 0) a = a + kFullTurnSingle;
-        const auto ox = roundToInt32(lastX * double(a) / kFullTurn);
-        const auto oy = roundToInt32(lastY - double(rr));
+        const auto ox = toInt32(lastX * double(a) / kFullTurn);
+        const auto oy = toInt32(lastY - double(rr));
         if (!ox || !oy) return false;
         sx = *ox;
         sy = *oy;
@@ -75,8 +75,8 @@ PixelArray cBitFilter::FOLD(int32_t wFactor, int32_t hFactor, bool CleanBack) {
             rowY = y;
             rowScale = double(dy) / 100.0 * hFactor / LastY + 1.0;
         }
-        const auto ox = roundToInt32(double(dx) * rowScale + cx);
-        const auto oy = roundToInt32(double(dy) * colScale[size_t(x)] + cy);
+        const auto ox = toInt32(double(dx) * rowScale + cx);
+        const auto oy = toInt32(double(dy) * colScale[size_t(x)] + cy);
         if (!ox || !oy) return false;
         sx = *ox;
         sy = *oy;
@@ -92,7 +92,7 @@ PixelArray cBitFilter::TWIRL(int32_t Factor, int32_t OffsetDeg, bool CleanBack) 
     const float rot = toSingle(double(OffsetDeg) * kDegToRad);
     return warpLoop(CleanBack, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
         const int32_t dx = x - cx, dy = y - cy;
-        const auto r = roundToInt32(std::sqrt(double(int64_t(dx) * dx + int64_t(dy) * dy)));
+        const auto r = toInt32(std::sqrt(double(int64_t(dx) * dx + int64_t(dy) * dy)));
         if (!r) return false;
         if (*r == 0) {
             sx = cx;
@@ -103,8 +103,8 @@ PixelArray cBitFilter::TWIRL(int32_t Factor, int32_t OffsetDeg, bool CleanBack) 
         PolarAngle(dx, dy, theta);
         const float a = toSingle(double(theta) - double(*r) * double(t));
         const double turn = double(a) + double(rot);
-        const auto ox = roundToInt32(double(*r) * std::cos(turn) + cx);
-        const auto oy = roundToInt32(double(*r) * std::sin(turn) + cy);
+        const auto ox = toInt32(double(*r) * std::cos(turn) + cx);
+        const auto oy = toInt32(double(*r) * std::sin(turn) + cy);
         if (!ox || !oy) return false;
         sx = *ox;
         sy = *oy;
@@ -122,8 +122,7 @@ PixelArray cBitFilter::WAVES(int32_t fFactor, int32_t AFactor, int32_t Start) {
     for (int32_t y = 0; y <= LastY; ++y) {
         const double s = std::sin((double(Start) + double(f) * y) * kDegToRad);
         // A row whose source does not convert keeps its own colours.
-        const int32_t m =
-            std::clamp(roundToInt32(double(y) + double(amp) * s).value_or(y), 0, LastY);
+        const int32_t m = std::clamp(toInt32(double(y) + double(amp) * s).value_or(y), 0, LastY);
         rowOffset[size_t(y)] = ptrdiff_t(m - y) * stride;
     }
     return standardLoop(0, [&](int32_t, int32_t y, const uint8_t* s, uint8_t* d) {
@@ -136,9 +135,9 @@ PixelArray cBitFilter::WAVES(int32_t fFactor, int32_t AFactor, int32_t Start) {
 
 PixelArray cBitFilter::LENS(float xRel, float yRel, const float& dRel, int32_t Factor) {
     if (Bits_.isNull()) return unchanged();
-    const auto lxOpt = roundToInt32(double(xRel) * LastX);
-    const auto lyOpt = roundToInt32(double(yRel) * LastY);
-    const auto rOpt = roundToInt32(double(dRel) * (LastX > LastY ? LastX : LastY));
+    const auto lxOpt = toInt32(double(xRel) * LastX);
+    const auto lyOpt = toInt32(double(yRel) * LastY);
+    const auto rOpt = toInt32(double(dRel) * (LastX > LastY ? LastX : LastY));
     if (!lxOpt || !lyOpt || !rOpt) return unchanged();
     const int32_t lx = *lxOpt, ly = *lyOpt, R = *rOpt;
     const int64_t product = int64_t(R) * (150 - int64_t(Factor));
@@ -149,7 +148,7 @@ PixelArray cBitFilter::LENS(float xRel, float yRel, const float& dRel, int32_t F
     const int64_t R2 = int64_t(R) * R;
     // Below 0 (a negative factor) the sphere has no visible disc.
     const float z = toSingle(std::sqrt(double(R2) - double(s) * double(s)));
-    const auto zzOpt = roundToInt32(double(z) * double(z));
+    const auto zzOpt = toInt32(double(z) * double(z));
     if (!zzOpt) return unchanged();
     const int64_t zz = *zzOpt;
 
@@ -174,9 +173,9 @@ PixelArray cBitFilter::LENS(float xRel, float yRel, const float& dRel, int32_t F
                 const int64_t r2 = dx * dx + dy * dy;
                 const int32_t x = int32_t(lx + dx);
                 if (r2 >= zz || !mask.contains(x, int32_t(y))) continue;
-                const auto d = roundToInt32(std::sqrt(double(R2 - r2)));
-                const auto ox = roundToInt32(double(dx) * sd);
-                const auto oy = roundToInt32(double(dy) * sd);
+                const auto d = toInt32(std::sqrt(double(R2 - r2)));
+                const auto ox = toInt32(double(dx) * sd);
+                const auto oy = toInt32(double(dy) * sd);
                 if (!d || !ox || !oy) continue;
                 const auto qx = divTrunc(*ox, *d);
                 const auto qy = divTrunc(*oy, *d);
@@ -205,9 +204,9 @@ PixelArray cBitFilter::STRETCH(int32_t wFactor, int32_t hFactor, bool CleanBack)
     const int32_t cx = LastX / 2, cy = LastY / 2;
     std::vector<int64_t> mapX(size_t(LastX) + 1), mapY(size_t(LastY) + 1);
     for (int32_t x = 0; x <= LastX; ++x)
-        mapX[size_t(x)] = orNone(roundToInt32(double(x - cx) * double(kx) + cx));
+        mapX[size_t(x)] = orNone(toInt32(double(x - cx) * double(kx) + cx));
     for (int32_t y = 0; y <= LastY; ++y)
-        mapY[size_t(y)] = orNone(roundToInt32(double(y - cy) * double(ky) + cy));
+        mapY[size_t(y)] = orNone(toInt32(double(y - cy) * double(ky) + cy));
     return warpLoop(CleanBack, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
         const int64_t mx = mapX[size_t(x)], my = mapY[size_t(y)];
         if (mx == kNoSource || my == kNoSource) return false;
@@ -223,9 +222,9 @@ PixelArray cBitFilter::DIFFUSE(int32_t wFactor, int32_t hFactor) {
     return warpLoop(false, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
         // Both numbers are drawn for every pixel, x first, whatever becomes of them.
         const float u = sharedRandom();
-        const auto ox = roundToInt32(double(x) + double(u) * wFactor - double(hw));
+        const auto ox = toInt32(double(x) + double(u) * wFactor - double(hw));
         const float v = sharedRandom();
-        const auto oy = roundToInt32(double(y) + double(v) * hFactor - double(hh));
+        const auto oy = toInt32(double(y) + double(v) * hFactor - double(hh));
         if (!ox || !oy) return false;
         sx = *ox;
         sy = *oy;
