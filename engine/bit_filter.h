@@ -143,11 +143,31 @@ private:
     // [-quarter turn, three quarter turns), as a single.
     static void PolarAngle(int32_t a, int32_t b, float& angle);
 
+    // Visits the box as span(y, x0, x1) runs and applies the progress rule after each row.
+    // OrderFree members, whose pixels do not depend on the visiting order, go through it in
+    // tiles, so sources far apart in the picture (a turn) stay in cache; the progress rule
+    // still runs once per row, in order, after each band of rows.
+    template <bool OrderFree, class Span> void visitBox(const ProcessingBox& b, Span&& span) {
+        constexpr int32_t kBand = OrderFree ? 32 : 1, kTile = 64;
+        for (int32_t y0 = b.yFirst; y0 <= b.yLast; y0 += kBand) {
+            const int32_t y1 = std::min(b.yLast, y0 + (kBand - 1));
+            if constexpr (OrderFree) {
+                for (int32_t x0 = b.xFirst; x0 <= b.xLast; x0 += kTile) {
+                    const int32_t x1 = std::min(b.xLast, x0 + (kTile - 1));
+                    for (int32_t y = y0; y <= y1; ++y) span(y, x0, x1);
+                }
+            } else {
+                span(y0, b.xFirst, b.xLast);
+            }
+            for (int32_t y = y0; y <= y1; ++y) rowProgress(y);
+        }
+    }
+
     // The region test on the source pixel for the warps, rotation and glass. fn(x, y, sx, sy)
     // gives the source position and returns false when none could be computed (a coordinate
     // that does not convert): such a pixel keeps its copy even under cleanBack, so no value
     // is ever carried over from another pixel or call.
-    template <class Fn> PixelArray warpLoop(bool cleanBack, Fn&& fn) {
+    template <bool OrderFree = false, class Fn> PixelArray warpLoop(bool cleanBack, Fn&& fn) {
         PixelArray out = Bits_;
         SetRegionBounds(0);
         const RegionMask mask = currentMask();
@@ -155,9 +175,9 @@ private:
         if (!Bits_.isNull()) {
             const uint8_t* src = Bits_.data();
             const ptrdiff_t stride = Bits_.stride();
-            for (int32_t y = b.yFirst; y <= b.yLast; ++y) {
-                uint8_t* d = out.pixel(b.xFirst, y);
-                for (int32_t x = b.xFirst; x <= b.xLast; ++x, d += 4) {
+            visitBox<OrderFree>(b, [&](int32_t y, int32_t x0, int32_t x1) {
+                uint8_t* d = out.pixel(x0, y);
+                for (int32_t x = x0; x <= x1; ++x, d += 4) {
                     int32_t sx = 0, sy = 0;
                     if (!fn(x, y, sx, sy)) continue;
                     if (mask.contains(sx, sy)) {
@@ -169,8 +189,7 @@ private:
                         d[0] = d[1] = d[2] = 0;
                     }
                 }
-                rowProgress(y);
-            }
+            });
         }
         raiseProgress(100);
         return out;

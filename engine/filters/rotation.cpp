@@ -42,20 +42,11 @@ PixelArray cBitFilter::ROTATE(int32_t Degrees, bool CleanBack) {
     SetRegionBounds(0);
     const ColumnTerms cols(Box, cx, t);
     const int32_t xFirst = Box.xFirst;
-    int32_t rowY = 0;
-    double rowS = 0, rowC = 0;
-    bool rowSet = false;
-    return warpLoop(CleanBack, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
-        if (!rowSet || y != rowY) {
-            rowSet = true;
-            rowY = y;
-            const double dy = double(y - cy);
-            rowS = dy * double(t.s);
-            rowC = dy * double(t.c);
-        }
+    return warpLoop<true>(CleanBack, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
+        const double dy = double(y - cy);
         const size_t i = size_t(x - xFirst);
-        const auto ox = toInt32(cols.c[i] - rowS + cx);
-        const auto oy = toInt32(cols.s[i] + rowC + cy);
+        const auto ox = toInt32(cols.c[i] - dy * double(t.s) + cx);
+        const auto oy = toInt32(cols.s[i] + dy * double(t.c) + cy);
         if (!ox || !oy) return false;
         sx = *ox;
         sy = *oy;
@@ -72,11 +63,11 @@ PixelArray cBitFilter::RotateSmooth(int32_t Degrees) {
     if (!Bits_.isNull()) {
         const ColumnTerms cols(b, cx, t);
         const ptrdiff_t stride = Bits_.stride();
-        for (int32_t y = b.yFirst; y <= b.yLast; ++y) {
+        visitBox<true>(b, [&](int32_t y, int32_t x0, int32_t x1) {
             const double dy = double(y - cy);
             const double rowS = dy * double(t.s), rowC = dy * double(t.c);
-            uint8_t* d = out.pixel(b.xFirst, y);
-            for (int32_t x = b.xFirst; x <= b.xLast; ++x, d += 4) {
+            uint8_t* d = out.pixel(x0, y);
+            for (int32_t x = x0; x <= x1; ++x, d += 4) {
                 const size_t i = size_t(x - b.xFirst);
                 const float fx = toSingle(cols.c[i] - rowS + cx);
                 const float fy = toSingle(cols.s[i] + rowC + cy);
@@ -105,8 +96,7 @@ PixelArray cBitFilter::RotateSmooth(int32_t Degrees) {
                     d[c] = clampByte(value);
                 }
             }
-            rowProgress(y);
-        }
+        });
     }
     raiseProgress(100);
     return out;

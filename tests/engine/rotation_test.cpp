@@ -57,6 +57,28 @@ TEST(Rotation, QuarterTurnOnAWidePicture) {
         }
 }
 
+TEST(Rotation, QuarterTurnOverManyTilesReportsEveryRow) {
+    // 150 x 70: cx = 74, cy = 34; output (x, y) comes from (108 - y, x - 40).
+    const PixelArray src = makePicture(150, 70, [](int32_t x, int32_t y, int c) -> uint8_t {
+        return c == 0 ? uint8_t(x) : c == 1 ? uint8_t(y) : c == 2 ? 200 : 3;
+    });
+    FilterFixture f(src);
+    FakeClock clock(1000, 20);
+    ProgressLog log(f.filter);
+    const PixelArray out = f.filter.ROTATE(90, true);
+    for (int32_t y = 0; y < 70; ++y)
+        for (int32_t x = 0; x < 150; ++x) {
+            const int32_t sx = 108 - y, sy = x - 40;
+            if (sx >= 0 && sx < 150 && sy >= 0 && sy < 70)
+                ASSERT_EQ(out.at(0, x, y), sx) << x << "," << y;
+            else
+                ASSERT_EQ(out.at(2, x, y), 0) << x << "," << y;
+        }
+    ASSERT_EQ(log.events.size(), 71u);
+    for (int32_t y = 0; y < 70; ++y) EXPECT_EQ(log.events[size_t(y)], y * 100 / 69);
+    EXPECT_EQ(log.events.back(), 100);
+}
+
 TEST(Rotation, HalfTurnOddMatchesFlipEvenShiftsOneColumn) {
     const PixelArray odd = codedPicture(7, 5);
     FilterFixture f(odd);
