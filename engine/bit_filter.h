@@ -196,7 +196,6 @@ private:
     }
 
 public:
-
     // ---- rotation and flip (filters/rotation.cpp) ----
     PixelArray ROTATE(int32_t Degrees, bool CleanBack = true);
     PixelArray RotateSmooth(int32_t Degrees);
