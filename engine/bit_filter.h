@@ -132,11 +132,70 @@ public:
     PixelArray BEND(int32_t RadiusFactor, bool CleanBack = true);
     PixelArray DIFFUSE(int32_t wFactor, int32_t hFactor);
     PixelArray FOLD(int32_t wFactor, int32_t hFactor, bool CleanBack = true);
-    PixelArray LENS(float xRel, float yRel, float dRel, int32_t Factor);
+    // dRel is only read.
+    PixelArray LENS(float xRel, float yRel, const float& dRel, int32_t Factor);
     PixelArray STRETCH(int32_t wFactor, int32_t hFactor, bool CleanBack = true);
     PixelArray TWIRL(int32_t Factor, int32_t OffsetDeg, bool CleanBack = true);
     PixelArray WAVES(int32_t fFactor, int32_t AFactor, int32_t Start = 0);
 
+private:
+    // The angle of the vector whose first component is a and second b, in
+    // [-quarter turn, three quarter turns), as a single.
+    static void PolarAngle(int32_t a, int32_t b, float& angle);
+
+    // Visits the box as span(y, x0, x1) runs and applies the progress rule after each row.
+    // OrderFree members, whose pixels do not depend on the visiting order, go through it in
+    // tiles, so sources far apart in the picture (a turn) stay in cache; the progress rule
+    // still runs once per row, in order, after each band of rows.
+    template <bool OrderFree, class Span> void visitBox(const ProcessingBox& b, Span&& span) {
+        constexpr int32_t kBand = OrderFree ? 32 : 1, kTile = 64;
+        for (int32_t y0 = b.yFirst; y0 <= b.yLast; y0 += kBand) {
+            const int32_t y1 = std::min(b.yLast, y0 + (kBand - 1));
+            if constexpr (OrderFree) {
+                for (int32_t x0 = b.xFirst; x0 <= b.xLast; x0 += kTile) {
+                    const int32_t x1 = std::min(b.xLast, x0 + (kTile - 1));
+                    for (int32_t y = y0; y <= y1; ++y) span(y, x0, x1);
+                }
+            } else {
+                span(y0, b.xFirst, b.xLast);
+            }
+            for (int32_t y = y0; y <= y1; ++y) rowProgress(y);
+        }
+    }
+
+    // The region test on the source pixel for the warps, rotation and glass. fn(x, y, sx, sy)
+    // gives the source position and returns false when none could be computed (a coordinate
+    // that does not convert): such a pixel keeps its copy even under cleanBack, so no value
+    // is ever carried over from another pixel or call.
+    template <bool OrderFree = false, class Fn> PixelArray warpLoop(bool cleanBack, Fn&& fn) {
+        PixelArray out = Bits_;
+        SetRegionBounds(0);
+        const RegionMask mask = currentMask();
+        const ProcessingBox b = Box;
+        if (!Bits_.isNull()) {
+            const uint8_t* src = Bits_.data();
+            const ptrdiff_t stride = Bits_.stride();
+            visitBox<OrderFree>(b, [&](int32_t y, int32_t x0, int32_t x1) {
+                uint8_t* d = out.pixel(x0, y);
+                for (int32_t x = x0; x <= x1; ++x, d += 4) {
+                    int32_t sx = 0, sy = 0;
+                    if (!fn(x, y, sx, sy)) continue;
+                    if (mask.contains(sx, sy)) {
+                        const uint8_t* s = src + ptrdiff_t(sy + 2) * stride + ptrdiff_t(sx + 2) * 4;
+                        d[0] = s[0];
+                        d[1] = s[1];
+                        d[2] = s[2];
+                    } else if (cleanBack) {
+                        d[0] = d[1] = d[2] = 0;
+                    }
+                }
+            });
+        }
+        raiseProgress(100);
+        return out;
+    }
+
+public:
     // ---- rotation and flip (filters/rotation.cpp) ----
     PixelArray ROTATE(int32_t Degrees, bool CleanBack = true);
     PixelArray RotateSmooth(int32_t Degrees);
