@@ -4,6 +4,7 @@
 // leaves Bits unchanged; only the buffer operations change Bits in place.
 //
 // Members are declared here by family; each family lives in engine/filters/<family>.cpp.
+#include "engine/kernels.h"
 #include "engine/pixel_array.h"
 #include "engine/region_mask.h"
 #include "platform/core/clock.h"
@@ -18,13 +19,6 @@
 #include <vector>
 
 namespace tl {
-
-// A square integer matrix indexed (row, column) from 0: convolution kernels.
-struct IntMatrix {
-    int32_t rows = 0, cols = 0;
-    std::vector<int32_t> values; // row by row
-    int32_t operator()(int32_t r, int32_t c) const { return values[size_t(r) * cols + c]; }
-};
 
 // Inclusive loop range derived from the region's bounding box and a margin.
 struct ProcessingBox {
@@ -77,8 +71,8 @@ public:
     PixelArray SATURATION(int32_t Factor);
     PixelArray Scanlines(int32_t Factor);
     PixelArray ShiftRGB(int32_t rFactor, int32_t gFactor, int32_t bFactor);
-    PixelArray SwapRGB(int32_t rBank, int32_t gBank, int32_t bBank, bool rInv, bool gInv,
-                       bool bInv, bool rKill, bool gKill, bool bKill);
+    PixelArray SwapRGB(int32_t rBank, int32_t gBank, int32_t bBank, bool rInv, bool gInv, bool bInv,
+                       bool rKill, bool gKill, bool bKill);
     PixelArray Threshold(int32_t Factor);
     PixelArray SwapBanks(int32_t Modo);
 
@@ -86,8 +80,8 @@ public:
     PixelArray COLORIZE(float Hue, float SATURATION = 0.5f, float Luminosity = 1.0f);
     PixelArray ISOLATE(int32_t Color, int32_t EraseColor, int32_t Tolerance);
     PixelArray REPLACE(int32_t ColorFrom, int32_t ColorTo, int32_t Tolerance);
-    PixelArray ReplaceHS(int32_t ColorFrom, int32_t ColorTo, int32_t HTolerance,
-                         int32_t STolerance, int32_t Tolerance);
+    PixelArray ReplaceHS(int32_t ColorFrom, int32_t ColorTo, int32_t HTolerance, int32_t STolerance,
+                         int32_t Tolerance);
     PixelArray ReplaceL(int32_t ColorFrom, int32_t ColorTo, int32_t LTolerance, int32_t Tolerance);
     PixelArray RotateH(int32_t HOffset, int32_t SATURATION);
     PixelArray RotateL(int32_t lOffset, int32_t LStep);
@@ -123,11 +117,21 @@ public:
     PixelArray Engrave(int32_t Factor);
     PixelArray RELIEF();
 
+private:
+    // EMBOSS (sign 1) and Engrave (sign -1).
+    PixelArray reliefFilter(int32_t Factor, int sign);
+
+public:
     // ---- block smoothing and dithering (filters/smoothing.cpp) ----
     PixelArray Dissolve();
     PixelArray PAINTING();
     PixelArray StuckiBW(int32_t PalWeight);
 
+private:
+    // Dissolve (4 blocks) and PAINTING (3 blocks).
+    PixelArray blockSmooth(int blocks);
+
+public:
     // ---- coordinate warps (filters/warps.cpp) ----
     PixelArray BEND(int32_t RadiusFactor, bool CleanBack = true);
     PixelArray DIFFUSE(int32_t wFactor, int32_t hFactor);
