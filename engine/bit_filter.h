@@ -71,8 +71,8 @@ public:
     PixelArray SATURATION(int32_t Factor);
     PixelArray Scanlines(int32_t Factor);
     PixelArray ShiftRGB(int32_t rFactor, int32_t gFactor, int32_t bFactor);
-    PixelArray SwapRGB(int32_t rBank, int32_t gBank, int32_t bBank, bool rInv, bool gInv, bool bInv,
-                       bool rKill, bool gKill, bool bKill);
+    PixelArray SwapRGB(int32_t rBank, int32_t gBank, int32_t bBank, bool rInv, bool gInv,
+                       bool bInv, bool rKill, bool gKill, bool bKill);
     PixelArray Threshold(int32_t Factor);
     PixelArray SwapBanks(int32_t Modo);
 
@@ -80,8 +80,8 @@ public:
     PixelArray COLORIZE(float Hue, float SATURATION = 0.5f, float Luminosity = 1.0f);
     PixelArray ISOLATE(int32_t Color, int32_t EraseColor, int32_t Tolerance);
     PixelArray REPLACE(int32_t ColorFrom, int32_t ColorTo, int32_t Tolerance);
-    PixelArray ReplaceHS(int32_t ColorFrom, int32_t ColorTo, int32_t HTolerance, int32_t STolerance,
-                         int32_t Tolerance);
+    PixelArray ReplaceHS(int32_t ColorFrom, int32_t ColorTo, int32_t HTolerance,
+                         int32_t STolerance, int32_t Tolerance);
     PixelArray ReplaceL(int32_t ColorFrom, int32_t ColorTo, int32_t LTolerance, int32_t Tolerance);
     PixelArray RotateH(int32_t HOffset, int32_t SATURATION);
     PixelArray RotateL(int32_t lOffset, int32_t LStep);
