@@ -1,6 +1,7 @@
 // Block smoothing (Dissolve, PAINTING: each channel takes the mean of the 3 x 3 block beside
 // the pixel whose values vary least) and Stucki error diffusion to black and white (StuckiBW).
 #include "engine/bit_filter.h"
+#include "engine/filters/simd.h"
 
 #include <algorithm>
 #include <array>
@@ -12,30 +13,32 @@ namespace tl {
 
 namespace {
 
+using simd::u16x8;
+
 // Mean (truncated) and absolute deviation of every 3 x 3 block whose top-left pixel lies on one
-// row, for the three colour channels. Each block serves four pixels, so it is measured once.
+// row. Each block serves four pixels, so it is measured once. Values are kept per byte of the
+// pixel (the fourth byte too, unused) so the loops run straight over the row.
 class BlockRows {
 public:
-    // Blocks with top-left columns x0..x1.
-    BlockRows(const PixelArray& px, int32_t x0, int32_t x1)
-        : px_(px), x0_(x0), n_(std::max(0, x1 - x0 + 1)) {
+    // Blocks with top-left columns x0..x0 + n - 1.
+    BlockRows(const PixelArray& px, int32_t x0, int32_t n)
+        : px_(px), x0_(x0), bytes_(size_t(std::max(0, n)) * 4) {
         for (Slot& s : slots_) {
-            s.mean.resize(size_t(n_) * 3);
-            s.dev.resize(size_t(n_) * 3);
+            s.mean.resize(bytes_);
+            s.dev.resize(bytes_);
         }
     }
 
-    // The blocks whose top row is y; any three consecutive rows are held at once.
-    const uint8_t* mean(int32_t y) { return slot(y).mean.data(); }
+    // The blocks whose top row is y, indexed (column - x0) * 4 + channel; any three
+    // consecutive rows are held at once.
+    const uint16_t* mean(int32_t y) { return slot(y).mean.data(); }
     const uint16_t* dev(int32_t y) { return slot(y).dev.data(); }
-    int32_t firstColumn() const { return x0_; }
 
 private:
     struct Slot {
         int32_t row = 0;
         bool valid = false;
-        std::vector<uint8_t> mean;
-        std::vector<uint16_t> dev;
+        std::vector<uint16_t> mean, dev;
     };
 
     Slot& slot(int32_t y) {
@@ -50,68 +53,111 @@ private:
 
     void measure(Slot& s, int32_t y) const {
         const ptrdiff_t st = px_.stride();
-        const uint8_t* r0 = px_.pixel(x0_, y);
-        for (int32_t i = 0; i < n_; ++i, r0 += 4) {
-            const uint8_t* r1 = r0 + st;
-            const uint8_t* r2 = r1 + st;
-            for (int c = 0; c < 3; ++c) {
-                const int32_t v[9] = {r0[c],     r0[c + 4], r0[c + 8], r1[c],    r1[c + 4],
-                                      r1[c + 8], r2[c],     r2[c + 4], r2[c + 8]};
-                int32_t sum = 0;
-                for (int32_t a : v) sum += a;
-                const int32_t m = sum / 9;
-                int32_t dev = 0;
-                for (int32_t a : v) dev += std::abs(a - m);
-                s.mean[size_t(i) * 3 + c] = uint8_t(m);
-                s.dev[size_t(i) * 3 + c] = uint16_t(dev);
-            }
+        const uint8_t* rows[3] = {px_.pixel(x0_, y), px_.pixel(x0_, y) + st,
+                                  px_.pixel(x0_, y) + 2 * st};
+        size_t j = 0;
+        for (; j + 8 <= bytes_; j += 8) {
+            u16x8 v[9];
+            u16x8 sum = {};
+            for (int r = 0; r < 3; ++r)
+                for (int k = 0; k < 3; ++k) {
+                    v[r * 3 + k] = simd::widen(rows[r] + j + 4 * k);
+                    sum += v[r * 3 + k];
+                }
+            const u16x8 mean = simd::div9(sum);
+            u16x8 dev = {};
+            for (const u16x8& a : v) dev += simd::absDiff(a, mean);
+            simd::store(&s.mean[j], mean);
+            simd::store(&s.dev[j], dev);
+        }
+        for (; j < bytes_; ++j) {
+            int32_t sum = 0;
+            for (int r = 0; r < 3; ++r)
+                for (int k = 0; k < 3; ++k) sum += rows[r][j + 4 * k];
+            const int32_t mean = sum / 9;
+            int32_t dev = 0;
+            for (int r = 0; r < 3; ++r)
+                for (int k = 0; k < 3; ++k) dev += std::abs(rows[r][j + 4 * k] - mean);
+            s.mean[j] = uint16_t(mean);
+            s.dev[j] = uint16_t(dev);
         }
     }
 
     const PixelArray& px_;
-    int32_t x0_, n_;
+    int32_t x0_;
+    size_t bytes_;
     std::array<Slot, 3> slots_;
 };
+
+// Picks the mean of the block that varies least for the pixels x0..x1 of a row and writes it
+// to blue, green and red of `d` (pixel x0): block 1 (byte j of the upper row), 2 (j + 8, upper
+// row), 3 (j, lower row) and with four blocks 4 (j + 8, lower row). A later block wins only
+// with a strictly smaller deviation.
+template <int Blocks>
+void chooseBlocks(const uint16_t* m1, const uint16_t* d1, const uint16_t* m3, const uint16_t* d3,
+                  size_t j, int32_t count, uint8_t* d) {
+    // The fourth byte of each pixel keeps its copied value.
+    constexpr uint8_t keep[8] = {0, 0, 0, 255, 0, 0, 0, 255};
+    const simd::u8x8 keepMask = simd::load<simd::u8x8>(keep);
+    int32_t i = 0;
+    for (; i + 2 <= count; i += 2, j += 8, d += 8) {
+        u16x8 mean = simd::load<u16x8>(m1 + j);
+        u16x8 dev = simd::load<u16x8>(d1 + j);
+        auto take = [&](const uint16_t* m, const uint16_t* dv) {
+            const u16x8 other = simd::load<u16x8>(dv);
+            const simd::i16x8 better = other < dev;
+            dev = simd::select(better, other, dev);
+            mean = simd::select(better, simd::load<u16x8>(m), mean);
+        };
+        take(m1 + j + 8, d1 + j + 8);
+        take(m3 + j, d3 + j);
+        if constexpr (Blocks == 4) take(m3 + j + 8, d3 + j + 8);
+        const simd::u8x8 old = simd::load<simd::u8x8>(d);
+        simd::store(d, (simd::narrow(mean) & ~keepMask) | (old & keepMask));
+    }
+    for (; i < count; ++i, j += 4, d += 4)
+        for (int c = 0; c < 3; ++c) {
+            uint16_t mean = m1[j + c], dev = d1[j + c];
+            const uint16_t* cand[3][2] = {
+                {m1 + j + 8, d1 + j + 8}, {m3 + j, d3 + j}, {m3 + j + 8, d3 + j + 8}};
+            for (int k = 0; k < Blocks - 1; ++k)
+                if (cand[k][1][c] < dev) {
+                    dev = cand[k][1][c];
+                    mean = cand[k][0][c];
+                }
+            d[c] = uint8_t(mean);
+        }
+}
 
 } // namespace
 
 // Blocks 1 (upper left), 2 (upper right), 3 (lower left) and, with four blocks, 4 (lower
-// right), each with the pixel as a corner. A later block wins only with a strictly smaller
-// deviation.
+// right), each with the pixel as a corner.
 PixelArray cBitFilter::blockSmooth(int blocks) {
     if (Bits_.isNull()) return unchanged();
-    const Rect box = currentMask().box();
-    BlockRows rows(Bits_, box.left - 2, box.right - 1);
-    const int32_t x0 = rows.firstColumn();
-    int32_t row = 0;
-    bool started = false;
-    const uint8_t *m1 = nullptr, *m3 = nullptr;
-    const uint16_t *d1 = nullptr, *d3 = nullptr;
-    return standardLoop(0, [&](int32_t x, int32_t y, const uint8_t*, uint8_t* d) {
-        if (!started || y != row) {
-            m1 = rows.mean(y - 2);
-            d1 = rows.dev(y - 2);
-            m3 = rows.mean(y);
-            d3 = rows.dev(y);
-            row = y;
-            started = true;
-        }
-        const size_t left = size_t(x - 2 - x0) * 3, right = size_t(x - x0) * 3;
-        for (int c = 0; c < 3; ++c) {
-            uint8_t mean = m1[left + c];
-            uint16_t dev = d1[left + c];
-            if (d1[right + c] < dev) {
-                dev = d1[right + c];
-                mean = m1[right + c];
-            }
-            if (d3[left + c] < dev) {
-                dev = d3[left + c];
-                mean = m3[left + c];
-            }
-            if (blocks == 4 && d3[right + c] < dev) mean = m3[right + c];
-            d[c] = mean;
-        }
-    });
+    PixelArray out = Bits_;
+    SetRegionBounds(0);
+    const RegionMask mask = currentMask();
+    const ProcessingBox b = Box;
+    // Block 1 of the box's first pixel starts two columns to its left.
+    const int32_t first = b.xFirst - 2;
+    BlockRows rows(Bits_, first, b.xLast - first + 1);
+    for (int32_t y = b.yFirst; y <= b.yLast; ++y) {
+        mask.forSpans(y, b.xFirst, b.xLast, [&](int32_t x0, int32_t x1) {
+            const uint16_t* m1 = rows.mean(y - 2);
+            const uint16_t* d1 = rows.dev(y - 2);
+            const uint16_t* m3 = rows.mean(y);
+            const uint16_t* d3 = rows.dev(y);
+            const size_t j = size_t(x0 - 2 - first) * 4;
+            if (blocks == 4)
+                chooseBlocks<4>(m1, d1, m3, d3, j, x1 - x0 + 1, out.pixel(x0, y));
+            else
+                chooseBlocks<3>(m1, d1, m3, d3, j, x1 - x0 + 1, out.pixel(x0, y));
+        });
+        rowProgress(y);
+    }
+    raiseProgress(100);
+    return out;
 }
 
 PixelArray cBitFilter::Dissolve() {
