@@ -47,11 +47,10 @@ PixelArray cBitFilter::SHARPEN(int32_t Factor) {
     // A zero divisor would blacken the region: leave the picture as it is.
     if (den == 0) return unchanged();
     const ptrdiff_t st = Bits_.stride();
-    const int64_t uses = int64_t(Bits_.width()) * Bits_.height() * 3;
     if (std::abs(a) * 255 + 4080 <= std::numeric_limits<int32_t>::max() && fits32(den)) {
         const int32_t a32 = int32_t(a);
         const Quotients q(std::min<int64_t>(0, a * 255) - 4080, std::max<int64_t>(0, a * 255), den,
-                          0, Store::Clamp, uses);
+                          0, Store::Clamp);
         return standardLoop(1, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
             for (int c = 0; c < 3; ++c) d[c] = q(a32 * s[c] - 2 * sum8(s, st, c));
         });
@@ -73,11 +72,10 @@ PixelArray cBitFilter::SOFTEN(int32_t Factor) {
     const int64_t a = 101 - int64_t(Factor), den = 105 - int64_t(Factor);
     if (den == 0) return unchanged(); // would blacken the region
     const ptrdiff_t st = Bits_.stride();
-    const int64_t uses = int64_t(Bits_.width()) * Bits_.height() * 3;
     if (std::abs(a) * 255 + 1020 <= std::numeric_limits<int32_t>::max() && fits32(den)) {
         const int32_t a32 = int32_t(a);
         const Quotients q(std::min<int64_t>(0, a * 255), std::max<int64_t>(0, a * 255) + 1020, den,
-                          0, Store::Low8, uses);
+                          0, Store::Low8);
         return standardLoop(1, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
             for (int c = 0; c < 3; ++c) d[c] = q(a32 * s[c] + sum4(s, st, c));
         });
@@ -99,11 +97,10 @@ PixelArray cBitFilter::EDGEENHANCE(int32_t Factor) {
     const int64_t a = int64_t(Factor) + 9, den = int64_t(Factor) + 1;
     if (den == 0) return unchanged(); // would blacken the region
     const ptrdiff_t st = Bits_.stride();
-    const int64_t uses = int64_t(Bits_.width()) * Bits_.height() * 3;
     if (std::abs(a) * 255 + 2040 <= std::numeric_limits<int32_t>::max() && fits32(den)) {
         const int32_t a32 = int32_t(a);
         const Quotients q(std::min<int64_t>(0, a * 255) - 2040, std::max<int64_t>(0, a * 255), den,
-                          0, Store::Clamp, uses);
+                          0, Store::Clamp);
         return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
             for (int c = 0; c < 3; ++c) d[c] = q(a32 * s[c] - sum8(s, st, c));
         });
@@ -187,10 +184,9 @@ PixelArray cBitFilter::MaskFilter(const IntMatrix& mskBits, double Weight, int32
     if (worst <= std::numeric_limits<int32_t>::max() &&
         worst + maxFactor <= std::numeric_limits<int32_t>::max()) {
         // No sum, quotient or offset can leave 32 bits.
-        const int64_t uses = int64_t(b.xLast - b.xFirst + 1) * (b.yLast - b.yFirst + 1);
-        const std::array<Quotients, 3> q = {Quotients(lo, hi, den, factors[0], Store::Clamp, uses),
-                                            Quotients(lo, hi, den, factors[1], Store::Clamp, uses),
-                                            Quotients(lo, hi, den, factors[2], Store::Clamp, uses)};
+        const std::array<Quotients, 3> q = {Quotients(lo, hi, den, factors[0], Store::Clamp),
+                                            Quotients(lo, hi, den, factors[1], Store::Clamp),
+                                            Quotients(lo, hi, den, factors[2], Store::Clamp)};
         for (int32_t y = b.yFirst; y <= b.yLast; ++y) {
             mask.forSpans(y + h, b.xFirst + h, b.xLast + h, [&](int32_t x0, int32_t x1) {
                 const uint8_t* win = Bits_.pixel(x0 - h, y);

@@ -34,11 +34,10 @@ inline uint8_t storeByte(int64_t v, Store s) {
 // The caller guarantees den != 0 and that n / den + offset stays within 32 bits.
 class Quotients {
 public:
-    Quotients(int64_t lo, int64_t hi, int64_t den, int64_t offset, Store store, int64_t uses)
+    Quotients(int64_t lo, int64_t hi, int64_t den, int64_t offset, Store store)
         : lo_(lo), den_(den), offset_(offset), store_(store) {
         const int64_t size = hi - lo + 1;
-        // A table pays once it is smaller than the work it saves.
-        if (size > 0 && size <= kMaxTable && size <= uses + 1024) {
+        if (size > 0 && size <= kMaxTable) {
             table_.resize(size_t(size));
             for (int64_t n = lo; n <= hi; ++n)
                 table_[size_t(n - lo)] = storeByte(n / den + offset, store);
@@ -50,7 +49,8 @@ public:
     }
 
 private:
-    static constexpr int64_t kMaxTable = int64_t(1) << 18;
+    // Larger tables cost more to fill than a preview-sized picture saves.
+    static constexpr int64_t kMaxTable = int64_t(1) << 16;
     int64_t lo_, den_, offset_;
     Store store_;
     std::vector<uint8_t> table_;

@@ -325,3 +325,100 @@ TEST(FixedFilters, RefuseZeroDivisorsAndDistancesBeyondTheBorder) {
 
 } // namespace
 } // namespace tl::test
+
+namespace tl::test {
+namespace {
+
+// MaskFilter written out window by window, as a check on the tap lists and quotient tables.
+PixelArray referenceMask(const PixelArray& in, const IntMatrix& k, int32_t weight,
+                         const int32_t offsets[3], bool keep, const RingFixture& r) {
+    PixelArray out = in;
+    const int32_t n = k.rows - 1, h = n / 2;
+    const int32_t w = in.width(), ht = in.height();
+    for (int32_t y = -h; y <= ht - 1 - h; ++y)
+        for (int32_t x = -h; x <= w - 1 - h; ++x) {
+            if (keep && (x < 0 || y < 0 || x > w - 1 - n || y > ht - 1 - n)) continue;
+            if (!r.holds(x + h, y + h)) continue;
+            for (int c = 0; c < 3; ++c) {
+                int64_t s = 0;
+                for (int32_t i = 0; i <= n; ++i)
+                    for (int32_t j = 0; j <= n; ++j) s += in.at(c, x + i, y + j) * k(j, i);
+                const int64_t v = s / weight + offsets[c];
+                out.at(c, x + h, y + h) = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+            }
+        }
+    return out;
+}
+
+TEST(MaskFilter, MatchesTheWindowByWindowRuleOnVariedPictures) {
+    const PixelArray in = randomPicture(31, 19, 7);
+    struct Case {
+        const char* name;
+        IntMatrix k;
+        int32_t weight;
+        int32_t r, g, b;
+        bool keep;
+    };
+    const Case cases[] = {
+        {"bump", GetKernel(6)->Kernel, 4, 0, 0, 0, true},
+        {"box 5x5", GetKernel(1)->Kernel, 25, 0, 0, 0, false},
+        {"edges", GetKernel(9)->Kernel, 1, 255, 255, 255, false},
+        {"mixed signs", IntMatrix::square(3, {3, -7, 0, 11, -2, 5, -9, 0, 4}), 3, -20, 7, 40,
+         false},
+        {"4x4", IntMatrix::square(4, {1, 2, 3, 4, -5, 6, -7, 8, 9, -10, 11, 12, 0, 0, -1, 2}), -7,
+         100, 0, -3, false},
+        {"large weights", IntMatrix::square(3, {4000, -3000, 0, 0, 1, 0, 0, 0, -999}), 1000, 0, 0,
+         0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RingFixture f(in, 8, 5, 20, 12);
+        const int32_t offsets[3] = {c.b, c.g, c.r};
+        EXPECT_TRUE(f.filter.MaskFilter(c.k, c.weight, c.r, c.g, c.b, c.keep) ==
+                    referenceMask(in, c.k, c.weight, offsets, c.keep, f));
+    }
+}
+
+// SHARPEN, SOFTEN and EDGEENHANCE written out with 64-bit arithmetic, for factors whose
+// arithmetic stays within 32 bits (tables for small ranges, division for large ones).
+TEST(FixedFilters, MatchTheirFormulasOnVariedPictures) {
+    const PixelArray in = randomPicture(23, 17, 3);
+    auto n4 = [&](int c, int32_t x, int32_t y) {
+        return in.at(c, x, y - 1) + in.at(c, x - 1, y) + in.at(c, x + 1, y) + in.at(c, x, y + 1);
+    };
+    auto s8 = [&](int c, int32_t x, int32_t y) {
+        int s = 0;
+        for (int j = -1; j <= 1; ++j)
+            for (int i = -1; i <= 1; ++i)
+                if (i || j) s += in.at(c, x + i, y + j);
+        return s;
+    };
+    auto clamp = [](int64_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); };
+    for (int32_t factor : {0, 37, 100, 104, 110, 250, -1000, 300000}) {
+        SCOPED_TRACE(factor);
+        RingFixture f(in, 5, 4, 15, 9);
+        PixelArray sharpen = in, soften = in, edge = in;
+        for (int32_t y = 0; y < 17; ++y)
+            for (int32_t x = 0; x < 23; ++x) {
+                if (!f.holds(x, y)) continue;
+                const bool inner = x > 0 && y > 0 && x < 22 && y < 16;
+                for (int c = 0; c < 3; ++c) {
+                    const int64_t C = in.at(c, x, y);
+                    if (inner) {
+                        sharpen.at(c, x, y) =
+                            clamp(((124 - int64_t(factor)) * C - 2 * s8(c, x, y)) / (108 - factor));
+                        soften.at(c, x, y) = uint8_t(
+                            (((101 - int64_t(factor)) * C + n4(c, x, y)) / (105 - factor)) & 255);
+                    }
+                    edge.at(c, x, y) =
+                        clamp(((int64_t(factor) + 9) * C - s8(c, x, y)) / (factor + 1));
+                }
+            }
+        EXPECT_TRUE(f.filter.SHARPEN(factor) == sharpen);
+        EXPECT_TRUE(f.filter.SOFTEN(factor) == soften);
+        EXPECT_TRUE(f.filter.EDGEENHANCE(factor) == edge);
+    }
+}
+
+} // namespace
+} // namespace tl::test

@@ -64,4 +64,29 @@ inline void expectEmptyStaysEmpty(const RefusedCall& rc) {
     EXPECT_EQ(log.events, std::vector<int32_t>{100});
 }
 
+// A picture of varied content from a seed; the fourth byte varies too.
+inline PixelArray randomPicture(int32_t w, int32_t h, uint32_t seed) {
+    return makePicture(w, h, [&](int32_t, int32_t, int) {
+        seed = seed * 1664525u + 1013904223u;
+        return uint8_t(seed >> 24);
+    });
+}
+
+// A filter on a picture under a region that is not a rectangle: the picture minus a hole.
+class RingFixture {
+public:
+    RingFixture(const PixelArray& px, int32_t hl, int32_t ht, int32_t hr, int32_t hb)
+        : ring_(0, 0, px.width(), px.height()) {
+        const ScopedRegion hole(hl, ht, hr, hb);
+        CombineRgn(ring_.get(), ring_.get(), hole.get(), RegionOp::Diff);
+        filter.setBits(px);
+        filter.BitsRegion(ring_.get());
+    }
+    bool holds(int32_t x, int32_t y) const { return PtInRegion(ring_.get(), x, y); }
+    cBitFilter filter;
+
+private:
+    ScopedRegion ring_;
+};
+
 } // namespace tl::test

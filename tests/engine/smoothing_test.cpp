@@ -165,3 +165,49 @@ TEST(BlockSmoothing, RefusalsAndEmptyPictures) {
 
 } // namespace
 } // namespace tl::test
+
+namespace tl::test {
+namespace {
+
+// The block rule written out pixel by pixel, as a check on the row-wise vector loops.
+PixelArray referenceBlocks(const PixelArray& in, int blocks, const RingFixture& r) {
+    PixelArray out = in;
+    const int32_t corner[4][2] = {{-2, -2}, {0, -2}, {-2, 0}, {0, 0}};
+    for (int32_t y = 0; y < in.height(); ++y)
+        for (int32_t x = 0; x < in.width(); ++x) {
+            if (!r.holds(x, y)) continue;
+            for (int c = 0; c < 3; ++c) {
+                int bestMean = 0, bestDev = 0;
+                for (int k = 0; k < blocks; ++k) {
+                    int sum = 0, dev = 0;
+                    for (int j = 0; j < 3; ++j)
+                        for (int i = 0; i < 3; ++i)
+                            sum += in.at(c, x + corner[k][0] + i, y + corner[k][1] + j);
+                    const int mean = sum / 9;
+                    for (int j = 0; j < 3; ++j)
+                        for (int i = 0; i < 3; ++i)
+                            dev += std::abs(in.at(c, x + corner[k][0] + i, y + corner[k][1] + j) -
+                                            mean);
+                    if (k == 0 || dev < bestDev) {
+                        bestDev = dev;
+                        bestMean = mean;
+                    }
+                }
+                out.at(c, x, y) = uint8_t(bestMean);
+            }
+        }
+    return out;
+}
+
+TEST(BlockSmoothing, MatchesThePixelByPixelRuleOnVariedPictures) {
+    for (const auto& [w, h] : {std::pair{37, 23}, std::pair{4, 4}, std::pair{9, 3}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        const PixelArray in = randomPicture(w, h, uint32_t(w * 100 + h));
+        RingFixture f(in, w / 3, h / 3, w / 3 + 2, h / 3 + 1);
+        EXPECT_TRUE(f.filter.Dissolve() == referenceBlocks(in, 4, f));
+        EXPECT_TRUE(f.filter.PAINTING() == referenceBlocks(in, 3, f));
+    }
+}
+
+} // namespace
+} // namespace tl::test
