@@ -104,11 +104,24 @@ public:
     PixelArray EDGEENHANCE(int32_t Factor);
     PixelArray Blurs(int32_t Factor);
 
+private:
+    // The standard filter loop handing over whole runs: fn(y, x0, x1, out) for each run of
+    // pixels x0..x1 of row y that the region holds (defined in filters/neighbourhood_util.h).
+    template <class Fn> PixelArray spanLoop(int32_t margin, Fn&& fn);
+
+public:
+
     // ---- rank filters (filters/rank.cpp) ----
     PixelArray RankFilterN4(int32_t fltType);
     PixelArray RankFilterND(int32_t fltType);
     PixelArray DILATE();
     PixelArray ERODE();
+
+private:
+    // RankFilterN4 and RankFilterND: the pixel and four neighbours at byte offsets `taps`.
+    PixelArray rankFive(int32_t fltType, const ptrdiff_t (&taps)[5]);
+
+public:
 
     // ---- edge and relief operations (filters/edge.cpp) ----
     PixelArray CONTOUR(int32_t Factor, int32_t BackColor = 16777215);

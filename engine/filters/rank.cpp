@@ -1,5 +1,7 @@
 // Rank filters: the minimum or maximum of each channel over a small neighbourhood.
 #include "engine/bit_filter.h"
+#include "engine/filters/neighbourhood_util.h"
+#include "engine/filters/simd.h"
 
 #include <algorithm>
 
@@ -7,77 +9,83 @@ namespace tl {
 
 namespace {
 
+using simd::u8x16;
+
 struct Max {
     uint8_t operator()(uint8_t a, uint8_t b) const { return a < b ? b : a; }
+    u8x16 operator()(u8x16 a, u8x16 b) const { return simd::max(a, b); }
 };
 struct Min {
     uint8_t operator()(uint8_t a, uint8_t b) const { return b < a ? b : a; }
+    u8x16 operator()(u8x16 a, u8x16 b) const { return simd::min(a, b); }
 };
 
-// Offsets (in bytes) of the five pixels a plus or a diagonal cross compares.
-struct Five {
-    ptrdiff_t o[4];
-};
-
-template <class Op> inline uint8_t rank9(const uint8_t* s, ptrdiff_t st, int c, Op op) {
-    const uint8_t* up = s - st;
-    const uint8_t* dn = s + st;
-    const uint8_t a = op(op(up[c - 4], up[c]), up[c + 4]);
-    const uint8_t m = op(op(s[c - 4], s[c]), s[c + 4]);
-    const uint8_t z = op(op(dn[c - 4], dn[c]), dn[c + 4]);
-    return op(op(a, m), z);
+// Runs `op` over the pixels at the byte offsets `taps` (the pixel itself included) for the
+// `count` pixels from src on, writing blue, green and red to dst; four pixels at a time, the
+// fourth byte of each kept as copied.
+template <size_t N, class Op>
+void rankRun(const uint8_t* src, uint8_t* dst, int32_t count, const ptrdiff_t (&taps)[N], Op op) {
+    constexpr uint8_t keep[16] = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    const u8x16 keepMask = simd::load<u8x16>(keep);
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4, src += 16, dst += 16) {
+        u8x16 v = simd::load<u8x16>(src + taps[0]);
+        for (size_t k = 1; k < N; ++k) v = op(v, simd::load<u8x16>(src + taps[k]));
+        simd::store(dst, simd::select(keepMask, simd::load<u8x16>(dst), v));
+    }
+    for (; i < count; ++i, src += 4, dst += 4)
+        for (int c = 0; c < 3; ++c) {
+            uint8_t v = src[taps[0] + c];
+            for (size_t k = 1; k < N; ++k) v = op(v, src[taps[k] + c]);
+            dst[c] = v;
+        }
 }
 
 } // namespace
 
+// The nine pixels of the 3 x 3 block. DILATE starts from 0 and ERODE from 255, which neither
+// maximum nor minimum of bytes can change.
 PixelArray cBitFilter::DILATE() {
     if (Bits_.isNull()) return unchanged();
     const ptrdiff_t st = Bits_.stride();
-    return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
-        for (int c = 0; c < 3; ++c) d[c] = rank9(s, st, c, Max{});
+    const ptrdiff_t taps[9] = {-st - 4, -st, -st + 4, -4, 0, 4, st - 4, st, st + 4};
+    return spanLoop(0, [&](int32_t y, int32_t x0, int32_t x1, PixelArray& out) {
+        rankRun(Bits_.pixel(x0, y), out.pixel(x0, y), x1 - x0 + 1, taps, Max{});
     });
 }
 
 PixelArray cBitFilter::ERODE() {
     if (Bits_.isNull()) return unchanged();
     const ptrdiff_t st = Bits_.stride();
-    return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
-        for (int c = 0; c < 3; ++c) d[c] = rank9(s, st, c, Min{});
+    const ptrdiff_t taps[9] = {-st - 4, -st, -st + 4, -4, 0, 4, st - 4, st, st + 4};
+    return spanLoop(0, [&](int32_t y, int32_t x0, int32_t x1, PixelArray& out) {
+        rankRun(Bits_.pixel(x0, y), out.pixel(x0, y), x1 - x0 + 1, taps, Min{});
     });
 }
 
-namespace {
-
-template <class Op> inline void rank5(const uint8_t* s, uint8_t* d, const Five& f, Op op) {
-    for (int c = 0; c < 3; ++c)
-        d[c] = op(op(op(s[c + f.o[0]], s[c + f.o[1]]), op(s[c], s[c + f.o[2]])), s[c + f.o[3]]);
-}
-
-} // namespace
-
 // fltType 0 takes the minimum at margin 1, 1 the maximum at margin 0. Any other type would run
 // at a margin below 0 and read outside the array: the picture is left as it is.
+PixelArray cBitFilter::rankFive(int32_t fltType, const ptrdiff_t (&taps)[5]) {
+    if (Bits_.isNull() || (fltType != 0 && fltType != 1)) return unchanged();
+    if (fltType == 0)
+        return spanLoop(1, [&](int32_t y, int32_t x0, int32_t x1, PixelArray& out) {
+            rankRun(Bits_.pixel(x0, y), out.pixel(x0, y), x1 - x0 + 1, taps, Min{});
+        });
+    return spanLoop(0, [&](int32_t y, int32_t x0, int32_t x1, PixelArray& out) {
+        rankRun(Bits_.pixel(x0, y), out.pixel(x0, y), x1 - x0 + 1, taps, Max{});
+    });
+}
 
 PixelArray cBitFilter::RankFilterN4(int32_t fltType) {
-    if (Bits_.isNull() || (fltType != 0 && fltType != 1)) return unchanged();
     const ptrdiff_t st = Bits_.stride();
-    const Five f{{-st, -4, 4, st}};
-    if (fltType == 0)
-        return standardLoop(
-            1, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) { rank5(s, d, f, Min{}); });
-    return standardLoop(
-        0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) { rank5(s, d, f, Max{}); });
+    const ptrdiff_t taps[5] = {0, -st, -4, 4, st};
+    return rankFive(fltType, taps);
 }
 
 PixelArray cBitFilter::RankFilterND(int32_t fltType) {
-    if (Bits_.isNull() || (fltType != 0 && fltType != 1)) return unchanged();
     const ptrdiff_t st = Bits_.stride();
-    const Five f{{-st - 4, -st + 4, st - 4, st + 4}};
-    if (fltType == 0)
-        return standardLoop(
-            1, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) { rank5(s, d, f, Min{}); });
-    return standardLoop(
-        0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) { rank5(s, d, f, Max{}); });
+    const ptrdiff_t taps[5] = {0, -st - 4, -st + 4, st - 4, st + 4};
+    return rankFive(fltType, taps);
 }
 
 } // namespace tl

@@ -10,6 +10,7 @@ using u8x8 = uint8_t __attribute__((vector_size(8)));
 using u16x8 = uint16_t __attribute__((vector_size(16)));
 using i16x8 = int16_t __attribute__((vector_size(16)));
 using u32x8 = uint32_t __attribute__((vector_size(32)));
+using u8x16 = uint8_t __attribute__((vector_size(16)));
 
 template <class V> inline V load(const void* p) {
     V v;
@@ -39,6 +40,24 @@ inline u16x8 absDiff(u16x8 a, u16x8 b) {
 inline u16x8 select(i16x8 mask, u16x8 a, u16x8 b) {
     const u16x8 m = u16x8(mask);
     return (a & m) | (b & ~m);
+}
+
+// Lanes clamped to 0..255.
+inline i16x8 clamp255(i16x8 v) {
+    const i16x8 zero = {}, top = zero + 255;
+    v = i16x8(select(v < zero, u16x8(zero), u16x8(v)));
+    return i16x8(select(v > top, u16x8(top), u16x8(v)));
+}
+
+// Bytes of a where the mask is set, of b elsewhere.
+inline u8x16 select(u8x16 mask, u8x16 a, u8x16 b) {
+    return (a & mask) | (b & ~mask);
+}
+inline u8x16 max(u8x16 a, u8x16 b) {
+    return select(u8x16(a > b), a, b);
+}
+inline u8x16 min(u8x16 a, u8x16 b) {
+    return select(u8x16(a < b), a, b);
 }
 
 // v \ 9 for every lane up to 2295 (a 3 x 3 block of bytes), without a division.

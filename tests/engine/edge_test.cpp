@@ -180,3 +180,54 @@ TEST(EdgeFilters, EmptyPictureStaysEmpty) {
 
 } // namespace
 } // namespace tl::test
+
+namespace tl::test {
+namespace {
+
+// CONTOUR, SKETCH and RELIEF written out pixel by pixel, as a check on the two-pixel vector
+// loops (odd widths leave a last pixel to the single-pixel path).
+TEST(EdgeFilters, MatchTheirFormulasOnVariedPictures) {
+    const PixelArray in = randomPicture(29, 13, 11);
+    auto C = [&](int c, int32_t x, int32_t y) { return int(in.at(c, x, y)); };
+    auto edgeV = [&](int c, int32_t x, int32_t y) {
+        int s8 = 0;
+        for (int j = -1; j <= 1; ++j)
+            for (int i = -1; i <= 1; ++i)
+                if (i || j) s8 += C(c, x + i, y + j);
+        return 8 * C(c, x, y) - s8 + 255;
+    };
+    auto clamp = [](int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); };
+    const auto col = std::array<uint8_t, 3>{0x11, 0x22, 0x33};
+    for (int32_t factor : {0, 100, 170, 255, 600}) {
+        SCOPED_TRACE(factor);
+        RingFixture f(in, 6, 3, 20, 9);
+        PixelArray contour = in, sketch = in, sketchBW = in, relief = in;
+        for (int32_t y = 0; y < 13; ++y)
+            for (int32_t x = 0; x < 29; ++x) {
+                if (!f.holds(x, y)) continue;
+                int clamped[3], sum = 0;
+                for (int c = 0; c < 3; ++c) {
+                    clamped[c] = clamp(edgeV(c, x, y));
+                    sum += edgeV(c, x, y);
+                    const int r = C(c, x, y) + 2 * C(c, x - 1, y - 1) + C(c, x, y - 1) +
+                                  C(c, x - 1, y) - C(c, x + 1, y) - C(c, x, y + 1) -
+                                  2 * C(c, x + 1, y + 1);
+                    relief.at(c, x, y) = clamp(r / 2 + 50);
+                }
+                const bool paintC = (clamped[0] + clamped[1] + clamped[2]) / 3 >= factor;
+                const bool paintS = sum / 3 > factor;
+                for (int c = 0; c < 3; ++c) {
+                    contour.at(c, x, y) = paintC ? col[size_t(c)] : uint8_t(clamped[c]);
+                    if (paintS) sketch.at(c, x, y) = col[size_t(c)];
+                    sketchBW.at(c, x, y) = paintS ? 255 : 0;
+                }
+            }
+        EXPECT_TRUE(f.filter.CONTOUR(factor, kColour) == contour);
+        EXPECT_TRUE(f.filter.SKETCH(factor, false, kColour) == sketch);
+        EXPECT_TRUE(f.filter.SKETCH(factor, true, kColour) == sketchBW);
+        EXPECT_TRUE(f.filter.RELIEF() == relief);
+    }
+}
+
+} // namespace
+} // namespace tl::test

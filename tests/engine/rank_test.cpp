@@ -123,3 +123,51 @@ TEST(RankFilters, RefuseTypesOtherThanMinimumAndMaximum) {
 
 } // namespace
 } // namespace tl::test
+
+namespace tl::test {
+namespace {
+
+// The rank rule written out pixel by pixel, as a check on the four-pixel vector loops.
+TEST(RankFilters, MatchTheRuleOnVariedPictures) {
+    const PixelArray in = randomPicture(27, 14, 5);
+    struct Case {
+        const char* name;
+        std::function<PixelArray(cBitFilter&)> call;
+        bool max;
+        int margin;
+        std::vector<std::pair<int, int>> offsets;
+    };
+    const std::vector<std::pair<int, int>> nine = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0},
+                                                   {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+    const std::vector<std::pair<int, int>> plus = {{0, 0}, {0, -1}, {-1, 0}, {1, 0}, {0, 1}};
+    const std::vector<std::pair<int, int>> cross = {{0, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    const Case cases[] = {
+        {"DILATE", [](cBitFilter& f) { return f.DILATE(); }, true, 0, nine},
+        {"ERODE", [](cBitFilter& f) { return f.ERODE(); }, false, 0, nine},
+        {"N4 min", [](cBitFilter& f) { return f.RankFilterN4(0); }, false, 1, plus},
+        {"N4 max", [](cBitFilter& f) { return f.RankFilterN4(1); }, true, 0, plus},
+        {"ND min", [](cBitFilter& f) { return f.RankFilterND(0); }, false, 1, cross},
+        {"ND max", [](cBitFilter& f) { return f.RankFilterND(1); }, true, 0, cross},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RingFixture f(in, 7, 4, 19, 10);
+        PixelArray want = in;
+        for (int32_t y = c.margin; y < 14 - c.margin; ++y)
+            for (int32_t x = c.margin; x < 27 - c.margin; ++x) {
+                if (!f.holds(x, y)) continue;
+                for (int ch = 0; ch < 3; ++ch) {
+                    int v = c.max ? 0 : 255;
+                    for (const auto& [dx, dy] : c.offsets) {
+                        const int p = in.at(ch, x + dx, y + dy);
+                        v = c.max ? std::max(v, p) : std::min(v, p);
+                    }
+                    want.at(ch, x, y) = uint8_t(v);
+                }
+            }
+        EXPECT_TRUE(c.call(f.filter) == want);
+    }
+}
+
+} // namespace
+} // namespace tl::test
