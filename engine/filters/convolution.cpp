@@ -2,6 +2,7 @@
 // SOFTEN, EDGEENHANCE and Blurs.
 #include "engine/bit_filter.h"
 #include "engine/filters/neighbourhood_util.h"
+#include "engine/filters/simd.h"
 
 #include <algorithm>
 #include <array>
@@ -31,9 +32,65 @@ inline int32_t sum4(const uint8_t* s, ptrdiff_t stride, int c) {
 }
 
 struct Tap {
-    ptrdiff_t offset; // bytes from the window's top-left pixel
+    ptrdiff_t offset; // bytes from the pixel the sums start from
     int32_t weight;
 };
+
+// Weighted sums over taps whose every partial sum fits 16 bits (the sums of a subset of the
+// taps lie between the sums of the negative and of the positive weights), stored through a
+// quotient table per channel. Two pixels at a time; the lanes add modulo 2^16 and are read
+// back as signed values, which is exact within that range.
+class TapSums16 {
+public:
+    // Usable when no weighted sum can leave -32768..32767 and all three quotients are tables.
+    static bool fits(const std::vector<Tap>& taps, const Quotients* const q[3]) {
+        int64_t lo = 0, hi = 0;
+        for (const Tap& t : taps) (t.weight < 0 ? lo : hi) += int64_t(t.weight) * 255;
+        return lo >= -32768 && hi <= 32767 && q[0]->tabled() && q[1]->tabled() && q[2]->tabled();
+    }
+    TapSums16(std::vector<Tap> taps, const Quotients* const q[3]) : taps_(std::move(taps)) {
+        for (int c = 0; c < 3; ++c) {
+            table_[c] = q[c]->table();
+            lo_[c] = int32_t(q[c]->lo());
+        }
+    }
+
+    // `count` pixels from src on, written to blue, green and red of dst.
+    void run(const uint8_t* src, uint8_t* dst, int32_t count) const {
+        int32_t i = 0;
+        for (; i + 2 <= count; i += 2, src += 8, dst += 8) {
+            simd::u16x8 acc = {};
+            for (const Tap& t : taps_) acc += simd::widen(src + t.offset) * uint16_t(t.weight);
+            const simd::i16x8 v = simd::i16x8(acc);
+            for (int c = 0; c < 3; ++c) {
+                dst[c] = table_[c][v[c] - lo_[c]];
+                dst[c + 4] = table_[c][v[c + 4] - lo_[c]];
+            }
+        }
+        for (; i < count; ++i, src += 4, dst += 4)
+            for (int c = 0; c < 3; ++c) {
+                int32_t sum = 0;
+                for (const Tap& t : taps_) sum += src[t.offset + c] * t.weight;
+                dst[c] = table_[c][sum - lo_[c]];
+            }
+    }
+
+private:
+    std::vector<Tap> taps_;
+    const uint8_t* table_[3];
+    int32_t lo_[3];
+};
+
+// A 3 x 3 filter around the pixel: weight `centre` on it, `edge` on its four edge neighbours
+// and `corner` on the four corners.
+std::vector<Tap> starTaps(ptrdiff_t st, int32_t centre, int32_t edge, int32_t corner) {
+    std::vector<Tap> taps = {{0, centre}};
+    if (edge)
+        for (ptrdiff_t o : {-st, ptrdiff_t(-4), ptrdiff_t(4), st}) taps.push_back({o, edge});
+    if (corner)
+        for (ptrdiff_t o : {-st - 4, -st + 4, st - 4, st + 4}) taps.push_back({o, corner});
+    return taps;
+}
 
 } // namespace
 
@@ -51,6 +108,13 @@ PixelArray cBitFilter::SHARPEN(int32_t Factor) {
         const int32_t a32 = int32_t(a);
         const Quotients q(std::min<int64_t>(0, a * 255) - 4080, std::max<int64_t>(0, a * 255), den,
                           0, Store::Clamp);
+        const Quotients* const qs[3] = {&q, &q, &q};
+        if (std::vector<Tap> taps = starTaps(st, int32_t(a), -2, -2); TapSums16::fits(taps, qs)) {
+            const TapSums16 sums(std::move(taps), qs);
+            return spanLoop(1, [&](int32_t y, int32_t x0, int32_t x1, PixelArray& out) {
+                sums.run(Bits_.pixel(x0, y), out.pixel(x0, y), x1 - x0 + 1);
+            });
+        }
         return standardLoop(1, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
             for (int c = 0; c < 3; ++c) d[c] = q(a32 * s[c] - 2 * sum8(s, st, c));
         });
@@ -76,6 +140,13 @@ PixelArray cBitFilter::SOFTEN(int32_t Factor) {
         const int32_t a32 = int32_t(a);
         const Quotients q(std::min<int64_t>(0, a * 255), std::max<int64_t>(0, a * 255) + 1020, den,
                           0, Store::Low8);
+        const Quotients* const qs[3] = {&q, &q, &q};
+        if (std::vector<Tap> taps = starTaps(st, int32_t(a), 1, 0); TapSums16::fits(taps, qs)) {
+            const TapSums16 sums(std::move(taps), qs);
+            return spanLoop(1, [&](int32_t y, int32_t x0, int32_t x1, PixelArray& out) {
+                sums.run(Bits_.pixel(x0, y), out.pixel(x0, y), x1 - x0 + 1);
+            });
+        }
         return standardLoop(1, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
             for (int c = 0; c < 3; ++c) d[c] = q(a32 * s[c] + sum4(s, st, c));
         });
@@ -101,6 +172,13 @@ PixelArray cBitFilter::EDGEENHANCE(int32_t Factor) {
         const int32_t a32 = int32_t(a);
         const Quotients q(std::min<int64_t>(0, a * 255) - 2040, std::max<int64_t>(0, a * 255), den,
                           0, Store::Clamp);
+        const Quotients* const qs[3] = {&q, &q, &q};
+        if (std::vector<Tap> taps = starTaps(st, int32_t(a), -1, -1); TapSums16::fits(taps, qs)) {
+            const TapSums16 sums(std::move(taps), qs);
+            return spanLoop(0, [&](int32_t y, int32_t x0, int32_t x1, PixelArray& out) {
+                sums.run(Bits_.pixel(x0, y), out.pixel(x0, y), x1 - x0 + 1);
+            });
+        }
         return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
             for (int c = 0; c < 3; ++c) d[c] = q(a32 * s[c] - sum8(s, st, c));
         });
@@ -187,6 +265,18 @@ PixelArray cBitFilter::MaskFilter(const IntMatrix& mskBits, double Weight, int32
         const std::array<Quotients, 3> q = {Quotients(lo, hi, den, factors[0], Store::Clamp),
                                             Quotients(lo, hi, den, factors[1], Store::Clamp),
                                             Quotients(lo, hi, den, factors[2], Store::Clamp)};
+        const Quotients* const qs[3] = {&q[0], &q[1], &q[2]};
+        if (TapSums16::fits(taps, qs)) {
+            const TapSums16 sums(taps, qs);
+            for (int32_t y = b.yFirst; y <= b.yLast; ++y) {
+                mask.forSpans(y + h, b.xFirst + h, b.xLast + h, [&](int32_t x0, int32_t x1) {
+                    sums.run(Bits_.pixel(x0 - h, y), out.pixel(x0, y + h), x1 - x0 + 1);
+                });
+                rowProgress(y);
+            }
+            raiseProgress(100);
+            return out;
+        }
         for (int32_t y = b.yFirst; y <= b.yLast; ++y) {
             mask.forSpans(y + h, b.xFirst + h, b.xLast + h, [&](int32_t x0, int32_t x1) {
                 const uint8_t* win = Bits_.pixel(x0 - h, y);

@@ -44,6 +44,11 @@ public:
                 table_[size_t(n - lo)] = storeByte(n / den + offset, store);
         }
     }
+    // The table and its first numerator, for loops that know every n lies in lo..hi.
+    bool tabled() const { return !table_.empty(); }
+    const uint8_t* table() const { return table_.data(); }
+    int64_t lo() const { return lo_; }
+
     uint8_t operator()(int32_t n) const {
         if (!table_.empty()) return table_[size_t(int64_t(n) - lo_)];
         return storeByte(int64_t(n) / den_ + offset_, store_);
