@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the neighbourhood filters: 32-bit range checks for the arithmetic the
+// Shared parts of the neighbourhood filters: 32-bit range checks for the arithmetic the
 // program always did in 32 bits, and a table that turns a weighted sum into the stored byte.
 #include "engine/bit_filter.h"
 #include "platform/core/numeric.h"
