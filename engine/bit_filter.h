@@ -110,7 +110,6 @@ private:
     template <class Fn> PixelArray spanLoop(int32_t margin, Fn&& fn);
 
 public:
-
     // ---- rank filters (filters/rank.cpp) ----
     PixelArray RankFilterN4(int32_t fltType);
     PixelArray RankFilterND(int32_t fltType);
@@ -122,7 +121,6 @@ private:
     PixelArray rankFive(int32_t fltType, const ptrdiff_t (&taps)[5]);
 
 public:
-
     // ---- edge and relief operations (filters/edge.cpp) ----
     PixelArray CONTOUR(int32_t Factor, int32_t BackColor = 16777215);
     PixelArray SKETCH(int32_t Factor, bool BW = false, int32_t BackColor = 16777215);
