@@ -4,6 +4,7 @@
 // leaves Bits unchanged; only the buffer operations change Bits in place.
 //
 // Members are declared here by family; each family lives in engine/filters/<family>.cpp.
+#include "engine/kernels.h"
 #include "engine/pixel_array.h"
 #include "engine/region_mask.h"
 #include "platform/core/clock.h"
@@ -18,13 +19,6 @@
 #include <vector>
 
 namespace tl {
-
-// A square integer matrix indexed (row, column) from 0: convolution kernels.
-struct IntMatrix {
-    int32_t rows = 0, cols = 0;
-    std::vector<int32_t> values; // row by row
-    int32_t operator()(int32_t r, int32_t c) const { return values[size_t(r) * cols + c]; }
-};
 
 // Inclusive loop range derived from the region's bounding box and a margin.
 struct ProcessingBox {
@@ -110,12 +104,23 @@ public:
     PixelArray EDGEENHANCE(int32_t Factor);
     PixelArray Blurs(int32_t Factor);
 
+private:
+    // The standard filter loop handing over whole runs: fn(y, x0, x1, out) for each run of
+    // pixels x0..x1 of row y that the region holds (defined in filters/neighbourhood_util.h).
+    template <class Fn> PixelArray spanLoop(int32_t margin, Fn&& fn);
+
+public:
     // ---- rank filters (filters/rank.cpp) ----
     PixelArray RankFilterN4(int32_t fltType);
     PixelArray RankFilterND(int32_t fltType);
     PixelArray DILATE();
     PixelArray ERODE();
 
+private:
+    // RankFilterN4 and RankFilterND: the pixel and four neighbours at byte offsets `taps`.
+    PixelArray rankFive(int32_t fltType, const ptrdiff_t (&taps)[5]);
+
+public:
     // ---- edge and relief operations (filters/edge.cpp) ----
     PixelArray CONTOUR(int32_t Factor, int32_t BackColor = 16777215);
     PixelArray SKETCH(int32_t Factor, bool BW = false, int32_t BackColor = 16777215);
@@ -123,11 +128,21 @@ public:
     PixelArray Engrave(int32_t Factor);
     PixelArray RELIEF();
 
+private:
+    // EMBOSS (sign 1) and Engrave (sign -1).
+    PixelArray reliefFilter(int32_t Factor, int sign);
+
+public:
     // ---- block smoothing and dithering (filters/smoothing.cpp) ----
     PixelArray Dissolve();
     PixelArray PAINTING();
     PixelArray StuckiBW(int32_t PalWeight);
 
+private:
+    // Dissolve (4 blocks) and PAINTING (3 blocks).
+    PixelArray blockSmooth(int blocks);
+
+public:
     // ---- coordinate warps (filters/warps.cpp) ----
     PixelArray BEND(int32_t RadiusFactor, bool CleanBack = true);
     PixelArray DIFFUSE(int32_t wFactor, int32_t hFactor);
