@@ -4,6 +4,7 @@
 // leaves Bits unchanged; only the buffer operations change Bits in place.
 //
 // Members are declared here by family; each family lives in engine/filters/<family>.cpp.
+#include "engine/kernels.h"
 #include "engine/pixel_array.h"
 #include "engine/region_mask.h"
 #include "platform/core/clock.h"
@@ -18,13 +19,6 @@
 #include <vector>
 
 namespace tl {
-
-// A square integer matrix indexed (row, column) from 0: convolution kernels.
-struct IntMatrix {
-    int32_t rows = 0, cols = 0;
-    std::vector<int32_t> values; // row by row
-    int32_t operator()(int32_t r, int32_t c) const { return values[size_t(r) * cols + c]; }
-};
 
 // Inclusive loop range derived from the region's bounding box and a margin.
 struct ProcessingBox {
@@ -110,12 +104,23 @@ public:
     PixelArray EDGEENHANCE(int32_t Factor);
     PixelArray Blurs(int32_t Factor);
 
+private:
+    // The standard filter loop handing over whole runs: fn(y, x0, x1, out) for each run of
+    // pixels x0..x1 of row y that the region holds (defined in filters/neighbourhood_util.h).
+    template <class Fn> PixelArray spanLoop(int32_t margin, Fn&& fn);
+
+public:
     // ---- rank filters (filters/rank.cpp) ----
     PixelArray RankFilterN4(int32_t fltType);
     PixelArray RankFilterND(int32_t fltType);
     PixelArray DILATE();
     PixelArray ERODE();
 
+private:
+    // RankFilterN4 and RankFilterND: the pixel and four neighbours at byte offsets `taps`.
+    PixelArray rankFive(int32_t fltType, const ptrdiff_t (&taps)[5]);
+
+public:
     // ---- edge and relief operations (filters/edge.cpp) ----
     PixelArray CONTOUR(int32_t Factor, int32_t BackColor = 16777215);
     PixelArray SKETCH(int32_t Factor, bool BW = false, int32_t BackColor = 16777215);
@@ -123,20 +128,89 @@ public:
     PixelArray Engrave(int32_t Factor);
     PixelArray RELIEF();
 
+private:
+    // EMBOSS (sign 1) and Engrave (sign -1).
+    PixelArray reliefFilter(int32_t Factor, int sign);
+
+public:
     // ---- block smoothing and dithering (filters/smoothing.cpp) ----
     PixelArray Dissolve();
     PixelArray PAINTING();
     PixelArray StuckiBW(int32_t PalWeight);
 
+private:
+    // Dissolve (4 blocks) and PAINTING (3 blocks).
+    PixelArray blockSmooth(int blocks);
+
+public:
     // ---- coordinate warps (filters/warps.cpp) ----
     PixelArray BEND(int32_t RadiusFactor, bool CleanBack = true);
     PixelArray DIFFUSE(int32_t wFactor, int32_t hFactor);
     PixelArray FOLD(int32_t wFactor, int32_t hFactor, bool CleanBack = true);
-    PixelArray LENS(float xRel, float yRel, float dRel, int32_t Factor);
+    // dRel is only read.
+    PixelArray LENS(float xRel, float yRel, const float& dRel, int32_t Factor);
     PixelArray STRETCH(int32_t wFactor, int32_t hFactor, bool CleanBack = true);
     PixelArray TWIRL(int32_t Factor, int32_t OffsetDeg, bool CleanBack = true);
     PixelArray WAVES(int32_t fFactor, int32_t AFactor, int32_t Start = 0);
 
+private:
+    // The angle of the vector whose first component is a and second b, in
+    // [-quarter turn, three quarter turns), as a single.
+    static void PolarAngle(int32_t a, int32_t b, float& angle);
+
+    // Visits the box as span(y, x0, x1) runs and applies the progress rule after each row.
+    // OrderFree members, whose pixels do not depend on the visiting order, go through it in
+    // tiles, so sources far apart in the picture (a turn) stay in cache; the progress rule
+    // still runs once per row, in order, after each band of rows.
+    template <bool OrderFree, class Span> void visitBox(const ProcessingBox& b, Span&& span) {
+        constexpr int32_t kBand = OrderFree ? 32 : 1, kTile = 64;
+        for (int32_t y0 = b.yFirst; y0 <= b.yLast; y0 += kBand) {
+            const int32_t y1 = std::min(b.yLast, y0 + (kBand - 1));
+            if constexpr (OrderFree) {
+                for (int32_t x0 = b.xFirst; x0 <= b.xLast; x0 += kTile) {
+                    const int32_t x1 = std::min(b.xLast, x0 + (kTile - 1));
+                    for (int32_t y = y0; y <= y1; ++y) span(y, x0, x1);
+                }
+            } else {
+                span(y0, b.xFirst, b.xLast);
+            }
+            for (int32_t y = y0; y <= y1; ++y) rowProgress(y);
+        }
+    }
+
+    // The region test on the source pixel for the warps, rotation and glass. fn(x, y, sx, sy)
+    // gives the source position and returns false when none could be computed (a coordinate
+    // that does not convert): such a pixel keeps its copy even under cleanBack, so no value
+    // is ever carried over from another pixel or call.
+    template <bool OrderFree = false, class Fn> PixelArray warpLoop(bool cleanBack, Fn&& fn) {
+        PixelArray out = Bits_;
+        SetRegionBounds(0);
+        const RegionMask mask = currentMask();
+        const ProcessingBox b = Box;
+        if (!Bits_.isNull()) {
+            const uint8_t* src = Bits_.data();
+            const ptrdiff_t stride = Bits_.stride();
+            visitBox<OrderFree>(b, [&](int32_t y, int32_t x0, int32_t x1) {
+                uint8_t* d = out.pixel(x0, y);
+                for (int32_t x = x0; x <= x1; ++x, d += 4) {
+                    int32_t sx = 0, sy = 0;
+                    if (!fn(x, y, sx, sy)) continue;
+                    if (mask.contains(sx, sy)) {
+                        const uint8_t* s = src + ptrdiff_t(sy + 2) * stride + ptrdiff_t(sx + 2) * 4;
+                        d[0] = s[0];
+                        d[1] = s[1];
+                        d[2] = s[2];
+                    } else if (cleanBack) {
+                        d[0] = d[1] = d[2] = 0;
+                    }
+                }
+            });
+        }
+        raiseProgress(100);
+        return out;
+    }
+
+public:
     // ---- rotation and flip (filters/rotation.cpp) ----
     PixelArray ROTATE(int32_t Degrees, bool CleanBack = true);
     PixelArray RotateSmooth(int32_t Degrees);

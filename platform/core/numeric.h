@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tl {
 
@@ -29,10 +32,28 @@ template <class T> inline std::optional<T> checkedWhole(double whole) {
 }
 } // namespace detail
 
-// Rounded half to even, then range-checked.
-inline std::optional<int32_t> toInt32(double x) { return detail::checkedWhole<int32_t>(nearest(x)); }
+// Rounded half to even, then range-checked. The conversion instruction rounds in the default
+// mode and answers NaN and out-of-range values with INT32_MIN, which is told apart from a
+// real INT32_MIN by a second look.
+inline std::optional<int32_t> toInt32(double x) {
+#if defined(__SSE2__)
+    const int32_t v = _mm_cvtsd_si32(_mm_set_sd(x));
+    if (v != std::numeric_limits<int32_t>::min() || nearest(x) == -2147483648.0) return v;
+    return std::nullopt;
+#else
+    return detail::checkedWhole<int32_t>(nearest(x));
+#endif
+}
 inline std::optional<int16_t> toInt16(double x) { return detail::checkedWhole<int16_t>(nearest(x)); }
-inline std::optional<uint8_t> toByte(double x) { return detail::checkedWhole<uint8_t>(nearest(x)); }
+inline std::optional<uint8_t> toByte(double x) {
+#if defined(__SSE2__)
+    const int32_t v = _mm_cvtsd_si32(_mm_set_sd(x));
+    if (static_cast<uint32_t>(v) <= 255u) return static_cast<uint8_t>(v);
+    return std::nullopt;
+#else
+    return detail::checkedWhole<uint8_t>(nearest(x));
+#endif
+}
 
 // Truncated toward zero, then range-checked.
 inline std::optional<int32_t> truncToInt32(double x) {
