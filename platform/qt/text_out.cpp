@@ -50,9 +50,18 @@ int32_t DrawTextEx(DeviceContext& dc, const QString& text, Rect& rc, uint32_t fl
     const int qf = qtFlags(flags);
     QRect bound = fm.boundingRect(box, qf, text);
     if (flags & DT_CALCRECT) {
-        rc.right = rc.left + bound.width();
-        rc.bottom = rc.top + bound.height();
-        return bound.height();
+        // One line measures as its text extent; more lines as Qt lays them out.
+        QString plain = text;
+        if (!(flags & DT_NOPREFIX))
+            plain = QString(text)
+                        .replace(QStringLiteral("&&"), QStringLiteral("\x01"))
+                        .remove(QLatin1Char('&'))
+                        .replace(QLatin1Char('\x01'), QLatin1Char('&'));
+        const int w = (flags & DT_SINGLELINE) ? fm.horizontalAdvance(plain) : bound.width();
+        const int h = (flags & DT_SINGLELINE) ? fm.height() : bound.height();
+        rc.right = rc.left + w;
+        rc.bottom = rc.top + h;
+        return h;
     }
     if (!usable(dc)) return 0;
     QString shown = text;
