@@ -96,13 +96,13 @@ COLORREF cGradient::ForeColor() const {
     return dc_ ? dc_->textColor : 0;
 }
 void cGradient::setForeColor(uint32_t color) {
-    if (dc_) dc_->textColor = TranslateColor(color) & 0xFFFFFF;
+    if (dc_) dc_->textColor = translateColorOrBlack(TranslateColor(color));
 }
 COLORREF cGradient::BackColor() const {
     return dc_ ? dc_->bkColor : 0;
 }
 void cGradient::setBackColor(uint32_t color) {
-    if (dc_) dc_->bkColor = TranslateColor(color) & 0xFFFFFF;
+    if (dc_) dc_->bkColor = translateColorOrBlack(TranslateColor(color));
 }
 int32_t cGradient::BackStyle() const {
     return dc_ ? dc_->bkMode : 0;
