@@ -29,11 +29,12 @@ public:
         : st_(st), width_(width), stride_(AlignDword(3 * width)),
           bits_(std::size_t(stride_) * height), row_(std::size_t(3) * width) {}
 
-    void setCell(int32_t i, int32_t red, int32_t green, int32_t blue) {
+    // A channel value outside a byte is not stored: the cell keeps what it held.
+    void setCell(int32_t i, int64_t red, int64_t green, int64_t blue) {
         uint8_t* c = row_.data() + std::size_t(i) * 3;
-        c[0] = channel(blue);
-        c[1] = channel(green);
-        c[2] = channel(red);
+        store(c[0], blue);
+        store(c[1], green);
+        store(c[2], red);
     }
     // Cells 1 .. width - 1 repeat cell 0.
     void fillFromCell0() {
@@ -45,9 +46,9 @@ public:
     const std::vector<uint8_t>& bits() const { return bits_; }
 
 private:
-    uint8_t channel(int32_t c) const {
-        const uint8_t b = uint8_t(c & 0xFF);
-        return st_.webSafe ? st_.webSafeTable[b] : b;
+    void store(uint8_t& cell, int64_t c) const {
+        if (c < 0 || c > 255) return;
+        cell = st_.webSafe ? st_.webSafeTable[std::size_t(c)] : uint8_t(c);
     }
 
     const PickerState& st_;
@@ -104,9 +105,9 @@ PicturePtr sectorSquare(const PickerState& st, double fixedPercent, bool saturat
         const int64_t b8 = saturationFixed ? other8 : fixed8;
         for (int32_t x = 0; x < sw; ++x) {
             const int64_t f = (int64_t(x) * 256) / sw;
-            const int32_t high = int32_t(b8 / 8);
-            const int32_t mid = int32_t(((0x7F800 - s8 * (256 - f)) * b8) / 0x3FC000);
-            const int32_t low = int32_t(((2040 - s8) * b8) / 16320);
+            const int64_t high = b8 / 8;
+            const int64_t mid = ((0x7F800 - s8 * (256 - f)) * b8) / 0x3FC000;
+            const int64_t low = ((2040 - s8) * b8) / 16320;
             buf.setCell(x, high, mid, low);
             buf.setCell(2 * sw - 1 - x, mid, high, low);
             buf.setCell(2 * sw + x, low, high, mid);
@@ -337,7 +338,7 @@ PicturePtr RenderRgbRectGradient(const PickerState& st, int32_t value, int32_t c
     const Roles roles = rolesOf(channel);
     return gradientSquare(st, h, GRADIENT_FILL_RECT_H, [&](int32_t y, TRIVERTEX(&v)[2]) {
         // The fixed channel is value x 255 (not x 256), as the design draws it.
-        const uint16_t fixed = field(value * 255);
+        const uint16_t fixed = field(int32_t((int64_t(value) * 255) & 0xFFFF));
         const uint16_t vertical = field(((h - 1 - y) * 65025) / (h - 1));
         for (int k = 0; k < 2; ++k) {
             uint16_t c[3];

@@ -1,6 +1,8 @@
 #include "ui/gradient_surface.h"
 
 #include "platform/qt/colors.h"
+#include "platform/qt/edge.h"
+#include "platform/qt/frame_control.h"
 #include "platform/qt/raster.h"
 #include "platform/qt/text_out.h"
 
@@ -336,6 +338,28 @@ TEST(GradientSurface, DisabledImageEmbossesDarkPixels) {
     EXPECT_EQ(qrgbToBgr(img.pixel(0, 2)), grey);
     EXPECT_EQ(qrgbToBgr(img.pixel(0, 0)), grey);
     EXPECT_EQ(qrgbToBgr(img.pixel(3, 3)), grey);
+}
+
+TEST(GradientSurface, EdgesAndFrameControlsStayInsideTheirRectangle) {
+    cGradient g;
+    g.Init(10, 8);
+    g.Cls(kMagenta);
+    g.DrawEdge(2, 2, -1, -1, EDGE_SUNKEN, BF_RECT); // right and bottom default to the size
+    EXPECT_EQ(g.GetPixel(2, 2), *sysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(g.GetPixel(9, 7), *sysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(g.GetPixel(1, 1), kMagenta);
+    EXPECT_EQ(g.GetPixel(5, 5), kMagenta); // no middle asked for
+    g.Cls(kMagenta);
+    g.DrawFrameControl(1, 1, 9, 7, DFC_BUTTON, DFCS_BUTTONPUSH);
+    bool drawn = false;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x) {
+            if (x == 0 || y == 0 || x == 9 || y == 7)
+                EXPECT_EQ(g.GetPixel(x, y), kMagenta) << x << ", " << y;
+            else
+                drawn |= g.GetPixel(x, y) != kMagenta;
+        }
+    EXPECT_TRUE(drawn);
 }
 
 TEST(GradientSurface, FontRoundTripAndMeasuring) {
