@@ -24,10 +24,10 @@ TEST(Colors, TranslateKeepsPlainColoursAndResolvesSystemOnes) {
 
 TEST(Edge, RaisedEdgeColoursEachRingAndCorner) {
     QPalette pal;
-    pal.setColor(QPalette::Active, QPalette::Midlight, QColor(10, 10, 10)); // 3D light
-    pal.setColor(QPalette::Active, QPalette::Shadow, QColor(20, 20, 20));   // 3D dark shadow
-    pal.setColor(QPalette::Active, QPalette::Light, QColor(30, 30, 30));    // highlight
-    pal.setColor(QPalette::Active, QPalette::Dark, QColor(40, 40, 40));     // shadow
+    pal.setColor(QPalette::Active, QPalette::Midlight, QColor(10, 10, 10));  // 3D light
+    pal.setColor(QPalette::Active, QPalette::Shadow, QColor(20, 20, 20));    // 3D dark shadow
+    pal.setColor(QPalette::Active, QPalette::Light, QColor(30, 30, 30));     // highlight
+    pal.setColor(QPalette::Active, QPalette::Dark, QColor(40, 40, 40));      // shadow
     QImage img(6, 5, QImage::Format_RGB32);
     img.fill(Qt::white);
     Rect rc{0, 0, 6, 5};
