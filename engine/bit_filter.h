@@ -71,8 +71,8 @@ public:
     PixelArray SATURATION(int32_t Factor);
     PixelArray Scanlines(int32_t Factor);
     PixelArray ShiftRGB(int32_t rFactor, int32_t gFactor, int32_t bFactor);
-    PixelArray SwapRGB(int32_t rBank, int32_t gBank, int32_t bBank, bool rInv, bool gInv,
-                       bool bInv, bool rKill, bool gKill, bool bKill);
+    PixelArray SwapRGB(int32_t rBank, int32_t gBank, int32_t bBank, bool rInv, bool gInv, bool bInv,
+                       bool rKill, bool gKill, bool bKill);
     PixelArray Threshold(int32_t Factor);
     PixelArray SwapBanks(int32_t Modo);
 
@@ -80,8 +80,8 @@ public:
     PixelArray COLORIZE(float Hue, float SATURATION = 0.5f, float Luminosity = 1.0f);
     PixelArray ISOLATE(int32_t Color, int32_t EraseColor, int32_t Tolerance);
     PixelArray REPLACE(int32_t ColorFrom, int32_t ColorTo, int32_t Tolerance);
-    PixelArray ReplaceHS(int32_t ColorFrom, int32_t ColorTo, int32_t HTolerance,
-                         int32_t STolerance, int32_t Tolerance);
+    PixelArray ReplaceHS(int32_t ColorFrom, int32_t ColorTo, int32_t HTolerance, int32_t STolerance,
+                         int32_t Tolerance);
     PixelArray ReplaceL(int32_t ColorFrom, int32_t ColorTo, int32_t LTolerance, int32_t Tolerance);
     PixelArray RotateH(int32_t HOffset, int32_t SATURATION);
     PixelArray RotateL(int32_t lOffset, int32_t LStep);
@@ -104,12 +104,6 @@ public:
     PixelArray EDGEENHANCE(int32_t Factor);
     PixelArray Blurs(int32_t Factor);
 
-private:
-    // The standard filter loop handing over whole runs: fn(y, x0, x1, out) for each run of
-    // pixels x0..x1 of row y that the region holds (defined in filters/neighbourhood_util.h).
-    template <class Fn> PixelArray spanLoop(int32_t margin, Fn&& fn);
-
-public:
     // ---- rank filters (filters/rank.cpp) ----
     PixelArray RankFilterN4(int32_t fltType);
     PixelArray RankFilterND(int32_t fltType);
@@ -157,58 +151,6 @@ private:
     // The angle of the vector whose first component is a and second b, in
     // [-quarter turn, three quarter turns), as a single.
     static void PolarAngle(int32_t a, int32_t b, float& angle);
-
-    // Visits the box as span(y, x0, x1) runs and applies the progress rule after each row.
-    // OrderFree members, whose pixels do not depend on the visiting order, go through it in
-    // tiles, so sources far apart in the picture (a turn) stay in cache; the progress rule
-    // still runs once per row, in order, after each band of rows.
-    template <bool OrderFree, class Span> void visitBox(const ProcessingBox& b, Span&& span) {
-        constexpr int32_t kBand = OrderFree ? 32 : 1, kTile = 64;
-        for (int32_t y0 = b.yFirst; y0 <= b.yLast; y0 += kBand) {
-            const int32_t y1 = std::min(b.yLast, y0 + (kBand - 1));
-            if constexpr (OrderFree) {
-                for (int32_t x0 = b.xFirst; x0 <= b.xLast; x0 += kTile) {
-                    const int32_t x1 = std::min(b.xLast, x0 + (kTile - 1));
-                    for (int32_t y = y0; y <= y1; ++y) span(y, x0, x1);
-                }
-            } else {
-                span(y0, b.xFirst, b.xLast);
-            }
-            for (int32_t y = y0; y <= y1; ++y) rowProgress(y);
-        }
-    }
-
-    // The region test on the source pixel for the warps, rotation and glass. fn(x, y, sx, sy)
-    // gives the source position and returns false when none could be computed (a coordinate
-    // that does not convert): such a pixel keeps its copy even under cleanBack, so no value
-    // is ever carried over from another pixel or call.
-    template <bool OrderFree = false, class Fn> PixelArray warpLoop(bool cleanBack, Fn&& fn) {
-        PixelArray out = Bits_;
-        SetRegionBounds(0);
-        const RegionMask mask = currentMask();
-        const ProcessingBox b = Box;
-        if (!Bits_.isNull()) {
-            const uint8_t* src = Bits_.data();
-            const ptrdiff_t stride = Bits_.stride();
-            visitBox<OrderFree>(b, [&](int32_t y, int32_t x0, int32_t x1) {
-                uint8_t* d = out.pixel(x0, y);
-                for (int32_t x = x0; x <= x1; ++x, d += 4) {
-                    int32_t sx = 0, sy = 0;
-                    if (!fn(x, y, sx, sy)) continue;
-                    if (mask.contains(sx, sy)) {
-                        const uint8_t* s = src + ptrdiff_t(sy + 2) * stride + ptrdiff_t(sx + 2) * 4;
-                        d[0] = s[0];
-                        d[1] = s[1];
-                        d[2] = s[2];
-                    } else if (cleanBack) {
-                        d[0] = d[1] = d[2] = 0;
-                    }
-                }
-            });
-        }
-        raiseProgress(100);
-        return out;
-    }
 
 public:
     // ---- rotation and flip (filters/rotation.cpp) ----
@@ -265,12 +207,62 @@ private:
     // pixel of the box that the region holds, src pointing into Bits and dst into the result;
     // the progress rule after each row; Progress(100) at the end.
     template <class Fn> PixelArray standardLoop(int32_t margin, Fn&& fn);
-    // The same with a caller-made result (already a copy of Bits, or prepared otherwise).
-    template <class Fn> void standardLoopInto(PixelArray& out, int32_t margin, Fn&& fn);
+    // The same handing over whole runs: fn(y, x0, x1, out) for each run of pixels x0..x1 of
+    // row y that the region holds.
+    template <class Fn> PixelArray spanLoop(int32_t margin, Fn&& fn);
 
-    // The region test on the source pixel: fn(x, y, sx, sy) gives the source position and
-    // returns false when there is none; the region is tested at (sx, sy).
-    template <class Fn> PixelArray sourceLoop(bool cleanBack, Fn&& fn);
+    // Visits the box as span(y, x0, x1) runs and applies the progress rule after each row.
+    // OrderFree members, whose pixels do not depend on the visiting order, go through it in
+    // tiles, so sources far apart in the picture (a turn) stay in cache; the progress rule
+    // still runs once per row, in order, after each band of rows.
+    template <bool OrderFree, class Span> void visitBox(const ProcessingBox& b, Span&& span) {
+        constexpr int32_t kBand = OrderFree ? 32 : 1, kTile = 64;
+        for (int32_t y0 = b.yFirst; y0 <= b.yLast; y0 += kBand) {
+            const int32_t y1 = std::min(b.yLast, y0 + (kBand - 1));
+            if constexpr (OrderFree) {
+                for (int32_t x0 = b.xFirst; x0 <= b.xLast; x0 += kTile) {
+                    const int32_t x1 = std::min(b.xLast, x0 + (kTile - 1));
+                    for (int32_t y = y0; y <= y1; ++y) span(y, x0, x1);
+                }
+            } else {
+                span(y0, b.xFirst, b.xLast);
+            }
+            for (int32_t y = y0; y <= y1; ++y) rowProgress(y);
+        }
+    }
+
+    // The region test on the source pixel (warps, rotation, glass): fn(x, y, sx, sy) gives the
+    // source position and returns false when none could be computed (a coordinate that does
+    // not convert): such a pixel keeps its copy even under cleanBack, so no value is ever
+    // carried over from another pixel or call. Where the region holds the source, blue, green
+    // and red come from it; elsewhere cleanBack blackens them. Channel 3 is always kept.
+    template <bool OrderFree = false, class Fn> PixelArray sourceLoop(bool cleanBack, Fn&& fn) {
+        PixelArray out = Bits_;
+        SetRegionBounds(0);
+        const RegionMask mask = currentMask();
+        const ProcessingBox b = Box;
+        if (!Bits_.isNull()) {
+            const uint8_t* src = Bits_.data();
+            const ptrdiff_t stride = Bits_.stride();
+            visitBox<OrderFree>(b, [&](int32_t y, int32_t x0, int32_t x1) {
+                uint8_t* d = out.pixel(x0, y);
+                for (int32_t x = x0; x <= x1; ++x, d += 4) {
+                    int32_t sx = 0, sy = 0;
+                    if (!fn(x, y, sx, sy)) continue;
+                    if (mask.contains(sx, sy)) {
+                        const uint8_t* s = src + ptrdiff_t(sy + 2) * stride + ptrdiff_t(sx + 2) * 4;
+                        d[0] = s[0];
+                        d[1] = s[1];
+                        d[2] = s[2];
+                    } else if (cleanBack) {
+                        d[0] = d[1] = d[2] = 0;
+                    }
+                }
+            });
+        }
+        raiseProgress(100);
+        return out;
+    }
 
     // Whole picture: fn(x, y, src, dst) for every picture pixel, no region; progress per row.
     template <class Fn> PixelArray wholeLoop(Fn&& fn);
@@ -295,58 +287,30 @@ private:
 
 // ---- loop templates ----
 
-template <class Fn> void cBitFilter::standardLoopInto(PixelArray& out, int32_t margin, Fn&& fn) {
+template <class Fn> PixelArray cBitFilter::spanLoop(int32_t margin, Fn&& fn) {
+    PixelArray out = Bits_;
     SetRegionBounds(margin);
     const RegionMask mask = currentMask();
     const ProcessingBox b = Box;
-    if (!Bits_.isNull() && !mask.empty()) {
-        for (int32_t y = b.yFirst; y <= b.yLast; ++y) {
-            mask.forSpans(y, b.xFirst, b.xLast, [&](int32_t x0, int32_t x1) {
-                const uint8_t* s = Bits_.pixel(x0, y);
-                uint8_t* d = out.pixel(x0, y);
-                for (int32_t x = x0; x <= x1; ++x, s += 4, d += 4) fn(x, y, s, d);
-            });
-            rowProgress(y);
-        }
-    } else {
-        // The rows still run, empty, so the progress rule behaves as the loop would.
-        for (int32_t y = b.yFirst; y <= b.yLast; ++y) rowProgress(y);
+    const bool any = !Bits_.isNull() && !mask.empty();
+    // Rows the region misses still run, empty, so the progress rule behaves as the loop would.
+    for (int32_t y = b.yFirst; y <= b.yLast; ++y) {
+        if (any)
+            mask.forSpans(y, b.xFirst, b.xLast,
+                          [&](int32_t x0, int32_t x1) { fn(y, x0, x1, out); });
+        rowProgress(y);
     }
     raiseProgress(100);
+    return out;
 }
 
 template <class Fn> PixelArray cBitFilter::standardLoop(int32_t margin, Fn&& fn) {
-    PixelArray out = Bits_;
-    standardLoopInto(out, margin, std::forward<Fn>(fn));
-    return out;
+    return spanLoop(margin, [&](int32_t y, int32_t x0, int32_t x1, PixelArray& out) {
+        const uint8_t* s = Bits_.pixel(x0, y);
+        uint8_t* d = out.pixel(x0, y);
+        for (int32_t x = x0; x <= x1; ++x, s += 4, d += 4) fn(x, y, s, d);
+    });
 }
-
-template <class Fn> PixelArray cBitFilter::sourceLoop(bool cleanBack, Fn&& fn) {
-    PixelArray out = Bits_;
-    SetRegionBounds(0);
-    const RegionMask mask = currentMask();
-    const ProcessingBox b = Box;
-    if (!Bits_.isNull()) {
-        for (int32_t y = b.yFirst; y <= b.yLast; ++y) {
-            uint8_t* d = out.pixel(b.xFirst, y);
-            for (int32_t x = b.xFirst; x <= b.xLast; ++x, d += 4) {
-                int32_t sx = 0, sy = 0;
-                if (fn(x, y, sx, sy) && mask.contains(sx, sy)) {
-                    const uint8_t* s = Bits_.pixel(sx, sy);
-                    d[0] = s[0];
-                    d[1] = s[1];
-                    d[2] = s[2];
-                } else if (cleanBack) {
-                    d[0] = d[1] = d[2] = 0;
-                }
-            }
-            rowProgress(y);
-        }
-    }
-    raiseProgress(100);
-    return out;
-}
-
 template <class Fn> PixelArray cBitFilter::wholeLoop(Fn&& fn) {
     PixelArray out = Bits_;
     if (!Bits_.isNull()) {

@@ -108,7 +108,7 @@ PixelArray cBitFilter::GLASS(const std::string& style, int16_t Intensity) {
                              [](int32_t y) { return std::tan(double(y)); });
 
     int32_t n = 0;
-    return warpLoop(false, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
+    return sourceLoop(false, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
         ++n;
         int64_t px = x, py = y;
         switch (st.pattern) {

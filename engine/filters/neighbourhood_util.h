@@ -63,23 +63,3 @@ private:
 };
 
 } // namespace tl::neighbourhood
-
-namespace tl {
-
-template <class Fn> PixelArray cBitFilter::spanLoop(int32_t margin, Fn&& fn) {
-    PixelArray out = Bits_;
-    SetRegionBounds(margin);
-    const RegionMask mask = currentMask();
-    const ProcessingBox b = Box;
-    const bool any = !Bits_.isNull() && !mask.empty();
-    for (int32_t y = b.yFirst; y <= b.yLast; ++y) {
-        if (any)
-            mask.forSpans(y, b.xFirst, b.xLast,
-                          [&](int32_t x0, int32_t x1) { fn(y, x0, x1, out); });
-        rowProgress(y);
-    }
-    raiseProgress(100);
-    return out;
-}
-
-} // namespace tl

@@ -42,7 +42,7 @@ PixelArray cBitFilter::ROTATE(int32_t Degrees, bool CleanBack) {
     SetRegionBounds(0);
     const ColumnTerms cols(Box, cx, t);
     const int32_t xFirst = Box.xFirst;
-    return warpLoop<true>(CleanBack, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
+    return sourceLoop<true>(CleanBack, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
         const double dy = double(y - cy);
         const size_t i = size_t(x - xFirst);
         const auto ox = toInt32(cols.c[i] - dy * double(t.s) + cx);

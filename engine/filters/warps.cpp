@@ -40,7 +40,7 @@ PixelArray cBitFilter::BEND(int32_t RadiusFactor, bool CleanBack) {
     const float k = toSingle(double(RadiusFactor) / 100.0 + 2.0);
     const int32_t cx = LastX / 2, cy = LastY / 2;
     const double lastX = LastX, lastY = LastY;
-    return warpLoop<true>(CleanBack, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
+    return sourceLoop<true>(CleanBack, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
         const int32_t dx = x - cx, dy = y - cy;
         // The squared distance is a 32-bit sum; past that range there is no distance.
         const int64_t sum = int64_t(dx) * dx + int64_t(dy) * dy;
@@ -69,7 +69,7 @@ PixelArray cBitFilter::FOLD(int32_t wFactor, int32_t hFactor, bool CleanBack) {
         colScale[size_t(x)] = double(x - cx) / 100.0 * wFactor / LastX + 1.0;
     int32_t rowY = std::numeric_limits<int32_t>::min();
     double rowScale = 0;
-    return warpLoop<true>(CleanBack, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
+    return sourceLoop<true>(CleanBack, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
         const int32_t dx = x - cx, dy = y - cy;
         if (y != rowY) {
             rowY = y;
@@ -90,7 +90,7 @@ PixelArray cBitFilter::TWIRL(int32_t Factor, int32_t OffsetDeg, bool CleanBack) 
     if (Bits_.isNull() || cx == 0) return unchanged();
     const float t = toSingle(double(Factor) / 10.0 / cx);
     const float rot = toSingle(double(OffsetDeg) * kDegToRad);
-    return warpLoop<true>(CleanBack, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
+    return sourceLoop<true>(CleanBack, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
         const int32_t dx = x - cx, dy = y - cy;
         const auto r = toInt32(std::sqrt(double(int64_t(dx) * dx + int64_t(dy) * dy)));
         if (!r) return false;
@@ -207,7 +207,7 @@ PixelArray cBitFilter::STRETCH(int32_t wFactor, int32_t hFactor, bool CleanBack)
         mapX[size_t(x)] = orNone(toInt32(double(x - cx) * double(kx) + cx));
     for (int32_t y = 0; y <= LastY; ++y)
         mapY[size_t(y)] = orNone(toInt32(double(y - cy) * double(ky) + cy));
-    return warpLoop<true>(CleanBack, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
+    return sourceLoop<true>(CleanBack, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
         const int64_t mx = mapX[size_t(x)], my = mapY[size_t(y)];
         if (mx == kNoSource || my == kNoSource) return false;
         sx = int32_t(mx);
@@ -220,7 +220,7 @@ PixelArray cBitFilter::DIFFUSE(int32_t wFactor, int32_t hFactor) {
     const float hw = toSingle(double(wFactor) / 2.0);
     const float hh = toSingle(double(hFactor) / 2.0);
     // Visited row by row, never in tiles: the numbers are drawn in loop order.
-    return warpLoop(false, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
+    return sourceLoop(false, [&](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
         // Both numbers are drawn for every pixel, x first, whatever becomes of them.
         const float u = sharedRandom();
         const auto ox = toInt32(double(x) + double(u) * wFactor - double(hw));
