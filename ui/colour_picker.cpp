@@ -13,7 +13,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
@@ -148,8 +147,8 @@ void PictureBox::paintEvent(QPaintEvent*) {
 // The window
 
 fGradient::fGradient(QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       canvas_(kClientWidth, kClientHeight, QImage::Format_RGB32), canvasDC_(&canvas_) {
     setWindowTitle(QStringLiteral("Color Picker"));
     setFixedSize(kClientWidth, kClientHeight);
@@ -264,20 +263,16 @@ void fGradient::buildControls() {
     picAdditional->setFocusPolicy(Qt::StrongFocus);
 
     QWidget* const tabOrder[] = {
-        chkWebSafe, chkAccel,    optHue,    optSat,       optBri,    optRed,    optGreen,
-        optBlue,    txtLabLuminance, txtLabA, txtLabB,    txtNewColor, txtCyan, txtMagenta,
-        txtYellow,  txtBlack,    cmdOk,     cmdCancel,    picReference, picAdditional, txtHue,
-        txtSat,     txtBri,      txtRed,    txtGreen,     txtBlue};
-    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+        chkWebSafe, chkAccel,        optHue,  optSat,    optBri,       optRed,        optGreen,
+        optBlue,    txtLabLuminance, txtLabA, txtLabB,   txtNewColor,  txtCyan,       txtMagenta,
+        txtYellow,  txtBlack,        cmdOk,   cmdCancel, picReference, picAdditional, txtHue,
+        txtSat,     txtBri,          txtRed,  txtGreen,  txtBlue};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     keyboard_ = new ComponentInput(
-        *this, {ComponentRow{txtHue, updHue, false, kComponentMaximum[CompHue]},
-                ComponentRow{txtSat, updSat, false, kComponentMaximum[CompSat]},
-                ComponentRow{txtBri, updBri, false, kComponentMaximum[CompBri]},
-                ComponentRow{txtRed, updRed, true, kComponentMaximum[CompRed]},
-                ComponentRow{txtGreen, updGreen, true, kComponentMaximum[CompGreen]},
-                ComponentRow{txtBlue, updBlue, true, kComponentMaximum[CompBlue]}});
+        *this, {ComponentRow{txtHue, updHue, false}, ComponentRow{txtSat, updSat, false},
+                ComponentRow{txtBri, updBri, false}, ComponentRow{txtRed, updRed, true},
+                ComponentRow{txtGreen, updGreen, true}, ComponentRow{txtBlue, updBlue, true}});
 
     // User actions only: the design restore sets these controls without running them.
     connect(cmdOk, &QPushButton::clicked, this, [this] { guarded([this] { cmdOk_Click(); }); });
@@ -285,8 +280,7 @@ void fGradient::buildControls() {
             [this] { guarded([this] { cmdCancel_Click(); }); });
     for (QRadioButton* b : {optHue, optSat, optBri, optRed, optGreen, optBlue})
         connect(b, &QRadioButton::clicked, this, [this] { guarded([this] { opt_Click(); }); });
-    connect(chkAccel, &QCheckBox::clicked, this,
-            [this] { guarded([this] { chkAccel_Click(); }); });
+    connect(chkAccel, &QCheckBox::clicked, this, [this] { guarded([this] { chkAccel_Click(); }); });
     connect(chkWebSafe, &QCheckBox::clicked, this,
             [this] { guarded([this] { chkWebSafe_Click(); }); });
     connect(labOld, &SwatchLabel::clicked, this, [this] { guarded([this] { labOld_Click(); }); });
@@ -311,9 +305,9 @@ void fGradient::buildControls() {
 // The controls as designed, before the window is loaded.
 void fGradient::restoreDesign() {
     const QSignalBlocker blockers[] = {
-        QSignalBlocker(txtHue), QSignalBlocker(txtSat), QSignalBlocker(txtBri),
+        QSignalBlocker(txtHue), QSignalBlocker(txtSat),   QSignalBlocker(txtBri),
         QSignalBlocker(txtRed), QSignalBlocker(txtGreen), QSignalBlocker(txtBlue),
-        QSignalBlocker(updHue), QSignalBlocker(updSat), QSignalBlocker(updBri),
+        QSignalBlocker(updHue), QSignalBlocker(updSat),   QSignalBlocker(updBri),
         QSignalBlocker(updRed), QSignalBlocker(updGreen), QSignalBlocker(updBlue)};
     optHue->setChecked(true);
     chkWebSafe->setChecked(false);
@@ -326,8 +320,8 @@ void fGradient::restoreDesign() {
     txtBri->setText(QStringLiteral("100"));
     for (QLineEdit* t : {txtRed, txtGreen, txtBlue}) t->setText(QStringLiteral("240"));
     for (QScrollBar* s : {updHue, updSat, updBri, updRed, updGreen, updBlue}) s->setValue(0);
-    for (QLineEdit* t : {txtLabLuminance, txtLabA, txtLabB, txtNewColor, txtCyan, txtMagenta,
-                         txtYellow, txtBlack})
+    for (QLineEdit* t :
+         {txtLabLuminance, txtLabA, txtLabB, txtNewColor, txtCyan, txtMagenta, txtYellow, txtBlack})
         t->clear();
     layout_ = PickerLayout{};
     layout_.chkWebSafe = design(kChkWebSafe);
@@ -496,7 +490,7 @@ void fGradient::SetTextBoxText(QLineEdit& box, const QString& text) {
 
 void fGradient::PaintPickers() {
     cGradient g;
-    g.Init(kClientWidth, kClientHeight, nullptr, &canvasDC_);
+    g.Init(canvas_.width(), canvas_.height(), nullptr, &canvasDC_);
     g.Cls(kButtonFace);
 
     const LayoutRect& sq = layout_.imgRect;
@@ -514,8 +508,8 @@ void fGradient::PaintPickers() {
     g.PaintPicture(st_.barPicture, bx0 + 2, by0 + 2);
 
     const int32_t mx = whole(double(bar.left) + 5 - 7);
-    const PickerGeometry geo{sq.left, sq.top, bar.top, st_.pickerWidth, st_.pickerHeight,
-                             st_.barHeight};
+    const PickerGeometry geo{sq.left,         sq.top,           bar.top,
+                             st_.pickerWidth, st_.pickerHeight, st_.barHeight};
     const MarkerPlace m = markerPlace(mode(), geo, currentHSB_, currentColor_);
     const uint32_t marker = markerColor(currentColor_);
     const uint32_t inverse = 0xFFFFFFu - marker;
@@ -596,8 +590,7 @@ void fGradient::Form_Resize() {
     lay.cmdCancel.top = lay.cmdOk.top + lay.cmdOk.height + 5;
     if (lay.fraNumeric.top + numericFrameHeight_ > clientH) {
         // No room for the extra models: the frame ends just above them.
-        lay.fraNumeric.height =
-            float(whole(kPicAdditional.top) / whole(double(kTwipsPerPixel)));
+        lay.fraNumeric.height = float(whole(kPicAdditional.top) / whole(double(kTwipsPerPixel)));
         lay.additionalShown = false;
     } else {
         lay.fraNumeric.height = numericFrameHeight_;

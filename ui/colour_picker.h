@@ -18,10 +18,8 @@
 #include <QLabel>
 #include <QPointF>
 #include <QWidget>
-#include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 class QCheckBox;
 class QGroupBox;

@@ -18,15 +18,16 @@ class fGradient;
 inline const QString kKindRgb = QStringLiteral("rgb");
 inline const QString kKindHsb = QStringLiteral("hsb");
 
-// One component: its box with the spinner beside it, its kind and its range 0..maximum.
+// One component: its box with the spinner beside it, and whether it is a channel ("rgb") or an
+// HSB component ("hsb").
 struct ComponentRow {
     QLineEdit* box = nullptr;
     QScrollBar* spinner = nullptr;
     bool rgb = false;
-    int32_t maximum = 0;
 };
 
-// The six components in the order hue, saturation, brightness, red, green, blue.
+// The six components in the order hue, saturation, brightness, red, green, blue, and the
+// largest value of each (the spinners' range; the smallest is 0).
 enum ComponentIndex : int { CompHue, CompSat, CompBri, CompRed, CompGreen, CompBlue };
 constexpr std::array<int32_t, 6> kComponentMaximum{359, 100, 100, 255, 255, 255};
 

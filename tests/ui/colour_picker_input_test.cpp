@@ -79,10 +79,8 @@ TEST_F(ColourPickerInput, TypingKeepsDigitsAndRange) {
     };
     const Case cases[] = {
         {dlg.txtRed, "a1b2", "12"}, // only digits pass
-        {dlg.txtGreen, "999", "255"},
-        {dlg.txtHue, "400", "359"},
-        {dlg.txtSat, "101", "100"},
-        {dlg.txtBlue, "1234", "123"}, // at most three characters
+        {dlg.txtGreen, "999", "255"}, {dlg.txtHue, "400", "359"},
+        {dlg.txtSat, "101", "100"},   {dlg.txtBlue, "1234", "123"}, // at most three characters
     };
     for (const Case& c : cases) {
         input().tmrKeyboard_Timer(); // nothing of the case before is pending

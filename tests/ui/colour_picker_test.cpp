@@ -11,8 +11,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace tl {
