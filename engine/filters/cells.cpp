@@ -1,6 +1,7 @@
 // Cells, tiles, compositing and grey statistics: halftone dots, pixel blocks, reduced tiles of
 // the picture, pasting a second array onto it, modulating it with a texture, and grey measures.
 #include "engine/bit_filter.h"
+#include "engine/filters/grey_measures.h"
 
 #include <algorithm>
 #include <array>
@@ -24,10 +25,6 @@ inline bool clipRange(int64_t first, int64_t last, int64_t lo, int64_t hi, int32
 
 // 256 x 256 results indexed [first * 256 + second], built once per call.
 using PairTable = std::vector<uint8_t>;
-
-int32_t greyOf(const uint8_t* p) {
-    return (int32_t(p[0]) + p[1] + p[2]) / 3;
-}
 
 } // namespace
 
@@ -378,37 +375,35 @@ PixelArray cBitFilter::Texturize(const PixelArray& mskBits) {
 // The grey statistics visit the whole picture with no region and report nothing. An empty
 // picture has no grey values: each answers 0.
 
-int32_t cBitFilter::GetLMax() {
-    const int32_t w = Bits_.width(), h = Bits_.height();
-    if (Bits_.isNull() || w == 0 || h == 0) return 0;
-    int32_t best = 0;
+namespace {
+
+// Calls fn(grey) for every picture pixel; false when the picture has none.
+template <class Fn> bool forEachGrey(const PixelArray& px, Fn&& fn) {
+    const int32_t w = px.width(), h = px.height();
+    if (px.isNull() || w == 0 || h == 0) return false;
     for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* s = Bits_.pixel(0, y);
-        for (int32_t x = 0; x < w; ++x, s += 4) best = std::max(best, greyOf(s));
+        const uint8_t* s = px.pixel(0, y);
+        for (int32_t x = 0; x < w; ++x, s += 4) fn(grey::average(s));
     }
-    return best;
+    return true;
+}
+
+} // namespace
+
+int32_t cBitFilter::GetLMax() {
+    int32_t best = 0;
+    return forEachGrey(Bits_, [&](int32_t g) { best = std::max(best, g); }) ? best : 0;
 }
 
 int32_t cBitFilter::GetLMin() {
-    const int32_t w = Bits_.width(), h = Bits_.height();
-    if (Bits_.isNull() || w == 0 || h == 0) return 0;
     int32_t best = 255;
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* s = Bits_.pixel(0, y);
-        for (int32_t x = 0; x < w; ++x, s += 4) best = std::min(best, greyOf(s));
-    }
-    return best;
+    return forEachGrey(Bits_, [&](int32_t g) { best = std::min(best, g); }) ? best : 0;
 }
 
 int32_t cBitFilter::GetLMed() {
-    const int32_t w = Bits_.width(), h = Bits_.height();
-    if (Bits_.isNull() || w == 0 || h == 0) return 0;
     int64_t sum = 0;
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* s = Bits_.pixel(0, y);
-        for (int32_t x = 0; x < w; ++x, s += 4) sum += greyOf(s);
-    }
-    return int32_t(sum / (int64_t(w) * h));
+    if (!forEachGrey(Bits_, [&](int32_t g) { sum += g; })) return 0;
+    return int32_t(sum / (int64_t(Bits_.width()) * Bits_.height()));
 }
 
 } // namespace tl

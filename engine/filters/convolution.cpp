@@ -15,16 +15,9 @@ using neighbourhood::fits32;
 using neighbourhood::Quotients;
 using neighbourhood::Store;
 using neighbourhood::storeByte;
+using neighbourhood::sum8;
 
 namespace {
-
-// Sum of the eight neighbours of channel c around s.
-inline int32_t sum8(const uint8_t* s, ptrdiff_t stride, int c) {
-    const uint8_t* up = s - stride;
-    const uint8_t* dn = s + stride;
-    return int32_t(up[c - 4]) + up[c] + up[c + 4] + s[c - 4] + s[c + 4] + dn[c - 4] + dn[c] +
-           dn[c + 4];
-}
 
 // Sum of the four edge neighbours of channel c around s.
 inline int32_t sum4(const uint8_t* s, ptrdiff_t stride, int c) {

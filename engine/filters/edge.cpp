@@ -11,15 +11,9 @@
 namespace tl {
 
 using neighbourhood::Checked32;
+using neighbourhood::sum8;
 
 namespace {
-
-inline int32_t sum8(const uint8_t* s, ptrdiff_t stride, int c) {
-    const uint8_t* up = s - stride;
-    const uint8_t* dn = s + stride;
-    return int32_t(up[c - 4]) + up[c] + up[c + 4] + s[c - 4] + s[c + 4] + dn[c - 4] + dn[c] +
-           dn[c + 4];
-}
 
 // The three colour bytes of a 0x00BBGGRR value, in pixel order blue, green, red.
 std::array<uint8_t, 3> colourBytes(int32_t colour) {

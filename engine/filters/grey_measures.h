@@ -1,5 +1,5 @@
 #pragma once
-// The grey measures shared by the tone, colour-keyed and preset families. Each weight times
+// The grey measures shared by the filter families. Each weight times
 // each channel value is a double computed once; summing the three products in the written
 // order gives exactly the value of evaluating the weighted sum per pixel.
 #include <array>

@@ -11,6 +11,14 @@
 
 namespace tl::neighbourhood {
 
+// Sum of the eight neighbours of channel c around s.
+inline int32_t sum8(const uint8_t* s, ptrdiff_t stride, int c) {
+    const uint8_t* up = s - stride;
+    const uint8_t* dn = s + stride;
+    return int32_t(up[c - 4]) + up[c] + up[c + 4] + s[c - 4] + s[c + 4] + dn[c - 4] + dn[c] +
+           dn[c + 4];
+}
+
 inline bool fits32(int64_t v) {
     return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
 }

@@ -35,12 +35,39 @@ inline PixelArray flatPicture(int32_t w, int32_t h, uint8_t b, uint8_t g, uint8_
 inline PixelArray coordPicture(int32_t w, int32_t h) {
     return makePicture(w, h, [](int32_t x, int32_t y, int c) {
         switch (c) {
-        case 0: return uint8_t(x);
-        case 1: return uint8_t(y);
-        case 2: return uint8_t(x + y);
-        default: return uint8_t(7);
+        case 0:
+            return uint8_t(x);
+        case 1:
+            return uint8_t(y);
+        case 2:
+            return uint8_t(x + y);
+        default:
+            return uint8_t(7);
         }
     });
+}
+
+// What a member did to a picture under a region holding the columns left of splitX.
+struct LeftRegionEffect {
+    bool insideChanged = false; // some blue, green or red left of splitX changed
+    bool outsideSame = true;    // blue, green and red right of it are untouched
+    bool fourthSame = true;     // channel 3 untouched everywhere
+};
+inline LeftRegionEffect leftRegionEffect(const PixelArray& src, const PixelArray& out,
+                                         int32_t splitX) {
+    LeftRegionEffect e;
+    for (int32_t y = 0; y < src.height(); ++y)
+        for (int32_t x = 0; x < src.width(); ++x) {
+            const uint8_t* a = src.pixel(x, y);
+            const uint8_t* b = out.pixel(x, y);
+            e.fourthSame = e.fourthSame && a[3] == b[3];
+            const bool same = a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+            if (x < splitX)
+                e.insideChanged = e.insideChanged || !same;
+            else
+                e.outsideSame = e.outsideSame && same;
+        }
+    return e;
 }
 
 // Owns a region handle for the length of a test.
@@ -90,8 +117,7 @@ struct ProgressLog {
 // A filter holding the picture, with a region of the whole picture.
 class FilterFixture {
 public:
-    explicit FilterFixture(const PixelArray& px)
-        : region_(0, 0, px.width(), px.height()) {
+    explicit FilterFixture(const PixelArray& px) : region_(0, 0, px.width(), px.height()) {
         filter.setBits(px);
         filter.BitsRegion(region_.get());
     }

@@ -64,21 +64,10 @@ TEST(PresetsTest, RegionLimitsEveryMember) {
         f.BitsRegion(left.get());
         const PixelArray out = call(f);
         EXPECT_TRUE(f.bitsRef() == src) << name;
-        bool insideChanged = false, outsideSame = true, fourthSame = true;
-        for (int32_t y = 0; y < 10; ++y)
-            for (int32_t x = 0; x < 12; ++x) {
-                const uint8_t* a = src.pixel(x, y);
-                const uint8_t* b = out.pixel(x, y);
-                fourthSame = fourthSame && a[3] == b[3];
-                const bool same = a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-                if (x < 6)
-                    insideChanged = insideChanged || !same;
-                else
-                    outsideSame = outsideSame && same;
-            }
-        EXPECT_TRUE(insideChanged) << name;
-        EXPECT_TRUE(outsideSame) << name;
-        EXPECT_TRUE(fourthSame) << name;
+        const test::LeftRegionEffect e = test::leftRegionEffect(src, out, 6);
+        EXPECT_TRUE(e.insideChanged) << name;
+        EXPECT_TRUE(e.outsideSame) << name;
+        EXPECT_TRUE(e.fourthSame) << name;
     }
 }
 
