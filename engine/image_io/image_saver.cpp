@@ -84,6 +84,11 @@ bool writeGreyOrBilevel(const Picture& picture, bool bilevel, const std::string&
     }
     const FiBitmap out(bilevel ? FreeImage_Threshold(dib.get(), 128)
                                : FreeImage_ConvertToGreyscale(dib.get()));
+    // FreeImage writes the palette index bits as they are, but in PBM a 1 is black.
+    if (out && bilevel && !FreeImage_Invert(out.get())) {
+        reason = "FreeImage could not invert the picture";
+        return false;
+    }
     if (!out || !FreeImage_Save(bilevel ? FIF_PBMRAW : FIF_PGMRAW, out.get(), temp.c_str(), 0)) {
         reason = "FreeImage could not write the file";
         return false;

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,7 +103,13 @@ bool RunInChild(const std::function<bool(PipeEnd&)>& child,
     }
     close(fds[0]);
     if (!ok) kill(pid, SIGKILL); // its result is of no use any more
-    // Reap the child; one that overran the deadline is killed.
+    // Reap the child; one that overran the deadline is killed. A process descriptor lets us
+    // sleep until it ends instead of polling.
+    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+        waitReady(pidfd, POLLIN, deadline);
+        close(pidfd);
+    }
     int status = 0;
     for (;;) {
         const pid_t r = waitpid(pid, &status, WNOHANG);
