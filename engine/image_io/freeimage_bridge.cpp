@@ -70,8 +70,8 @@ void InitFreeImage() {
     FreeImage_SetOutputMessage(FreeImageMessage);
 }
 
-bool FreeImage_BMP_From_DIB(FIBITMAP* dib, Bitmap32& out) {
-    out = Bitmap32();
+bool FreeImage_ConvertToBgr0(FIBITMAP* dib,
+                             const std::function<uint8_t*(int32_t, int32_t)>& target) {
     FreeImageLastError().clear();
     const std::string name = "[FreeImage_BMP_From_DIB] ";
     if (!dib) {
@@ -104,22 +104,36 @@ bool FreeImage_BMP_From_DIB(FIBITMAP* dib, Bitmap32& out) {
     }
     const unsigned w = FreeImage_GetWidth(src), h = FreeImage_GetHeight(src);
     const uint8_t* bits = FreeImage_GetBits(src);
-    if (!bits || w == 0 || h == 0 || w > 0x7FFFFFFFu / 4 || h > 0x7FFFFFFFu) {
+    if (!bits || w == 0 || h == 0 || w > 0x1FFFFFFFu || h > 0x7FFFFFFFu) {
         SetFreeImageError(name + "FreeImage_GetBits failed to get the DIB's bits", true);
+        return false;
+    }
+    uint8_t* out = target(int32_t(w), int32_t(h));
+    if (!out) {
+        SetFreeImageError(name + "CreateDIBitmap failed to create the BITMAP from the DIB", true);
         return false;
     }
     const int32_t srcBytes = int32_t(FreeImage_GetBPP(src) / 8);
     const size_t pitch = FreeImage_GetPitch(src);
-    try {
-        out = Bitmap32(int32_t(w), int32_t(h));
-    } catch (const std::bad_alloc&) {
-        out = Bitmap32();
-        SetFreeImageError(name + "CreateDIBitmap failed to create the BITMAP from the DIB", true);
-        return false;
-    }
+    const size_t stride = size_t(w) * 4;
     for (int32_t y = 0; y < int32_t(h); ++y)
-        rowToBgr0(bits + pitch * size_t(int32_t(h) - 1 - y), out.row(y), int32_t(w), srcBytes);
+        rowToBgr0(bits + pitch * size_t(int32_t(h) - 1 - y), out + stride * size_t(y), int32_t(w),
+                  srcBytes);
     return true;
+}
+
+bool FreeImage_BMP_From_DIB(FIBITMAP* dib, Bitmap32& out) {
+    out = Bitmap32();
+    const bool ok = FreeImage_ConvertToBgr0(dib, [&](int32_t w, int32_t h) -> uint8_t* {
+        try {
+            out = Bitmap32(w, h);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        return out.pixels.data();
+    });
+    if (!ok) out = Bitmap32();
+    return ok;
 }
 
 bool FreeImage_DIB_From_BMP(const Bitmap32& bitmap, FiBitmap& out) {
@@ -158,6 +172,26 @@ bool FreeImage_DIB_From_BMP(const Bitmap32& bitmap, FiBitmap& out) {
     }
     out = std::move(dib);
     return true;
+}
+
+FiBitmap FreeImage_DIB24_From_BMP(const Bitmap32& bitmap) {
+    if (bitmap.empty() || bitmap.pixels.size() < size_t(bitmap.stride()) * size_t(bitmap.height))
+        return nullptr;
+    FiBitmap dib(FreeImage_Allocate(bitmap.width, bitmap.height, 24, FI_RGBA_RED_MASK,
+                                    FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+    uint8_t* bits = dib ? FreeImage_GetBits(dib.get()) : nullptr;
+    if (!bits) return nullptr;
+    const size_t pitch = FreeImage_GetPitch(dib.get());
+    for (int32_t y = 0; y < bitmap.height; ++y) {
+        const uint8_t* src = bitmap.row(y);
+        uint8_t* dst = bits + pitch * size_t(bitmap.height - 1 - y);
+        for (int32_t x = 0; x < bitmap.width; ++x, src += 4, dst += 3) {
+            dst[FI_RGBA_BLUE] = src[0];
+            dst[FI_RGBA_GREEN] = src[1];
+            dst[FI_RGBA_RED] = src[2];
+        }
+    }
+    return dib;
 }
 
 int32_t FreeImage_GetBitmapWidth(const Bitmap32& bitmap) {

@@ -6,6 +6,7 @@
 #include "platform/core/surface.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tl {
@@ -23,9 +24,17 @@ void SetFreeImageError(const std::string& text, bool keepFirst);
 // Makes an owned 32-bit bitmap (fourth byte 0) holding the FreeImage bitmap's picture. Any
 // bitmap held in `out` is dropped first. The FreeImage bitmap stays the caller's.
 bool FreeImage_BMP_From_DIB(FIBITMAP* dib, Bitmap32& out);
+// Converts the FreeImage bitmap's picture to 32-bit rows top-down (fourth byte 0), written into
+// the storage that `target`(width, height) hands out once the size is known (width x height x 4
+// bytes; null refuses). Leaves its reason like FreeImage_BMP_From_DIB.
+bool FreeImage_ConvertToBgr0(FIBITMAP* dib,
+                             const std::function<uint8_t*(int32_t, int32_t)>& target);
 // Makes a 32-bit FreeImage bitmap holding the bitmap's picture. Any bitmap held in `out` is
 // released first; the one returned is the caller's.
 bool FreeImage_DIB_From_BMP(const Bitmap32& bitmap, FiBitmap& out);
+// Makes a 24-bit FreeImage bitmap of the bitmap's picture in one pass (the fourth byte is not
+// kept); null when it cannot be made.
+FiBitmap FreeImage_DIB24_From_BMP(const Bitmap32& bitmap);
 // Copies the bitmap onto the surface at (x, y); a width or height below 1 means the bitmap's own.
 // With invert, every colour is drawn inverted. The part outside the surface is clipped.
 bool FreeImage_RenderBitmap(const Bitmap32& bitmap, PixelSurface& dc, int32_t x, int32_t y,

@@ -38,13 +38,7 @@ bool GifWriter::SaveGif(const Picture& picture, const std::string& path, int32_t
         return false;
     }
     InitFreeImage();
-    FiBitmap dib32;
-    if (!FreeImage_DIB_From_BMP(picture.bitmap, dib32)) {
-        reason = FreeImageLastError();
-        return false;
-    }
-    const FiBitmap dib24(FreeImage_ConvertTo24Bits(dib32.get()));
-    dib32.reset();
+    const FiBitmap dib24 = FreeImage_DIB24_From_BMP(picture.bitmap);
     const int colours = 1 << depth;
     const FiBitmap indexed(
         dib24 ? FreeImage_ColorQuantizeEx(dib24.get(), FIQ_WUQUANT, colours, 0, nullptr) : nullptr);

@@ -120,8 +120,8 @@ FiBitmap loadWithDevil(const std::string& path) {
     return dib;
 }
 
-// Decodes in this process.
-bool decode(const Route& route, const std::string& path, Decoded& out) {
+// Reads the file into a FreeImage bitmap with the route's reader.
+FiBitmap read(const Route& route, const std::string& path, int32_t& bpp) {
     FiBitmap dib;
     switch (route.reader) {
     case Reader::FreeImage:
@@ -138,15 +138,21 @@ bool decode(const Route& route, const std::string& path, Decoded& out) {
     }
     if (!dib) {
         SetFreeImageError("[LoadImageFile] The file could not be read", true);
-        return false;
+        return nullptr;
     }
     const int64_t pixels = int64_t(FreeImage_GetWidth(dib.get())) * FreeImage_GetHeight(dib.get());
     if (pixels > kMaxPixels) {
         SetFreeImageError("[LoadImageFile] The picture is too large", true);
-        return false;
+        return nullptr;
     }
-    out.bpp = int32_t(FreeImage_GetBPP(dib.get()));
-    return FreeImage_BMP_From_DIB(dib.get(), out.bitmap);
+    bpp = int32_t(FreeImage_GetBPP(dib.get()));
+    return dib;
+}
+
+// Decodes in this process.
+bool decode(const Route& route, const std::string& path, Decoded& out) {
+    const FiBitmap dib = read(route, path, out.bpp);
+    return dib && FreeImage_BMP_From_DIB(dib.get(), out.bitmap);
 }
 
 struct ResultHeader {
@@ -156,37 +162,45 @@ struct ResultHeader {
     uint32_t reasonLength = 0;
 };
 
-// Decodes in a child process; the pixels come back through a pipe.
+// Decodes in a child process; the pixels come back through shared memory.
 bool decodeIsolated(const Route& route, const std::string& path, Decoded& out) {
     std::string reason;
     const bool done = RunInChild(
-        [&](PipeEnd& pipe) {
-            Decoded d;
+        [&](ChildChannel& channel) {
+            // The pixels are converted straight into the shared block.
             ResultHeader h;
-            h.ok = decode(route, path, d) ? 1 : 0;
+            const FiBitmap dib = read(route, path, h.bpp);
+            h.ok = dib && FreeImage_ConvertToBgr0(dib.get(),
+                                                  [&](int32_t w, int32_t hh) {
+                                                      h.width = w;
+                                                      h.height = hh;
+                                                      return channel.createBlock(size_t(w) *
+                                                                                 size_t(hh) * 4);
+                                                  })
+                       ? 1
+                       : 0;
             const std::string& why = FreeImageLastError();
             h.reasonLength = uint32_t(std::min<size_t>(why.size(), 4096));
-            if (h.ok) {
-                h.width = d.bitmap.width;
-                h.height = d.bitmap.height;
-                h.bpp = d.bpp;
-            }
-            return pipe.write(&h, sizeof h) && pipe.write(why.data(), h.reasonLength) &&
-                   (!h.ok || pipe.write(d.bitmap.pixels.data(), d.bitmap.pixels.size()));
+            return channel.write(&h, sizeof h) && channel.write(why.data(), h.reasonLength);
         },
-        [&](PipeEnd& pipe) {
+        [&](ChildChannel& channel) {
             ResultHeader h;
-            if (!pipe.read(&h, sizeof h) || h.magic != ResultHeader{}.magic ||
+            if (!channel.read(&h, sizeof h) || h.magic != ResultHeader{}.magic ||
                 h.reasonLength > 4096)
                 return false;
             reason.resize(h.reasonLength);
-            if (!pipe.read(reason.data(), reason.size())) return false;
+            if (!channel.read(reason.data(), reason.size())) return false;
             if (!h.ok) return false;
             if (h.width <= 0 || h.height <= 0 || int64_t(h.width) * h.height > kMaxPixels)
                 return false;
-            out.bitmap = Bitmap32(h.width, h.height);
+            const size_t bytes = size_t(h.width) * size_t(h.height) * 4;
+            const uint8_t* block = channel.block(bytes);
+            if (!block) return false;
+            out.bitmap.width = h.width;
+            out.bitmap.height = h.height;
+            out.bitmap.pixels.assign(block, block + bytes);
             out.bpp = h.bpp;
-            return pipe.read(out.bitmap.pixels.data(), out.bitmap.pixels.size());
+            return true;
         },
         childTimeoutMs);
     if (!done) {

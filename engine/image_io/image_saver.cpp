@@ -45,22 +45,25 @@ bool writeWithDevil(const Picture& picture, const std::string& temp, std::string
     }
     InitDevil();
     const Bitmap32& b = picture.bitmap;
-    // Three bytes a pixel, rows bottom-up as DevIL keeps them by default; no alpha is written.
-    std::vector<uint8_t> bgr(size_t(b.width) * size_t(b.height) * 3);
+    const DevilImage image;
+    // DevIL's own buffer is filled directly: three bytes a pixel, rows bottom-up as DevIL keeps
+    // them by default; no alpha is written.
+    uint8_t* data =
+        ilTexImage(ILuint(b.width), ILuint(b.height), 1, 3, IL_BGR, IL_UNSIGNED_BYTE, nullptr)
+            ? ilGetData()
+            : nullptr;
+    if (!data) {
+        reason = "DevIL could not take the picture";
+        return false;
+    }
     for (int32_t y = 0; y < b.height; ++y) {
         const uint8_t* src = b.row(y);
-        uint8_t* dst = bgr.data() + size_t(b.height - 1 - y) * size_t(b.width) * 3;
+        uint8_t* dst = data + size_t(b.height - 1 - y) * size_t(b.width) * 3;
         for (int32_t x = 0; x < b.width; ++x, src += 4, dst += 3) {
             dst[0] = src[0];
             dst[1] = src[1];
             dst[2] = src[2];
         }
-    }
-    const DevilImage image;
-    if (!ilTexImage(ILuint(b.width), ILuint(b.height), 1, 3, IL_BGR, IL_UNSIGNED_BYTE,
-                    bgr.data())) {
-        reason = "DevIL could not take the picture";
-        return false;
     }
     if (!ilSaveImage(temp.c_str())) {
         reason = "DevIL could not write the file";
@@ -101,17 +104,12 @@ constexpr std::array<int, 5> kJpegFlags{JPEG_QUALITYBAD, JPEG_QUALITYAVERAGE, JP
 
 bool writeJpeg(const Bitmap32& image, int flags, const std::string& temp, std::string& reason) {
     InitFreeImage();
-    FiBitmap dib;
-    if (!FreeImage_DIB_From_BMP(image, dib)) {
-        reason = FreeImageLastError();
+    // Straight to 24 bits: the same pixels as a 32-bit copy converted afterwards, in one pass.
+    const FiBitmap dib = FreeImage_DIB24_From_BMP(image);
+    if (!dib) {
+        reason = image.empty() ? "The persistent image holds no bitmap"
+                               : "FreeImage could not take the picture";
         return false;
-    }
-    if (FreeImage_GetBPP(dib.get()) == 32) {
-        dib.reset(FreeImage_ConvertTo24Bits(dib.get()));
-        if (!dib) {
-            reason = "FreeImage could not convert the picture to 24 bits";
-            return false;
-        }
     }
     if (!FreeImage_Save(FIF_JPEG, dib.get(), temp.c_str(), flags)) {
         reason = "FreeImage could not write the file";
