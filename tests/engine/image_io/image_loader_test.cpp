@@ -89,8 +89,8 @@ TEST_F(Loader, LosslessFormatsGiveThePicture) {
         {"targa", fi(FIF_TARGA, 32, TARGA_SAVE_RLE), 24}, // 32-bit pixels read as 24-bit
         {"ppm", fi(FIF_PPMRAW), 24},
         {"ppm", fi(FIF_PPM), 24},
-        {"psd", fi(FIF_PSD), 24},
-        {"pdd", fi(FIF_PSD), 24},
+        {"psd", il(IL_PSD), 24}, // FreeImage's own PSD writer leaks
+        {"pdd", il(IL_PSD), 24},
         {"xpm", fi(FIF_XPM), 8}, // read as a paletted picture
         {"pcx", il(IL_PCX), 24},
         {"ras", [](Loader& t, const std::string& n) { return t.make(n, test::rasFile(t.pattern)); },
