@@ -229,6 +229,11 @@ Bitmap32 LoadImageFile(const std::string& path, const std::string& extension) {
     if (route->reader == Reader::DevIL) InitDevil(); // once, before any child is made
     Decoded d;
     const bool ok = isolatedLoads ? decodeIsolated(*route, path, d) : decode(*route, path, d);
+    // A child that died between writing and removing the intermediate file leaves it behind.
+    if (route->reader == Reader::DevIL && isolatedLoads) {
+        const std::string folder = PrivateTempFolder();
+        if (!folder.empty()) std::remove((folder + "4546643").c_str());
+    }
     if (!ok || d.bitmap.empty()) return {};
     LoadedWidth = d.bitmap.width;
     LoadedHeight = d.bitmap.height;

@@ -268,6 +268,14 @@ TEST_F(Loader, LibraryCrashesAndHangsFailCleanly) {
     Bytes wal = test::walFile(8, 8, 7);
     wal.resize(130);
     EXPECT_TRUE(LoadImageFile(make("cut.wal", wal), "wal").empty());
+    // A Dr. Halo file whose runs overflow its lines makes FreeImage write outside its bitmap.
+    Bytes cut(5323, 0);
+    const std::pair<size_t, uint8_t> cutBytes[] = {
+        {0, 3},    {1, 1},    {2, 4},    {4, 96},   {1731, 2}, {1735, 5}, {1737, 3}, {1738, 1},
+        {2014, 2}, {2015, 3}, {2017, 5}, {2019, 3}, {2020, 4}, {2021, 5}, {2022, 1}, {2023, 2},
+        {2024, 3}, {5137, 5}, {5139, 3}, {5140, 4}, {5141, 6}, {5322, 1}};
+    for (const auto& [at, value] : cutBytes) cut[at] = value;
+    EXPECT_TRUE(LoadImageFile(make("bad.cut", cut), "cut").empty());
     // An ILBM whose BODY claims far more bytes than the file has keeps FreeImage seeking for
     // ever.
     SetLoaderTimeout(1500);
