@@ -174,14 +174,25 @@ bool FreeImage_DIB_From_BMP(const Bitmap32& bitmap, FiBitmap& out) {
     return true;
 }
 
-FiBitmap FreeImage_DIB24_From_BMP(const Bitmap32& bitmap) {
-    if (bitmap.empty() || bitmap.pixels.size() < size_t(bitmap.stride()) * size_t(bitmap.height))
-        return nullptr;
-    FiBitmap dib(FreeImage_Allocate(bitmap.width, bitmap.height, 24, FI_RGBA_RED_MASK,
-                                    FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
-    uint8_t* bits = dib ? FreeImage_GetBits(dib.get()) : nullptr;
-    if (!bits) return nullptr;
-    const size_t pitch = FreeImage_GetPitch(dib.get());
+bool FreeImage_DIB24_From_BMP(const Bitmap32& bitmap, FiBitmap& out) {
+    if (bitmap.empty() || bitmap.pixels.size() < size_t(bitmap.stride()) * size_t(bitmap.height)) {
+        out.reset();
+        return false;
+    }
+    if (!out || FreeImage_GetImageType(out.get()) != FIT_BITMAP ||
+        FreeImage_GetBPP(out.get()) != 24 ||
+        FreeImage_GetWidth(out.get()) != unsigned(bitmap.width) ||
+        FreeImage_GetHeight(out.get()) != unsigned(bitmap.height)) {
+        out.reset(); // released before the new one is made
+        out.reset(FreeImage_Allocate(bitmap.width, bitmap.height, 24, FI_RGBA_RED_MASK,
+                                     FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+    }
+    uint8_t* bits = out ? FreeImage_GetBits(out.get()) : nullptr;
+    if (!bits) {
+        out.reset();
+        return false;
+    }
+    const size_t pitch = FreeImage_GetPitch(out.get());
     for (int32_t y = 0; y < bitmap.height; ++y) {
         const uint8_t* src = bitmap.row(y);
         uint8_t* dst = bits + pitch * size_t(bitmap.height - 1 - y);
@@ -191,7 +202,7 @@ FiBitmap FreeImage_DIB24_From_BMP(const Bitmap32& bitmap) {
             dst[FI_RGBA_RED] = src[2];
         }
     }
-    return dib;
+    return true;
 }
 
 int32_t FreeImage_GetBitmapWidth(const Bitmap32& bitmap) {

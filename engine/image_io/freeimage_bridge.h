@@ -32,9 +32,10 @@ bool FreeImage_ConvertToBgr0(FIBITMAP* dib,
 // Makes a 32-bit FreeImage bitmap holding the bitmap's picture. Any bitmap held in `out` is
 // released first; the one returned is the caller's.
 bool FreeImage_DIB_From_BMP(const Bitmap32& bitmap, FiBitmap& out);
-// Makes a 24-bit FreeImage bitmap of the bitmap's picture in one pass (the fourth byte is not
-// kept); null when it cannot be made.
-FiBitmap FreeImage_DIB24_From_BMP(const Bitmap32& bitmap);
+// Puts the bitmap's picture into `out` as a 24-bit FreeImage bitmap in one pass (the fourth byte
+// is not kept). A bitmap already held in `out` of that size and depth is reused, which spares a
+// batch of same-sized pictures fresh memory for each.
+bool FreeImage_DIB24_From_BMP(const Bitmap32& bitmap, FiBitmap& out);
 // Copies the bitmap onto the surface at (x, y); a width or height below 1 means the bitmap's own.
 // With invert, every colour is drawn inverted. The part outside the surface is clipped.
 bool FreeImage_RenderBitmap(const Bitmap32& bitmap, PixelSurface& dc, int32_t x, int32_t y,

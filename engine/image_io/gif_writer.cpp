@@ -38,7 +38,8 @@ bool GifWriter::SaveGif(const Picture& picture, const std::string& path, int32_t
         return false;
     }
     InitFreeImage();
-    const FiBitmap dib24 = FreeImage_DIB24_From_BMP(picture.bitmap);
+    FiBitmap dib24;
+    FreeImage_DIB24_From_BMP(picture.bitmap, dib24);
     const int colours = 1 << depth;
     const FiBitmap indexed(
         dib24 ? FreeImage_ColorQuantizeEx(dib24.get(), FIQ_WUQUANT, colours, 0, nullptr) : nullptr);

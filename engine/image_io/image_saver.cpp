@@ -104,9 +104,10 @@ constexpr std::array<int, 5> kJpegFlags{JPEG_QUALITYBAD, JPEG_QUALITYAVERAGE, JP
 
 bool writeJpeg(const Bitmap32& image, int flags, const std::string& temp, std::string& reason) {
     InitFreeImage();
-    // Straight to 24 bits: the same pixels as a 32-bit copy converted afterwards, in one pass.
-    const FiBitmap dib = FreeImage_DIB24_From_BMP(image);
-    if (!dib) {
+    // Straight to 24 bits: the same pixels as a 32-bit copy converted afterwards, in one pass,
+    // into the bitmap of the previous save when the size is the same (saves are not re-entrant).
+    static FiBitmap dib;
+    if (!FreeImage_DIB24_From_BMP(image, dib)) {
         reason = image.empty() ? "The persistent image holds no bitmap"
                                : "FreeImage could not take the picture";
         return false;

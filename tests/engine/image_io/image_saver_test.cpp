@@ -156,6 +156,23 @@ TEST_F(Saver, JpegPositionsGrowWithQuality) {
     EXPECT_LE(maxDifference(LoadImageFile(dir.file("q7.jpg"), "jpg"), busy), 24);
 }
 
+TEST_F(Saver, SuccessiveJpegsHoldTheirOwnPictures) {
+    // Flat pictures so the superb quality keeps them within a step or two.
+    auto flat = [](int32_t w, int32_t h, uint8_t v) {
+        Bitmap32 b(w, h);
+        for (size_t i = 0; i < b.pixels.size(); ++i)
+            b.pixels[i] = i % 4 == 3 ? 0 : uint8_t(v + i % 4 * 20);
+        return b;
+    };
+    const Bitmap32 pictures[] = {flat(16, 8, 30), flat(16, 8, 150), flat(8, 16, 90)};
+    int n = 0;
+    for (const Bitmap32& b : pictures) {
+        const std::string path = dir.file("s" + std::to_string(n++) + ".jpg");
+        ASSERT_EQ(SaveImageFile(boxOf(b), "jpg", path, false, 7).status, SaveStatus::Written);
+        EXPECT_LE(maxDifference(LoadImageFile(path, "jpg"), b), 2) << path;
+    }
+}
+
 TEST_F(Saver, JpegReadsThePersistentImageAndTheOthersThePicture) {
     PictureBox box;
     box.image = pattern; // the picture is empty
