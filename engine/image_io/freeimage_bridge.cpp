@@ -1,0 +1,266 @@
+#include "engine/image_io/freeimage_bridge.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace tl {
+
+namespace {
+
+// FreeImage stores rows bottom-up; its colour order depends on how it was built.
+#if FREEIMAGE_COLORORDER == FREEIMAGE_COLORORDER_BGR
+constexpr bool kLibraryIsBgr = true;
+#else
+constexpr bool kLibraryIsBgr = false;
+#endif
+
+// Copies one row of 24- or 32-bit library pixels into blue, green, red, 0.
+void rowToBgr0(const uint8_t* src, uint8_t* dst, int32_t width, int32_t srcBytes) {
+    for (int32_t x = 0; x < width; ++x, src += srcBytes, dst += 4) {
+        if constexpr (kLibraryIsBgr) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+        } else {
+            dst[0] = src[2];
+            dst[1] = src[1];
+            dst[2] = src[0];
+        }
+        dst[3] = 0;
+    }
+}
+
+// Brings every image type to an 8-bit-per-channel bitmap that ConvertTo32Bits understands.
+FiBitmap toStandardBitmap(FIBITMAP* dib) {
+    switch (FreeImage_GetImageType(dib)) {
+    case FIT_BITMAP:
+        return nullptr; // already standard
+    case FIT_RGB16:
+    case FIT_RGBA16:
+    case FIT_RGBF:
+    case FIT_RGBAF:
+        return FiBitmap(FreeImage_ConvertTo32Bits(dib));
+    default:
+        return FiBitmap(FreeImage_ConvertToStandardType(dib, TRUE));
+    }
+}
+
+} // namespace
+
+std::string& FreeImageLastError() {
+    static std::string text;
+    return text;
+}
+
+void FreeImageMessage(FREE_IMAGE_FORMAT, const char* message) {
+    FreeImageLastError() = message ? std::string(message) : std::string();
+}
+
+void SetFreeImageError(const std::string& text, bool keepFirst) {
+    std::string& last = FreeImageLastError();
+    if (!last.empty() && keepFirst) return;
+    last = text;
+}
+
+void InitFreeImage() {
+    // Started once: starting and stopping around every file only re-registers the plug-ins.
+    static std::once_flag once;
+    std::call_once(once, [] { FreeImage_Initialise(FALSE); });
+    FreeImage_SetOutputMessage(FreeImageMessage);
+}
+
+bool FreeImage_ConvertToBgr0(FIBITMAP* dib,
+                             const std::function<uint8_t*(int32_t, int32_t)>& target) {
+    FreeImageLastError().clear();
+    const std::string name = "[FreeImage_BMP_From_DIB] ";
+    if (!dib) {
+        SetFreeImageError(name + "No DIB specified to convert", true);
+        return false;
+    }
+    if (!FreeImage_HasPixels(dib)) {
+        SetFreeImageError(name + "FreeImage_GetBits failed to get the DIB's bits", true);
+        return false;
+    }
+    FiBitmap standard = toStandardBitmap(dib);
+    FIBITMAP* src = dib;
+    if (FreeImage_GetImageType(dib) != FIT_BITMAP) {
+        if (!standard) {
+            SetFreeImageError(name + "FreeImage could not convert the DIB to a bitmap", true);
+            return false;
+        }
+        src = standard.get();
+    }
+    // 24- and 32-bit pictures are copied straight; every other depth goes through 32 bits.
+    FiBitmap converted;
+    const unsigned bpp = FreeImage_GetBPP(src);
+    if (bpp != 24 && bpp != 32) {
+        converted.reset(FreeImage_ConvertTo32Bits(src));
+        if (!converted) {
+            SetFreeImageError(name + "FreeImage_ConvertTo32Bits failed to convert the DIB", true);
+            return false;
+        }
+        src = converted.get();
+    }
+    const unsigned w = FreeImage_GetWidth(src), h = FreeImage_GetHeight(src);
+    const uint8_t* bits = FreeImage_GetBits(src);
+    if (!bits || w == 0 || h == 0 || w > 0x1FFFFFFFu || h > 0x7FFFFFFFu) {
+        SetFreeImageError(name + "FreeImage_GetBits failed to get the DIB's bits", true);
+        return false;
+    }
+    uint8_t* out = target(int32_t(w), int32_t(h));
+    if (!out) {
+        SetFreeImageError(name + "CreateDIBitmap failed to create the BITMAP from the DIB", true);
+        return false;
+    }
+    const int32_t srcBytes = int32_t(FreeImage_GetBPP(src) / 8);
+    const size_t pitch = FreeImage_GetPitch(src);
+    const size_t stride = size_t(w) * 4;
+    for (int32_t y = 0; y < int32_t(h); ++y)
+        rowToBgr0(bits + pitch * size_t(int32_t(h) - 1 - y), out + stride * size_t(y), int32_t(w),
+                  srcBytes);
+    return true;
+}
+
+bool FreeImage_BMP_From_DIB(FIBITMAP* dib, Bitmap32& out) {
+    out = Bitmap32();
+    const bool ok = FreeImage_ConvertToBgr0(dib, [&](int32_t w, int32_t h) -> uint8_t* {
+        try {
+            out = Bitmap32(w, h);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        return out.pixels.data();
+    });
+    if (!ok) out = Bitmap32();
+    return ok;
+}
+
+bool FreeImage_DIB_From_BMP(const Bitmap32& bitmap, FiBitmap& out) {
+    out.reset();
+    FreeImageLastError().clear();
+    const std::string name = "[FreeImage_DIB_From_BMP] ";
+    if (bitmap.empty() || bitmap.pixels.size() < size_t(bitmap.stride()) * size_t(bitmap.height)) {
+        SetFreeImageError(name + "No bitmap specified to convert", true);
+        return false;
+    }
+    FiBitmap dib(FreeImage_Allocate(bitmap.width, bitmap.height, 32, FI_RGBA_RED_MASK,
+                                    FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+    if (!dib) {
+        SetFreeImageError(name + "FreeImage_Allocate failed to create a DIB to work with", true);
+        return false;
+    }
+    uint8_t* bits = FreeImage_GetBits(dib.get());
+    if (!bits) {
+        SetFreeImageError(name + "FreeImage_GetBits failed to get the DIB bits", true);
+        return false;
+    }
+    const size_t pitch = FreeImage_GetPitch(dib.get());
+    for (int32_t y = 0; y < bitmap.height; ++y) {
+        uint8_t* dst = bits + pitch * size_t(bitmap.height - 1 - y);
+        if constexpr (kLibraryIsBgr) {
+            std::memcpy(dst, bitmap.row(y), size_t(bitmap.stride()));
+        } else {
+            const uint8_t* src = bitmap.row(y);
+            for (int32_t x = 0; x < bitmap.width; ++x, src += 4, dst += 4) {
+                dst[0] = src[2];
+                dst[1] = src[1];
+                dst[2] = src[0];
+                dst[3] = src[3];
+            }
+        }
+    }
+    out = std::move(dib);
+    return true;
+}
+
+bool FreeImage_DIB24_From_BMP(const Bitmap32& bitmap, FiBitmap& out) {
+    if (bitmap.empty() || bitmap.pixels.size() < size_t(bitmap.stride()) * size_t(bitmap.height)) {
+        out.reset();
+        return false;
+    }
+    if (!out || FreeImage_GetImageType(out.get()) != FIT_BITMAP ||
+        FreeImage_GetBPP(out.get()) != 24 ||
+        FreeImage_GetWidth(out.get()) != unsigned(bitmap.width) ||
+        FreeImage_GetHeight(out.get()) != unsigned(bitmap.height)) {
+        out.reset(); // released before the new one is made
+        out.reset(FreeImage_Allocate(bitmap.width, bitmap.height, 24, FI_RGBA_RED_MASK,
+                                     FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+    }
+    uint8_t* bits = out ? FreeImage_GetBits(out.get()) : nullptr;
+    if (!bits) {
+        out.reset();
+        return false;
+    }
+    const size_t pitch = FreeImage_GetPitch(out.get());
+    for (int32_t y = 0; y < bitmap.height; ++y) {
+        const uint8_t* src = bitmap.row(y);
+        uint8_t* dst = bits + pitch * size_t(bitmap.height - 1 - y);
+        for (int32_t x = 0; x < bitmap.width; ++x, src += 4, dst += 3) {
+            dst[FI_RGBA_BLUE] = src[0];
+            dst[FI_RGBA_GREEN] = src[1];
+            dst[FI_RGBA_RED] = src[2];
+        }
+    }
+    return true;
+}
+
+int32_t FreeImage_GetBitmapWidth(const Bitmap32& bitmap) {
+    FreeImageLastError().clear();
+    if (bitmap.empty()) {
+        SetFreeImageError("[FreeImage_GetBitmapWidth] No bitmap specified to get the info for",
+                          true);
+        return 0;
+    }
+    return bitmap.width;
+}
+
+int32_t FreeImage_GetBitmapHeight(const Bitmap32& bitmap) {
+    FreeImageLastError().clear();
+    if (bitmap.empty()) {
+        SetFreeImageError("[FreeImage_GetBitmapHeight] No bitmap specified to get the info for",
+                          true);
+        return 0;
+    }
+    return bitmap.height;
+}
+
+bool FreeImage_RenderBitmap(const Bitmap32& bitmap, PixelSurface& dc, int32_t x, int32_t y,
+                            int32_t width, int32_t height, bool invert) {
+    FreeImageLastError().clear();
+    if (bitmap.empty()) {
+        SetFreeImageError("[FreeImage_RenderBitmap] No bitmap specified to render", true);
+        return false;
+    }
+    if (dc.bitmap.empty()) {
+        SetFreeImageError("[FreeImage_RenderBitmap] DC specified is not valid", true);
+        return false;
+    }
+    if (width < 1) width = bitmap.width;
+    if (height < 1) height = bitmap.height;
+    // A block copy: the part beyond the bitmap or the surface is left alone.
+    const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+    const int64_t x1 =
+        std::min<int64_t>({int64_t(x) + width, int64_t(x) + bitmap.width, dc.bitmap.width});
+    const int64_t y1 =
+        std::min<int64_t>({int64_t(y) + height, int64_t(y) + bitmap.height, dc.bitmap.height});
+    if (x0 >= x1 || y0 >= y1) return true;
+    const size_t bytes = size_t(x1 - x0) * 4;
+    for (int64_t row = y0; row < y1; ++row) {
+        const uint8_t* src = bitmap.row(int32_t(row - y)) + size_t(x0 - x) * 4;
+        uint8_t* dst = dc.bitmap.row(int32_t(row)) + size_t(x0) * 4;
+        if (!invert) {
+            std::memcpy(dst, src, bytes);
+        } else {
+            for (size_t i = 0; i < bytes; i += 4) {
+                dst[i] = uint8_t(~src[i]);
+                dst[i + 1] = uint8_t(~src[i + 1]);
+                dst[i + 2] = uint8_t(~src[i + 2]);
+                dst[i + 3] = 0;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace tl

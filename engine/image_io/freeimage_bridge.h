@@ -1,0 +1,47 @@
+#pragma once
+// The bridge between FreeImage bitmaps and the program's own 32-bit bitmaps, with the library's
+// start-up and the keep-first error text in which loads and saves leave their reasons.
+#include "engine/image_io/freeimage_handle.h"
+#include "platform/core/bitmap.h"
+#include "platform/core/surface.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tl {
+
+// The last failure noticed by the bridge ("[procedure] what failed"); a diagnostic only.
+std::string& FreeImageLastError();
+
+// Starts FreeImage (once for the program's life) and routes its messages to FreeImageLastError.
+void InitFreeImage();
+// FreeImage's message callback: the message replaces any earlier text.
+void FreeImageMessage(FREE_IMAGE_FORMAT format, const char* message);
+// Stores the text unless a text is already held and keepFirst is true.
+void SetFreeImageError(const std::string& text, bool keepFirst);
+
+// Makes an owned 32-bit bitmap (fourth byte 0) holding the FreeImage bitmap's picture. Any
+// bitmap held in `out` is dropped first. The FreeImage bitmap stays the caller's.
+bool FreeImage_BMP_From_DIB(FIBITMAP* dib, Bitmap32& out);
+// Converts the FreeImage bitmap's picture to 32-bit rows top-down (fourth byte 0), written into
+// the storage that `target`(width, height) hands out once the size is known (width x height x 4
+// bytes; null refuses). Leaves its reason like FreeImage_BMP_From_DIB.
+bool FreeImage_ConvertToBgr0(FIBITMAP* dib,
+                             const std::function<uint8_t*(int32_t, int32_t)>& target);
+// Makes a 32-bit FreeImage bitmap holding the bitmap's picture. Any bitmap held in `out` is
+// released first; the one returned is the caller's.
+bool FreeImage_DIB_From_BMP(const Bitmap32& bitmap, FiBitmap& out);
+// Puts the bitmap's picture into `out` as a 24-bit FreeImage bitmap in one pass (the fourth byte
+// is not kept). A bitmap already held in `out` of that size and depth is reused, which spares a
+// batch of same-sized pictures fresh memory for each.
+bool FreeImage_DIB24_From_BMP(const Bitmap32& bitmap, FiBitmap& out);
+// Copies the bitmap onto the surface at (x, y); a width or height below 1 means the bitmap's own.
+// With invert, every colour is drawn inverted. The part outside the surface is clipped.
+bool FreeImage_RenderBitmap(const Bitmap32& bitmap, PixelSurface& dc, int32_t x, int32_t y,
+                            int32_t width, int32_t height, bool invert);
+// The bitmap's width or height; 0 (with a reason) for an empty bitmap.
+int32_t FreeImage_GetBitmapWidth(const Bitmap32& bitmap);
+int32_t FreeImage_GetBitmapHeight(const Bitmap32& bitmap);
+
+} // namespace tl

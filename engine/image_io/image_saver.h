@@ -1,0 +1,29 @@
+#pragma once
+// Writes the picture of a picture box to an image file in one of the output formats, chosen by
+// the extension and, for GIF and JPEG, by the position of the output format the user picked.
+#include "platform/core/picture_box.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tl {
+
+enum class SaveStatus {
+    Written, // the file is at the path
+    Skipped, // the file exists and overwriting is off: nothing was touched
+    Failed,  // nothing was written (any earlier file is as it was); see reason
+};
+
+struct SaveResult {
+    SaveStatus status = SaveStatus::Failed;
+    std::string reason;
+};
+
+// Extensions: bmp, png, tga, tif, ppm, pgm, pbm, pcx, psd and sgi (positions 8 to 17), gif
+// (positions 0 to 2: 64, 128 or 256 colours) and jpg (positions 3 to 7: bad to superb quality).
+// The file is made in a temporary file in the destination folder and moved to the path only when
+// complete. Shows no message.
+SaveResult SaveImageFile(const PictureBox& box, const std::string& extension,
+                         const std::string& path, bool overwrite, int16_t position);
+
+} // namespace tl
