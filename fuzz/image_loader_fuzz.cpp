@@ -1,48 +1,21 @@
-// Feeds the image loader malformed files on the FreeImage road. The first byte picks the
-// extension, the rest is the file. TL_LOADER_IN_PROCESS=1 decodes in this process, which shows
-// crashes of the libraries themselves instead of clean failures.
-#include "engine/image_io/image_loader.h"
+// Feeds the image loader malformed files on the FreeImage road.
+#include "loader_fuzz.h"
 
 #include <array>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
 
 namespace {
-
 constexpr std::array<const char*, 27> kExtensions{
     "bmp", "cut", "iff",  "jpg", "koa", "lbm",  "mng", "pcd",   "pcx",
     "png", "psd", "ras",  "tga", "tif", "wbmp", "pbm", "pgm",   "ppm",
     "jng", "xpm", "jpeg", "pdd", "vda", "icb",  "vst", "targa", "tiff"};
-
-std::string folder() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/tl-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return made ? std::string(made) + "/" : std::string("/tmp/");
-    }();
-    return dir;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* inProcess = std::getenv("TL_LOADER_IN_PROCESS");
-    tl::SetLoaderIsolation(!(inProcess && inProcess[0] == '1'));
-    tl::SetLoaderTimeout(5000); // a hanging decoder is stopped well before libFuzzer's limit
+    tl::fuzz::initLoaderFuzz();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1) return 0;
-    const std::string ext = kExtensions[data[0] % kExtensions.size()];
-    const std::string path = folder() + "in." + ext;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data + 1, 1, size - 1, f);
-    std::fclose(f);
-    tl::LoadImageFile(path, ext);
+    tl::fuzz::loadFuzzInput(data, size, kExtensions);
     return 0;
 }

@@ -81,11 +81,29 @@ std::optional<WmfLayout> checkWmf(const std::vector<uint8_t>& b) {
     return lay;
 }
 
+// libwmf's state for its SVG device over a copy of the metafile's bytes.
 struct WmfApi {
     wmfAPI* api = nullptr;
+    std::vector<uint8_t> data; // the library reads from this while the state lives
+    bool opened = false;
+
+    // Creates the state, opens the bytes and scans them for the drawn box.
+    bool open(const std::vector<uint8_t>& bytes, wmfD_Rect& bbox) {
+        wmfAPI_Options opts{};
+        opts.function = wmf_svg_function;
+        if (wmf_api_create(&api,
+                           WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR |
+                               WMF_OPT_NO_DEBUG,
+                           &opts) != wmf_E_None)
+            return false;
+        data = bytes;
+        if (wmf_mem_open(api, data.data(), long(data.size())) != wmf_E_None) return false;
+        opened = true;
+        return wmf_scan(api, 0, &bbox) == wmf_E_None;
+    }
     ~WmfApi() {
         if (api) {
-            wmf_mem_close(api);
+            if (opened) wmf_mem_close(api);
             wmf_api_destroy(api);
         }
     }
@@ -129,17 +147,8 @@ std::optional<QSize> wmfPixelSize(const std::vector<uint8_t>& bytes) {
     }
     // Without the placeable header the picture is what its records draw.
     WmfApi w;
-    wmfAPI_Options opts{};
-    opts.function = wmf_svg_function;
-    if (wmf_api_create(&w.api,
-                       WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR |
-                           WMF_OPT_NO_DEBUG,
-                       &opts) != wmf_E_None)
-        return std::nullopt;
-    std::vector<uint8_t> copy = bytes;
-    if (wmf_mem_open(w.api, copy.data(), long(copy.size())) != wmf_E_None) return std::nullopt;
     wmfD_Rect bbox{};
-    if (wmf_scan(w.api, 0, &bbox) != wmf_E_None) return std::nullopt;
+    if (!w.open(bytes, bbox)) return std::nullopt;
     unsigned int pw = 0, ph = 0;
     if (wmf_display_size(w.api, &pw, &ph, 96, 96) != wmf_E_None) return std::nullopt;
     return sizeIn(pw, ph);
@@ -150,17 +159,8 @@ std::optional<QByteArray> wmfToSvg(const std::vector<uint8_t>& bytes) {
     const auto size = wmfPixelSize(bytes);
     if (!lay || !size) return std::nullopt;
     WmfApi w;
-    wmfAPI_Options opts{};
-    opts.function = wmf_svg_function;
-    if (wmf_api_create(&w.api,
-                       WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR |
-                           WMF_OPT_NO_DEBUG,
-                       &opts) != wmf_E_None)
-        return std::nullopt;
-    std::vector<uint8_t> copy = bytes;
-    if (wmf_mem_open(w.api, copy.data(), long(copy.size())) != wmf_E_None) return std::nullopt;
     wmfD_Rect bbox{};
-    if (wmf_scan(w.api, 0, &bbox) != wmf_E_None) return std::nullopt;
+    if (!w.open(bytes, bbox)) return std::nullopt;
     if (lay->placeable) {
         // The frame of the placeable header, in points, is the picture; not just what is drawn.
         const Placeable& p = *lay->placeable;
