@@ -5,8 +5,10 @@
 #include "platform/core/clock.h"
 #include "platform/core/gdi_region.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <vector>
 
@@ -44,6 +46,14 @@ inline PixelArray coordPicture(int32_t w, int32_t h) {
         default:
             return uint8_t(7);
         }
+    });
+}
+
+// Every byte different-looking: a multiplicative hash of the position and channel.
+inline PixelArray variedPicture(int32_t w = 16, int32_t h = 16) {
+    return makePicture(w, h, [](int32_t x, int32_t y, int c) {
+        const uint32_t v = uint32_t(x * 73 + y * 151 + c * 89) * 2654435761u;
+        return uint8_t(v >> 24);
     });
 }
 
@@ -126,5 +136,28 @@ public:
 private:
     ScopedRegion region_;
 };
+
+using Rgb = std::array<int, 3>; // B, G, R
+using FilterCall = std::function<PixelArray(cBitFilter&)>;
+
+// Runs fn on a filter holding one row of the given pixels under a full region and returns the
+// row it made; the fourth byte (9) must come through unchanged.
+inline std::vector<Rgb> applyToRow(const std::vector<Rgb>& in, const FilterCall& fn) {
+    const PixelArray src = makePicture(int32_t(in.size()), 1, [&](int32_t x, int32_t, int c) {
+        return uint8_t(c < 3 ? in[size_t(x)][size_t(c)] : 9);
+    });
+    FilterFixture f(src);
+    const PixelArray out = fn(f.filter);
+    std::vector<Rgb> res;
+    for (int32_t x = 0; x < int32_t(in.size()); ++x) {
+        const uint8_t* p = out.pixel(x, 0);
+        EXPECT_EQ(p[3], 9);
+        res.push_back({p[0], p[1], p[2]});
+    }
+    return res;
+}
+inline Rgb applyToPixel(const Rgb& in, const FilterCall& fn) {
+    return applyToRow({in}, fn)[0];
+}
 
 } // namespace tl::test

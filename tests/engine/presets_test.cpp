@@ -9,38 +9,15 @@
 namespace tl {
 namespace {
 
+using test::applyToPixel;
+using test::applyToRow;
 using test::FilterFixture;
 using test::makePicture;
+using test::Rgb;
 using test::ScopedRegion;
+using test::variedPicture;
 
-using Rgb = std::array<int, 3>; // B, G, R
-using Call = std::function<PixelArray(cBitFilter&)>;
-
-std::vector<Rgb> applyToRow(const std::vector<Rgb>& in, const Call& fn) {
-    const PixelArray src = makePicture(int32_t(in.size()), 1, [&](int32_t x, int32_t, int c) {
-        return uint8_t(c < 3 ? in[size_t(x)][size_t(c)] : 9);
-    });
-    FilterFixture f(src);
-    const PixelArray out = fn(f.filter);
-    std::vector<Rgb> res;
-    for (int32_t x = 0; x < int32_t(in.size()); ++x) {
-        const uint8_t* p = out.pixel(x, 0);
-        EXPECT_EQ(p[3], 9);
-        res.push_back({p[0], p[1], p[2]});
-    }
-    return res;
-}
-
-Rgb applyToPixel(const Rgb& in, const Call& fn) {
-    return applyToRow({in}, fn)[0];
-}
-
-PixelArray variedPicture(int32_t w, int32_t h) {
-    return makePicture(w, h, [](int32_t x, int32_t y, int c) {
-        const uint32_t v = uint32_t(x * 73 + y * 151 + c * 89) * 2654435761u;
-        return uint8_t(v >> 24);
-    });
-}
+using Call = test::FilterCall;
 
 Call classy(int16_t mode) {
     return [mode](cBitFilter& f) { return f.ClassyColors(mode); };
