@@ -106,7 +106,8 @@ TEST(BitRegion, BoundRectWithoutSelectionLeavesArguments) {
 
 TEST(BitRegion, RotateBrushCyclesThroughEightShiftedPatterns) {
     cBitRegion r;
-    EXPECT_EQ(r.brush(0).rows, (std::array<uint8_t, 8>{0xF0, 0x78, 0x3C, 0x1E, 0x0F, 0x87, 0xC3, 0xE1}));
+    EXPECT_EQ(r.brush(0).rows,
+              (std::array<uint8_t, 8>{0xF0, 0x78, 0x3C, 0x1E, 0x0F, 0x87, 0xC3, 0xE1}));
     EXPECT_EQ(r.brush(3).rows[0], 0x1E);
     EXPECT_EQ(r.brush(3).rows[7], 0x3C);
     for (int i = 0; i < 7; ++i) r.RotateBrush();
@@ -199,7 +200,13 @@ TEST_F(RegionFile, MalformedFilesAreRefusedAndKeepThePreviousSelection) {
         {"buffer size", with(3, 32), 0},
         {"inverted rectangle", with(10, -1), 0},
         {"empty rectangle", with(11, 0), 0},
-        {"trailing words", [&] { auto w = good; w.push_back(5); return w; }(), 0},
+        {"trailing words",
+         [&] {
+             auto w = good;
+             w.push_back(5);
+             return w;
+         }(),
+         0},
         {"trailing bytes", good, 3},
     };
     for (const auto& c : cases) {

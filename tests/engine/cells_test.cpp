@@ -11,12 +11,7 @@
 namespace tl::test {
 namespace {
 
-using Bgr = std::array<int, 3>;
-
-Bgr bgrAt(const PixelArray& px, int32_t x, int32_t y) {
-    const uint8_t* p = px.pixel(x, y);
-    return {p[0], p[1], p[2]};
-}
+using Bgr = Rgb;
 
 // A picture of given blue, green and red per pixel, fourth byte 7.
 PixelArray bgrPicture(int32_t w, int32_t h, const std::function<Bgr(int32_t, int32_t)>& fn) {

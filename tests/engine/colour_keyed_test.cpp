@@ -12,11 +12,7 @@ namespace {
 
 using test::applyToPixel;
 using test::applyToRow;
-using test::FilterFixture;
-using test::makePicture;
 using test::Rgb;
-using test::ScopedRegion;
-using test::variedPicture;
 
 using Call = test::FilterCall;
 
@@ -38,23 +34,7 @@ TEST(ColourKeyedTest, RegionLimitsEveryMember) {
         {"RotateL", [](cBitFilter& f) { return f.RotateL(10, 25); }},
         {"StretchH", [](cBitFilter& f) { return f.StretchH(10, 100, 30); }},
     };
-    const PixelArray src = variedPicture(12, 10);
-    for (const auto& [name, call] : calls) {
-        cBitFilter f;
-        f.setBits(src);
-        ScopedRegion left(0, 0, 6, 10);
-        f.BitsRegion(left.get());
-        test::ProgressLog log(f);
-        const PixelArray out = call(f);
-        EXPECT_TRUE(f.bitsRef() == src) << name;
-        ASSERT_EQ(out.width(), 12) << name;
-        ASSERT_EQ(out.height(), 10) << name;
-        EXPECT_EQ(log.events.back(), 100) << name;
-        const test::LeftRegionEffect e = test::leftRegionEffect(src, out, 6);
-        EXPECT_TRUE(e.insideChanged) << name;
-        EXPECT_TRUE(e.outsideSame) << name;
-        EXPECT_TRUE(e.fourthSame) << name;
-    }
+    for (const auto& [name, call] : calls) test::expectLeftRegionOnly(name, call);
 }
 
 TEST(ColourKeyedTest, IsolatePaintsFromTheThresholdOutwards) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace tl::test {
@@ -158,6 +159,34 @@ inline std::vector<Rgb> applyToRow(const std::vector<Rgb>& in, const FilterCall&
 }
 inline Rgb applyToPixel(const Rgb& in, const FilterCall& fn) {
     return applyToRow({in}, fn)[0];
+}
+
+// Runs the call on a varied 12 x 10 picture under a region of its left six columns: Bits stays
+// as it was, the result has the picture's size and ends with Progress(100), blue, green or
+// red change somewhere inside the region, nothing changes outside it, and channel 3 nowhere.
+inline void expectLeftRegionOnly(const std::string& name, const FilterCall& call) {
+    const PixelArray src = variedPicture(12, 10);
+    cBitFilter f;
+    f.setBits(src);
+    ScopedRegion left(0, 0, 6, 10);
+    f.BitsRegion(left.get());
+    ProgressLog log(f);
+    const PixelArray out = call(f);
+    EXPECT_TRUE(f.bitsRef() == src) << name;
+    ASSERT_EQ(out.width(), 12) << name;
+    ASSERT_EQ(out.height(), 10) << name;
+    ASSERT_FALSE(log.events.empty()) << name;
+    EXPECT_EQ(log.events.back(), 100) << name;
+    const LeftRegionEffect e = leftRegionEffect(src, out, 6);
+    EXPECT_TRUE(e.insideChanged) << name;
+    EXPECT_TRUE(e.outsideSame) << name;
+    EXPECT_TRUE(e.fourthSame) << name;
+}
+
+// Blue, green and red of one pixel.
+inline Rgb bgrAt(const PixelArray& px, int32_t x, int32_t y) {
+    const uint8_t* p = px.pixel(x, y);
+    return {p[0], p[1], p[2]};
 }
 
 } // namespace tl::test

@@ -11,15 +11,10 @@
 namespace tl::test {
 namespace {
 
-using Bgr = std::array<int, 3>;
-
-Bgr bgrAt(const PixelArray& px, int32_t x, int32_t y) {
-    const uint8_t* p = px.pixel(x, y);
-    return {p[0], p[1], p[2]};
-}
+using Bgr = Rgb;
 
 // A picture whose every pixel differs, fourth byte 7.
-PixelArray variedPicture(int32_t w, int32_t h) {
+PixelArray rampPicture(int32_t w, int32_t h) {
     return makePicture(w, h, [](int32_t x, int32_t y, int c) {
         return c == 3 ? uint8_t(7) : uint8_t(40 + 13 * x + 29 * y + 51 * c);
     });
@@ -30,7 +25,7 @@ constexpr int32_t kColour2 = 0x1E140A;
 
 TEST(Gradients, CoincidentPointsGiveCopyAndNoProgress) {
     FakeClock clock(1000, 20);
-    const PixelArray px = variedPicture(6, 4);
+    const PixelArray px = rampPicture(6, 4);
     FilterFixture f(px);
     ProgressLog log(f.filter);
     EXPECT_EQ(f.filter.GradientCircular(3, 2, 3, 2, 0, kColour2, 100, 1), px);
@@ -39,7 +34,7 @@ TEST(Gradients, CoincidentPointsGiveCopyAndNoProgress) {
 }
 
 TEST(Gradients, CircularRunsLinearlyToTheRim) {
-    const PixelArray px = variedPicture(9, 6);
+    const PixelArray px = rampPicture(9, 6);
     FilterFixture f(px);
     // L = 4, so t steps by quarters; the halves round to even.
     const PixelArray out = f.filter.GradientCircular(0, 0, 4, 0, 0, kColour2, 100, 1);
@@ -86,7 +81,7 @@ TEST(Gradients, CircularRingsAndFrequencyCut) {
 }
 
 TEST(Gradients, LinearAlongEachDirection) {
-    FilterFixture f(variedPicture(8, 8));
+    FilterFixture f(rampPicture(8, 8));
     // Forwards along x: behind the start Color1, beyond the end Color2.
     const PixelArray fwd = f.filter.GradientLinear(2, 0, 6, 0, 0, kColour2, 100, 1);
     const Bgr row[] = {{0, 0, 0},   {0, 0, 0},   {0, 0, 0},    {8, 5, 2},
@@ -114,7 +109,7 @@ TEST(Gradients, LinearAlongEachDirection) {
 }
 
 TEST(Gradients, PressureAndOwnColours) {
-    const PixelArray px = variedPicture(7, 5);
+    const PixelArray px = rampPicture(7, 5);
     FilterFixture f(px);
     EXPECT_EQ(f.filter.GradientCircular(1, 1, 5, 4, 0xFFFFFF, 0, 0, 1), px);
     EXPECT_EQ(f.filter.GradientLinear(0, 0, 6, 4, -1, -1, 70, 2), px);
@@ -133,7 +128,7 @@ TEST(Gradients, PressureAndOwnColours) {
 
 TEST(Gradients, RegionAndRowProgress) {
     FakeClock clock(1000, 20);
-    const PixelArray px = variedPicture(6, 3);
+    const PixelArray px = rampPicture(6, 3);
     cBitFilter filter;
     filter.setBits(px);
     ScopedRegion left(0, 0, 3, 3);
@@ -182,7 +177,7 @@ TEST(Light, NegativeAmountStopsAtZero) {
 
 TEST(Light, OverflowAndEmptyRadiusLeaveThePicture) {
     FakeClock clock(1000, 20);
-    const PixelArray px = variedPicture(11, 11);
+    const PixelArray px = rampPicture(11, 11);
     FilterFixture f(px);
     ProgressLog log(f.filter);
     // Definition 300 makes the rim three times the centre: 6e9 does not fit 32 bits.
@@ -239,7 +234,7 @@ TEST(Grid, LinesBlendedOnceAtOpacity128) {
 }
 
 TEST(Grid, LargeStepsOpacityEndsAndWhiteForMinusOne) {
-    const PixelArray px = variedPicture(6, 5);
+    const PixelArray px = rampPicture(6, 5);
     FilterFixture f(px);
     const PixelArray out = f.filter.Grid(50, 60, true, -1, 255);
     for (int32_t y = 0; y < 5; ++y)
@@ -267,7 +262,7 @@ TEST(Grid, LinesStartAtTheRegionBox) {
 
 TEST(Grid, PercentClimbsTwiceAndBadStepsLeaveThePicture) {
     FakeClock clock(1000, 20);
-    const PixelArray px = variedPicture(5, 5);
+    const PixelArray px = rampPicture(5, 5);
     FilterFixture f(px);
     ProgressLog log(f.filter);
     f.filter.Grid(2, 2, true, 0, 128);
@@ -281,7 +276,7 @@ TEST(Grid, PercentClimbsTwiceAndBadStepsLeaveThePicture) {
 
 TEST(NewDoc, FillsTheWholeBoundingBoxSilently) {
     FakeClock clock(1000, 20);
-    const PixelArray px = variedPicture(8, 6);
+    const PixelArray px = rampPicture(8, 6);
     cBitFilter f;
     f.setBits(px);
     // An L shape: its bounding box is (1, 1)-(6, 5), though (5, 1) lies outside it.
@@ -304,7 +299,7 @@ TEST(NewDoc, FillsTheWholeBoundingBoxSilently) {
 
 TEST(NewDoc, RenewsTheThrottleTick) {
     FakeClock clock(1000, 0); // frozen
-    const PixelArray px = variedPicture(5, 5);
+    const PixelArray px = rampPicture(5, 5);
     FilterFixture fresh(px);
     ProgressLog freshLog(fresh.filter);
     fresh.filter.Grid(2, 2, false, 0, 128);
@@ -319,7 +314,7 @@ TEST(NewDoc, RenewsTheThrottleTick) {
 
 TEST(Generators, ExtremeArgumentsStayInBounds) {
     // A ring-shaped region: spans, not one rectangle.
-    const PixelArray px = variedPicture(9, 7);
+    const PixelArray px = rampPicture(9, 7);
     cBitFilter f;
     f.setBits(px);
     const HRGN ring = CreateRectRgn(0, 0, 9, 7);
@@ -344,7 +339,7 @@ TEST(Generators, ExtremeArgumentsStayInBounds) {
 }
 
 TEST(Generators, NoRegionLeavesThePicture) {
-    const PixelArray px = variedPicture(6, 4);
+    const PixelArray px = rampPicture(6, 4);
     cBitFilter f;
     f.setBits(px);
     EXPECT_EQ(f.GradientCircular(0, 0, 3, 3, 0, kColour2, 100, 1), px);

@@ -12,9 +12,7 @@ namespace {
 using test::applyToPixel;
 using test::applyToRow;
 using test::FilterFixture;
-using test::makePicture;
 using test::Rgb;
-using test::ScopedRegion;
 using test::variedPicture;
 
 using Call = test::FilterCall;
@@ -33,19 +31,7 @@ TEST(PresetsTest, RegionLimitsEveryMember) {
     };
     for (int16_t mode : {0, 1, 2, 3, 6, 7, 8, 10, 11})
         calls.push_back({"ClassyColors " + std::to_string(mode), classy(mode)});
-    const PixelArray src = variedPicture(12, 10);
-    for (const auto& [name, call] : calls) {
-        cBitFilter f;
-        f.setBits(src);
-        ScopedRegion left(0, 0, 6, 10);
-        f.BitsRegion(left.get());
-        const PixelArray out = call(f);
-        EXPECT_TRUE(f.bitsRef() == src) << name;
-        const test::LeftRegionEffect e = test::leftRegionEffect(src, out, 6);
-        EXPECT_TRUE(e.insideChanged) << name;
-        EXPECT_TRUE(e.outsideSame) << name;
-        EXPECT_TRUE(e.fourthSame) << name;
-    }
+    for (const auto& [name, call] : calls) test::expectLeftRegionOnly(name, call);
 }
 
 TEST(PresetsTest, ClassyColorsModesWithoutALookReturnAnIdenticalCopy) {

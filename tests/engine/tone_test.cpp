@@ -79,19 +79,7 @@ TEST(ToneTest, RegionLimitsEveryMember) {
         {"Threshold", [](cBitFilter& f) { return f.Threshold(100); }},
         {"SwapBanks", [](cBitFilter& f) { return f.SwapBanks(1); }},
     };
-    const PixelArray src = variedPicture(12, 10);
-    for (const auto& [name, call] : calls) {
-        cBitFilter f;
-        f.setBits(src);
-        ScopedRegion left(0, 0, 6, 10);
-        f.BitsRegion(left.get());
-        const PixelArray out = call(f);
-        EXPECT_TRUE(f.bitsRef() == src) << name;
-        const test::LeftRegionEffect e = test::leftRegionEffect(src, out, 6);
-        EXPECT_TRUE(e.insideChanged) << name;
-        EXPECT_TRUE(e.outsideSame) << name;
-        EXPECT_TRUE(e.fourthSame) << name;
-    }
+    for (const auto& [name, call] : calls) test::expectLeftRegionOnly(name, call);
 }
 
 TEST(ToneTest, BrightnessAndShiftRgbClampAndNeverWrap) {
