@@ -1,0 +1,309 @@
+#include "platform/core/file_io.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tl {
+
+namespace {
+
+constexpr int kMaxLinkHops = 16;
+constexpr int kNameAttempts = 16;
+
+std::atomic<int64_t> gWriteLimit{-1}; // -1: no limit
+std::atomic<bool> gUnnamedStaging{true};
+
+std::string errnoText(int err) {
+    return std::strerror(err);
+}
+
+// Closes a descriptor when it goes out of scope.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f = -1) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The path a chain of symbolic links at `path` ends on (the path itself when it is no link).
+// Follows at most kMaxLinkHops links; a dangling link ends on the name it points to.
+bool resolveLinks(std::string path, std::string& out) {
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            out = path;
+            return true;
+        }
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);
+        if (n <= 0) return false;
+        std::string target(buf, size_t(n));
+        if (target.front() != '/') {
+            const size_t slash = path.rfind('/');
+            if (slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+        }
+        path = target;
+    }
+    return false;
+}
+
+std::string randomStagingName() {
+    static std::random_device device;
+    static std::mt19937_64 gen(device());
+    char name[48];
+    std::snprintf(name, sizeof name, ".tessaloom-%016llx.tmp",
+                  static_cast<unsigned long long>(gen()));
+    return name;
+}
+
+// Every byte written, or the reason why not.
+bool writeAll(int fd, const uint8_t* bytes, size_t size, std::string& reason) {
+    const int64_t limit = gWriteLimit.load();
+    size_t done = 0;
+    while (done < size) {
+        size_t chunk = size - done;
+        if (limit >= 0) {
+            if (int64_t(done) >= limit) {
+                reason = errnoText(ENOSPC);
+                return false;
+            }
+            chunk = std::min<size_t>(chunk, size_t(limit - int64_t(done)));
+        }
+        const ssize_t n = ::write(fd, bytes + done, chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            reason = errnoText(errno);
+            return false;
+        }
+        if (n == 0) {
+            reason = errnoText(EIO);
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+// The staged file and how it gets its name in the folder.
+struct Staged {
+    Fd fd;
+    std::string name; // empty for an unnamed O_TMPFILE file
+};
+
+bool stage(int dirFd, Staged& staged, std::string& reason) {
+#ifdef O_TMPFILE
+    if (gUnnamedStaging.load() && ::access("/proc/self/fd", X_OK) == 0) {
+        const int fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            staged.fd.fd = fd;
+            return true;
+        }
+        // Not every file system has unnamed files: fall back on a named one.
+    }
+#endif
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string name = randomStagingName();
+        const int fd = ::openat(dirFd, name.c_str(),
+                                O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            staged.fd.fd = fd;
+            staged.name = name;
+            return true;
+        }
+        if (errno != EEXIST) {
+            reason = errnoText(errno);
+            return false;
+        }
+    }
+    reason = "no staging file could be made";
+    return false;
+}
+
+// Gives an unnamed staged file the name `name` in the folder.
+bool linkUnnamed(int fileFd, int dirFd, const std::string& name, int& err) {
+    char procPath[64];
+    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fileFd);
+    if (::linkat(AT_FDCWD, procPath, dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    err = errno;
+    return false;
+}
+
+// Moves the named staged file to `target`; without overwrite an existing entry is never
+// replaced.
+bool moveNamed(int dirFd, const std::string& from, const std::string& target, bool overwrite,
+               int& err) {
+    if (overwrite) {
+        if (::renameat(dirFd, from.c_str(), dirFd, target.c_str()) == 0) return true;
+        err = errno;
+        return false;
+    }
+    if (::renameat2(dirFd, from.c_str(), dirFd, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+        err = errno;
+        return false;
+    }
+    // A file system without the no-replace rename: a hard link never replaces either.
+    if (::linkat(dirFd, from.c_str(), dirFd, target.c_str(), 0) != 0) {
+        err = errno;
+        return false;
+    }
+    ::unlinkat(dirFd, from.c_str(), 0);
+    return true;
+}
+
+WriteResult failed(std::string reason) {
+    return {WriteStatus::Failed, std::move(reason)};
+}
+
+} // namespace
+
+ReadResult readRegularFile(const std::string& path, size_t maxBytes) {
+    ReadResult r;
+    // Non-blocking, so a FIFO answers at once instead of waiting for a writer.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.fd < 0) {
+        r.missing = errno == ENOENT;
+        r.reason = errnoText(errno);
+        return r;
+    }
+    struct stat st {};
+    if (::fstat(fd.fd, &st) != 0) {
+        r.reason = errnoText(errno);
+        return r;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        r.reason = "not a regular file";
+        return r;
+    }
+    if (uint64_t(st.st_size) > maxBytes) {
+        r.reason = "too large";
+        return r;
+    }
+    // What is really read counts, not the size seen before: the file may change meanwhile. One
+    // byte more than the cap tells a file that grew past it.
+    const size_t cap = std::min(maxBytes, SIZE_MAX - 1) + 1;
+    r.bytes.resize(std::min(cap, size_t(st.st_size) + 1));
+    size_t done = 0;
+    for (;;) {
+        if (done == r.bytes.size()) {
+            if (r.bytes.size() == cap) break;
+            r.bytes.resize(std::min(cap, r.bytes.size() * 2));
+        }
+        const ssize_t n = ::read(fd.fd, r.bytes.data() + done, r.bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            r.reason = errnoText(errno);
+            r.bytes.clear();
+            return r;
+        }
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    if (done > maxBytes) {
+        r.reason = "too large";
+        r.bytes.clear();
+        return r;
+    }
+    r.bytes.resize(done);
+    r.ok = true;
+    return r;
+}
+
+WriteResult replaceFile(const std::string& path, const uint8_t* bytes, size_t size,
+                        bool overwrite) {
+    std::string target;
+    if (path.empty() || !resolveLinks(path, target)) return failed("the path cannot be resolved");
+    const size_t slash = target.rfind('/');
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+    if (slash == 0) folder = "/";
+    if (name.empty() || name == "." || name == "..") return failed("not a file name");
+
+    // The folder is resolved once and held by a descriptor that nothing can redirect later.
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (!real) return failed(errnoText(errno));
+    const std::string realFolder(real);
+    std::free(real);
+    Fd dir(::open(realFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.fd < 0) return failed(errnoText(errno));
+
+    struct stat old {};
+    const bool exists = ::fstatat(dir.fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists) {
+        if (!overwrite) return {WriteStatus::Exists, "the file exists"};
+        if (S_ISDIR(old.st_mode)) return failed("a folder is at the path");
+        if (!S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) return failed("not a regular file");
+        // Write bits tell even where the superuser could write anyway.
+        if (S_ISREG(old.st_mode) &&
+            ((old.st_mode & 0222) == 0 ||
+             ::faccessat(dir.fd, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0))
+            return failed("read-only");
+    }
+
+    Staged staged;
+    std::string reason;
+    if (!stage(dir.fd, staged, reason)) return failed(reason);
+    auto discard = [&] {
+        if (!staged.name.empty()) ::unlinkat(dir.fd, staged.name.c_str(), 0);
+    };
+    if (exists && S_ISREG(old.st_mode)) {
+        ::fchmod(staged.fd.fd, old.st_mode & 0777);
+        if (::geteuid() == 0) (void)!::fchown(staged.fd.fd, old.st_uid, old.st_gid);
+    }
+    if (!writeAll(staged.fd.fd, bytes, size, reason) || ::fsync(staged.fd.fd) != 0) {
+        if (reason.empty()) reason = errnoText(errno);
+        discard();
+        return failed(reason);
+    }
+
+    int err = 0;
+    bool placed = false;
+    if (staged.name.empty()) {
+        if (!overwrite) {
+            placed = linkUnnamed(staged.fd.fd, dir.fd, name, err);
+        } else {
+            // No link replaces an entry: link under a random name, then rename over.
+            for (int attempt = 0; attempt < kNameAttempts && !placed; ++attempt) {
+                const std::string tmp = randomStagingName();
+                if (!linkUnnamed(staged.fd.fd, dir.fd, tmp, err)) {
+                    if (err == EEXIST) continue;
+                    break;
+                }
+                staged.name = tmp;
+                placed = moveNamed(dir.fd, tmp, name, true, err);
+                break;
+            }
+        }
+    } else {
+        placed = moveNamed(dir.fd, staged.name, name, overwrite, err);
+    }
+    if (!placed) {
+        discard();
+        if (err == EEXIST) return {WriteStatus::Exists, "the file exists"};
+        return failed(errnoText(err ? err : EIO));
+    }
+    ::fsync(dir.fd); // the new entry survives a crash; some file systems cannot sync folders
+    return {WriteStatus::Written, {}};
+}
+
+void setWriteLimitForTests(std::optional<size_t> bytes) {
+    gWriteLimit.store(bytes ? int64_t(*bytes) : -1);
+}
+
+void setUnnamedStagingForTests(bool allowed) {
+    gUnnamedStaging.store(allowed);
+}
+
+} // namespace tl

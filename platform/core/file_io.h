@@ -1,0 +1,56 @@
+#pragma once
+// Reading and replacing users' files safely.
+//
+// Reading opens only regular files (a FIFO or a device never blocks or floods us) and never
+// takes more than the caller's cap. Replacing stages the new bytes in the target's own folder
+// (an unnamed O_TMPFILE file, or an O_EXCL | O_NOFOLLOW file of a random name where the file
+// system has none), checks every write, syncs, and only then puts the file in place with one
+// link or rename relative to a folder descriptor, so nothing is ever followed or left behind
+// half-written, and a failure leaves the old file as it was.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tl {
+
+struct ReadResult {
+    bool ok = false;
+    std::vector<uint8_t> bytes;
+    std::string reason;   // why not, when !ok ("not a regular file", "too large", ...)
+    bool missing = false; // nothing at all is at the path
+};
+
+// The whole file, when it is a regular file of at most maxBytes bytes.
+ReadResult readRegularFile(const std::string& path, size_t maxBytes);
+
+enum class WriteStatus {
+    Written, // the file at the path holds exactly the bytes
+    Exists,  // overwriting was off and something is at the path: nothing was touched
+    Failed,  // nothing changed at the path; see reason
+};
+
+struct WriteResult {
+    WriteStatus status = WriteStatus::Failed;
+    std::string reason;
+    bool written() const { return status == WriteStatus::Written; }
+};
+
+// Puts the bytes at the path. A new file gets 0666 less the umask; a replaced file keeps its
+// permission bits without setuid, setgid and sticky. When the path is a symbolic link, the file
+// it leads to is replaced and the link kept. A read-only file is not replaced ("read-only").
+WriteResult replaceFile(const std::string& path, const uint8_t* bytes, size_t size,
+                        bool overwrite = true);
+inline WriteResult replaceFile(const std::string& path, const std::vector<uint8_t>& bytes,
+                               bool overwrite = true) {
+    return replaceFile(path, bytes.data(), bytes.size(), overwrite);
+}
+
+// For tests: every replaceFile write fails with "No space left on device" once this many bytes
+// of the current file have been written; nothing limits writes when it is empty.
+void setWriteLimitForTests(std::optional<size_t> bytes);
+// For tests: stage in named files only, as on a file system without unnamed files.
+void setUnnamedStagingForTests(bool allowed);
+
+} // namespace tl

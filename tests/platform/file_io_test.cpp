@@ -1,0 +1,156 @@
+#include "platform/core/file_io.h"
+
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tl {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every case runs with unnamed staging files and with named ones.
+class FileIo : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        setUnnamedStagingForTests(GetParam());
+        char tmpl[] = "/tmp/tl-fileio-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        setWriteLimitForTests(std::nullopt);
+        setUnnamedStagingForTests(true);
+        fs::remove_all(dir);
+    }
+    std::string at(const std::string& name) const { return dir + "/" + name; }
+    static void put(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static std::string get(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static mode_t modeOf(const std::string& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st.st_mode & 07777;
+    }
+    // Names in the folder, so a test can see that nothing was left behind.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+    std::string dir;
+};
+
+TEST_P(FileIo, NewFileGetsDefaultModeLessUmask) {
+    const mode_t old = ::umask(022);
+    const WriteResult r = replaceFile(at("new.bin"), bytesOf("hello"));
+    ::umask(old);
+    ASSERT_TRUE(r.written()) << r.reason;
+    EXPECT_EQ(get(at("new.bin")), "hello");
+    EXPECT_EQ(modeOf(at("new.bin")), mode_t(0644));
+    EXPECT_EQ(entries(), std::vector<std::string>{"new.bin"});
+}
+
+TEST_P(FileIo, ReplacedFileKeepsModeWithoutSpecialBits) {
+    put(at("f"), "old contents that are longer");
+    ::chmod(at("f").c_str(), 06751);
+    ASSERT_TRUE(replaceFile(at("f"), bytesOf("new")).written());
+    EXPECT_EQ(get(at("f")), "new"); // nothing of the longer old file is left
+    EXPECT_EQ(modeOf(at("f")), mode_t(0751));
+    EXPECT_EQ(entries(), std::vector<std::string>{"f"});
+}
+
+TEST_P(FileIo, WithoutOverwriteAnExistingFileIsUntouched) {
+    put(at("f"), "keep");
+    const WriteResult r = replaceFile(at("f"), bytesOf("new"), false);
+    EXPECT_EQ(r.status, WriteStatus::Exists);
+    EXPECT_EQ(get(at("f")), "keep");
+    EXPECT_EQ(entries(), std::vector<std::string>{"f"});
+    EXPECT_TRUE(replaceFile(at("g"), bytesOf("fresh"), false).written());
+    EXPECT_EQ(get(at("g")), "fresh");
+}
+
+TEST_P(FileIo, ReadOnlyAndNonRegularTargetsAreRefused) {
+    put(at("ro"), "keep");
+    ::chmod(at("ro").c_str(), 0444);
+    const WriteResult r = replaceFile(at("ro"), bytesOf("new"));
+    EXPECT_EQ(r.status, WriteStatus::Failed);
+    EXPECT_EQ(r.reason, "read-only");
+    EXPECT_EQ(get(at("ro")), "keep");
+
+    fs::create_directory(at("sub"));
+    EXPECT_EQ(replaceFile(at("sub"), bytesOf("x")).status, WriteStatus::Failed);
+    ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+    EXPECT_EQ(replaceFile(at("pipe"), bytesOf("x")).status, WriteStatus::Failed);
+    EXPECT_EQ(replaceFile(at("nofolder/x"), bytesOf("x")).status, WriteStatus::Failed);
+}
+
+TEST_P(FileIo, ALinkKeepsPointingAtTheReplacedFile) {
+    fs::create_directory(at("real"));
+    put(at("real/target"), "old");
+    fs::create_symlink("real/target", at("link"));
+    ASSERT_TRUE(replaceFile(at("link"), bytesOf("new")).written());
+    EXPECT_TRUE(fs::is_symlink(at("link")));
+    EXPECT_EQ(get(at("real/target")), "new");
+    EXPECT_EQ(fs::directory_iterator(at("real"))->path().filename(), "target");
+}
+
+TEST_P(FileIo, AFailedWriteLeavesTheOldFileAndNoStrayFile) {
+    put(at("f"), "the old file");
+    const std::vector<uint8_t> big(100000, 'x');
+    setWriteLimitForTests(4096); // writing has started when the disk fills up
+    const WriteResult r = replaceFile(at("f"), big);
+    EXPECT_EQ(r.status, WriteStatus::Failed);
+    EXPECT_NE(r.reason.find("space"), std::string::npos) << r.reason;
+    EXPECT_EQ(get(at("f")), "the old file");
+    EXPECT_EQ(entries(), std::vector<std::string>{"f"});
+    setWriteLimitForTests(std::nullopt);
+    EXPECT_TRUE(replaceFile(at("f"), big).written());
+    EXPECT_EQ(fs::file_size(at("f")), big.size());
+}
+
+TEST_P(FileIo, ReadingTakesOnlyRegularFilesWithinTheCap) {
+    put(at("f"), "12345");
+    ReadResult r = readRegularFile(at("f"), 5);
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), "12345");
+    r = readRegularFile(at("f"), 4);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.reason, "too large");
+
+    r = readRegularFile(at("missing"), 10);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.missing);
+
+    // A FIFO without a writer must answer at once, not wait for one.
+    ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+    r = readRegularFile(at("pipe"), 10);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.reason, "not a regular file");
+    r = readRegularFile("/dev/zero", 1 << 20);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.reason, "not a regular file");
+    EXPECT_FALSE(readRegularFile(dir, 10).ok);
+
+    put(at("empty"), "");
+    r = readRegularFile(at("empty"), 10);
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.bytes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Staging, FileIo, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
+
+} // namespace
+} // namespace tl
