@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QScrollBar>
 
 namespace tl {
 
@@ -22,10 +23,15 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), model_(new QFileSys
     sortByColumn(0, Qt::AscendingOrder);
     setUniformRowHeights(true);
     // Open at the user's home folder without selecting it.
-    QModelIndex home = model_->index(QDir::homePath());
-    for (QModelIndex i = home; i.isValid(); i = i.parent()) expand(i);
+    for (QModelIndex i = model_->index(QDir::homePath()).parent(); i.isValid(); i = i.parent())
+        expand(i);
     expand(model_->index(QStringLiteral("/")));
-    if (home.isValid()) collapse(home);
+    // Folders read (and sorted) later may push a folder selected by code out of sight: it is
+    // kept in view until the user chooses another.
+    connect(model_, &QFileSystemModel::directoryLoaded, this, &FolderTree::keepPendingInView);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, &FolderTree::keepPendingInView);
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { pendingScroll_.clear(); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         guarded([&] {
             if (index.isValid()) emit FolderDoubleClicked();
@@ -36,13 +42,32 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), model_(new QFileSys
 bool FolderTree::SelectFolder(const QString& path) {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isDir()) return false;
-    const QModelIndex index = model_->index(QDir::cleanPath(info.absoluteFilePath()));
+    const QString clean = QDir::cleanPath(info.absoluteFilePath());
+    const QModelIndex index = model_->index(clean);
     if (!index.isValid()) return false;
+    pendingScroll_ = clean;
     for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) expand(p);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                  QItemSelectionModel::Rows);
-    scrollTo(index);
+    scrollTo(index, QAbstractItemView::PositionAtCenter);
     return true;
+}
+
+void FolderTree::keepPendingInView() {
+    guarded([&] {
+        if (!pendingScroll_.isEmpty())
+            scrollTo(model_->index(pendingScroll_), QAbstractItemView::PositionAtCenter);
+    });
+}
+
+void FolderTree::mousePressEvent(QMouseEvent* event) {
+    pendingScroll_.clear();
+    QTreeView::mousePressEvent(event);
+}
+
+void FolderTree::keyPressEvent(QKeyEvent* event) {
+    pendingScroll_.clear();
+    QTreeView::keyPressEvent(event);
 }
 
 QString FolderTree::SelectedFolder() const {
@@ -57,6 +82,7 @@ void FolderTree::selectionChanged(const QItemSelection& selected,
     QTreeView::selectionChanged(selected, deselected);
     guarded([&] {
         const QString path = SelectedFolder();
+        if (path != pendingScroll_) pendingScroll_.clear();
         if (path.isEmpty()) {
             reported_.clear();
             return;

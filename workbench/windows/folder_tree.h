@@ -35,10 +35,16 @@ signals:
 protected:
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
+    // The user's own moves end the keeping in view of a folder selected by code.
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void keepPendingInView();
+
     QFileSystemModel* model_;
-    QString reported_;
+    QString reported_;      // the last folder reported
+    QString pendingScroll_; // a folder selected by code, kept in view while its parents load
 };
 
 } // namespace tl

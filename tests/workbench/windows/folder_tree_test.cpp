@@ -70,5 +70,18 @@ TEST_F(FolderTreeTest, ReportsTheUsersClickAndDoubleClick) {
     EXPECT_EQ(doubled.count(), 1);
 }
 
+// Folders read after the selection was made sort in above it; it stays in sight.
+TEST_F(FolderTreeTest, KeepsAFolderSelectedByCodeInView) {
+    for (int i = 0; i < 60; ++i) fs::create_directory(dir.file("a" + std::to_string(100 + i)));
+    const QString target = QString::fromStdString(dir.file("m target"));
+    fs::create_directory(target.toStdString());
+    ASSERT_TRUE(tree.SelectFolder(target));
+    const QModelIndex parent = tree.model().index(QString::fromStdString(dir.path()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree.model().rowCount(parent) == 62; }, 5000));
+    QTest::qWait(50); // the model sorts after it has read a folder
+    const QModelIndex index = tree.model().index(target);
+    EXPECT_TRUE(tree.viewport()->rect().contains(tree.visualRect(index)));
+}
+
 } // namespace
 } // namespace tl
