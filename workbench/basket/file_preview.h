@@ -27,7 +27,7 @@ struct PreviewDecode {
 };
 
 // Reads the file at the path with the loader its extension selects. Only regular files are
-// read; a file that is missing, unreadable or not a picture gives ok = false.
+// read; a file that is missing, unreadable, no picture or too large for memory gives ok = false.
 PreviewDecode DecodePreviewFile(const std::string& path);
 
 // What the pane shows besides the picture.
