@@ -46,10 +46,14 @@ PreviewLoader PreviewLoaderFor(std::string_view lowerExtension) {
 }
 
 PreviewDecode DecodePreviewFile(const std::string& path) {
-    const std::string ext = LowerExtension(path);
-    return PreviewLoaderFor(ext) == PreviewLoader::PictureLoader
-               ? decodeWithPictureLoader(path, ext)
-               : decodeWithImageFile(path, ext);
+    try {
+        const std::string ext = LowerExtension(path);
+        return PreviewLoaderFor(ext) == PreviewLoader::PictureLoader
+                   ? decodeWithPictureLoader(path, ext)
+                   : decodeWithImageFile(path, ext);
+    } catch (...) { // a picture too large for memory is one that cannot be shown
+        return {};
+    }
 }
 
 void FilePreview::ShowPictureInfo(const std::string& path) {

@@ -40,11 +40,15 @@ std::string PathInFolder(const std::string& folder, const std::string& name) {
 }
 
 std::vector<std::string> FolderFileNames(const std::string& folder) {
-    std::vector<std::string> names;
-    if (folder.empty()) return names;
+    struct Entry {
+        QString key; // the name as text, for the comparison that ignores letter case
+        std::string name;
+    };
+    std::vector<Entry> entries;
+    if (folder.empty()) return {};
     std::error_code ec;
     fs::directory_iterator it(fs::path(std::u8string(folder.begin(), folder.end())), ec);
-    if (ec) return names;
+    if (ec) return {};
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) break;
         const std::u8string n = it->path().filename().u8string();
@@ -52,13 +56,15 @@ std::vector<std::string> FolderFileNames(const std::string& folder) {
         if (name.empty() || name.front() == '.') continue;
         std::error_code statEc;
         if (!it->is_regular_file(statEc) || statEc) continue;
-        names.push_back(std::move(name));
+        entries.push_back({QString::fromStdString(name), std::move(name)});
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const int c =
-            QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        const int c = a.key.compare(b.key, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.name < b.name;
     });
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (Entry& e : entries) names.push_back(std::move(e.name));
     return names;
 }
 
