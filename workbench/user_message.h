@@ -1,0 +1,18 @@
+#pragma once
+// A message the workbench asks its window to show in a modal message box. The classes below the
+// windows return these instead of showing anything, so tests read what the user would see.
+#include <string>
+
+namespace tl {
+
+enum class MessageIcon { Information, Exclamation, Critical };
+
+struct UserMessage {
+    std::string text;
+    std::string title; // empty: the box shows the program's title, "Tessaloom"
+    MessageIcon icon = MessageIcon::Information;
+
+    friend bool operator==(const UserMessage&, const UserMessage&) = default;
+};
+
+} // namespace tl
