@@ -2,8 +2,8 @@
 // The engine call of every FunctionId: one row per id, the member and exactly its arguments.
 // Both dispatchers use it: the live preview, and the step dispatcher that applies a stored
 // step. The step dispatcher fills the context differently (Flare's radius against the working
-// picture instead of the preview box) and runs ResizePicture and RotatePicture for 59 and 70
-// itself; every other row is the same call.
+// picture instead of the preview box, workbench/state/dispatch_context.h) and runs
+// ResizePicture and RotatePicture for 59 and 70 itself; every other row is the same call.
 //
 // A template over the engine type, so a recording engine can stand in for cBitFilter.
 #include "engine/hsl.h"

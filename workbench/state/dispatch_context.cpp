@@ -20,17 +20,10 @@ catalogue::DispatchContext previewContext(const WorkbenchState& state, const Liv
 
 catalogue::DispatchContext stepContext(const WorkbenchState& state,
                                        const catalogue::SwapFlags& swap) {
+    // The picture stands in for the preview box; a step never reads the rotation panel.
     const WorkingPicture& wp = state.picture;
-    return catalogue::DispatchContext{
-        .fields = state.params,
-        .PickX = state.pick.PickX,
-        .PickY = state.pick.PickY,
-        .PictureWidth = wp.PictureWidth,
-        .PictureHeight = wp.PictureHeight,
-        .FlareWidth = wp.PictureWidth,
-        .FlareHeight = wp.PictureHeight,
-        .swap = swap,
-    };
+    return previewContext(
+        state, LiveControls{.swap = swap, .previewBox = {wp.PictureWidth, wp.PictureHeight}});
 }
 
 } // namespace tl

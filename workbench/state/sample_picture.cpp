@@ -279,14 +279,9 @@ Rgb scene(int32_t xi, int32_t yi) {
     // The tree's shadow on the grass, thrown away from the sun.
     const double sx = (x - 52.0) / 14.0, sy = (y - 139.0) / 3.0;
     c = scale(c, 1.0 - 0.35 * clamp01(1.5 * (1.0 - std::sqrt(sx * sx + sy * sy))));
-    Rgb part = c;
-    if (house(xi, yi, part)) return part;
-    if (tree(x, y, c)) {
-        // The pond lies in front of the trunk's foot.
-        Rgb water = c;
-        return pond(x, y, water) ? water : c;
-    }
-    if (pond(x, y, c) || path(x, y, c) || flower(xi, yi, c)) return c;
+    // The things in front of the landscape: the first that covers the pixel paints it.
+    if (house(xi, yi, c) || tree(x, y, c) || pond(x, y, c) || path(x, y, c)) return c;
+    flower(xi, yi, c);
     return c;
 }
 

@@ -4,6 +4,7 @@
 #include "workbench/state/smart_rotation.h"
 
 #include "platform/core/gdi_region.h"
+#include "tests/workbench/workbench_test_util.h"
 #include "workbench/state/sample_picture.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +12,7 @@
 namespace tl {
 namespace {
 
-// Blue = x, green = y, red = 100 + (x + y) % 100: every pixel tells where it came from and
-// none is black.
-Bitmap32 coordinates(int32_t w, int32_t h) {
-    Bitmap32 bmp(w, h);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            uint8_t* p = bmp.row(y) + x * 4;
-            p[0] = uint8_t(x);
-            p[1] = uint8_t(y);
-            p[2] = uint8_t(100 + (x + y) % 100);
-        }
-    return bmp;
-}
+using test::coordinateBitmap;
 
 class Geometry : public ::testing::Test {
 protected:
@@ -78,7 +67,7 @@ TEST_F(Geometry, ResizeSamplesBilinearOnlyForOneAndResetsTheMask) {
 }
 
 TEST_F(Geometry, ResizeToNothingOrBeyondTheEngineLeavesThePicture) {
-    take(coordinates(1000, 1));
+    take(coordinateBitmap(1000, 1));
     const PixelArray before = wp.PreviewBits;
     const auto region = wp.PreviewRegion->RegionMain();
     f.OptionFlag = true;
@@ -135,7 +124,7 @@ TEST(RotationGeometry, CanvasesThatCannotBeHeldAreRefused) {
 }
 
 TEST_F(Geometry, RotationByZeroGivesThePictureBack) {
-    take(coordinates(200, 174));
+    take(coordinateBitmap(200, 174));
     const PixelArray before = wp.PreviewBits;
     f.Params = {0, 0, 0};
     for (bool smooth : {false, true}) {
@@ -147,7 +136,7 @@ TEST_F(Geometry, RotationByZeroGivesThePictureBack) {
 }
 
 TEST_F(Geometry, RotationByHalfATurnTurnsAboutTheCanvasCentre) {
-    take(coordinates(200, 174));
+    take(coordinateBitmap(200, 174));
     const PixelArray before = wp.PreviewBits;
     f.Params = {180, 0, 0};
     f.OptionFlag = false;
@@ -187,7 +176,7 @@ TEST_F(Geometry, QuarterAndEighthTurnsGiveTheBoundingBox) {
 }
 
 TEST_F(Geometry, ARotationWhoseCanvasCannotBeHeldLeavesThePicture) {
-    take(coordinates(200000, 1));
+    take(coordinateBitmap(200000, 1));
     const PixelArray before = wp.PreviewBits;
     f.Params = {30, 0, 0};
     EXPECT_FALSE(RotatePicture(wp, f));

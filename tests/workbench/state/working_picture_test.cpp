@@ -2,23 +2,14 @@
 #include "workbench/state/working_picture.h"
 
 #include "platform/core/gdi_region.h"
+#include "tests/workbench/workbench_test_util.h"
 
 #include <gtest/gtest.h>
 
 namespace tl {
 namespace {
 
-Bitmap32 numbered(int32_t w, int32_t h) {
-    Bitmap32 bmp(w, h);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            uint8_t* p = bmp.row(y) + x * 4;
-            p[0] = uint8_t(x);
-            p[1] = uint8_t(y);
-            p[2] = uint8_t(x + 2 * y);
-        }
-    return bmp;
-}
+using test::coordinateBitmap;
 
 bool borderIsZero(const PixelArray& px) {
     for (int32_t y = -2; y < px.height() + 2; ++y)
@@ -38,7 +29,7 @@ Rect regionBox(HRGN h) {
 
 TEST(WorkingPicture, SetPictureTakesTheBoxIntoABorderedArray) {
     WorkingPicture wp;
-    ASSERT_TRUE(wp.SetPicture(numbered(200, 174)));
+    ASSERT_TRUE(wp.SetPicture(coordinateBitmap(200, 174)));
     EXPECT_EQ(wp.PictureWidth, 200);
     EXPECT_EQ(wp.PictureHeight, 174);
     ASSERT_EQ(wp.PreviewBits.width(), 200);
@@ -49,7 +40,7 @@ TEST(WorkingPicture, SetPictureTakesTheBoxIntoABorderedArray) {
     EXPECT_TRUE(borderIsZero(wp.PreviewBits));
     EXPECT_EQ(wp.PreviewBits.at(0, 199, 0), 199);
     EXPECT_EQ(wp.PreviewBits.at(1, 0, 173), 173);
-    EXPECT_EQ(wp.PreviewBits.at(2, 3, 5), 13);
+    EXPECT_EQ(wp.PreviewBits.at(2, 3, 5), 108);
     EXPECT_TRUE(wp.OriginalBits == wp.PreviewBits);
     wp.PreviewBits.at(0, 0, 0) = 77;
     EXPECT_EQ(wp.OriginalBits.at(0, 0, 0), 0);
@@ -58,7 +49,7 @@ TEST(WorkingPicture, SetPictureTakesTheBoxIntoABorderedArray) {
 
 TEST(WorkingPicture, ABoxLargerThanItsImageLeavesTheRestBlack) {
     WorkingPicture wp;
-    ASSERT_TRUE(wp.SetPicture(6, 5, numbered(4, 5)));
+    ASSERT_TRUE(wp.SetPicture(6, 5, coordinateBitmap(4, 5)));
     EXPECT_EQ(wp.PreviewBits.at(0, 3, 0), 3);
     EXPECT_EQ(wp.PreviewBits.at(0, 5, 0), 0);
     ASSERT_TRUE(wp.SetPicture(3, 2, Bitmap32())); // nothing to read: a black 3 x 2 picture
@@ -67,7 +58,7 @@ TEST(WorkingPicture, ABoxLargerThanItsImageLeavesTheRestBlack) {
 
 TEST(WorkingPicture, SetPictureRefusesASizeTheEngineCannotHold) {
     WorkingPicture wp;
-    ASSERT_TRUE(wp.SetPicture(numbered(8, 6)));
+    ASSERT_TRUE(wp.SetPicture(coordinateBitmap(8, 6)));
     EXPECT_FALSE(wp.SetPicture(PixelArray::kMaxSide + 1, 1, Bitmap32()));
     EXPECT_FALSE(wp.SetPicture(-1, 4, Bitmap32()));
     EXPECT_EQ(wp.PictureWidth, 8);
@@ -76,7 +67,7 @@ TEST(WorkingPicture, SetPictureRefusesASizeTheEngineCannotHold) {
 
 TEST(WorkingPicture, CreateBlankMakesANewSizeAndLeavesThePictureAsTaken) {
     WorkingPicture wp;
-    ASSERT_TRUE(wp.SetPicture(numbered(20, 10)));
+    ASSERT_TRUE(wp.SetPicture(coordinateBitmap(20, 10)));
     const PixelArray original = wp.OriginalBits;
     for (const auto& [w, h] :
          std::initializer_list<std::pair<int32_t, int32_t>>{{0, 50}, {50, 0}, {-3, 4}}) {
@@ -97,7 +88,7 @@ TEST(WorkingPicture, CreateBlankMakesANewSizeAndLeavesThePictureAsTaken) {
 
 TEST(WorkingPicture, HandToEngineGivesACopyAndTheMainRegion) {
     WorkingPicture wp;
-    ASSERT_TRUE(wp.SetPicture(numbered(12, 9)));
+    ASSERT_TRUE(wp.SetPicture(coordinateBitmap(12, 9)));
     wp.handToEngine();
     EXPECT_TRUE(wp.cFilter.bitsRef() == wp.PreviewBits);
     EXPECT_EQ(wp.cFilter.regionHandle(), wp.PreviewRegion->RegionMain());
