@@ -14,7 +14,6 @@ constexpr int32_t kGlassId = 39;               // special frame: glass styles
 constexpr int32_t kCurtainId = 40;             // special frame: curtain styles
 constexpr int32_t kFirstFixedId = 41;          // 41 up: no slider rows of their own
 constexpr int32_t kResizeId = 59;              // changes the picture's size
-constexpr int32_t kNoFunctionId = 63;          // names no function at all
 constexpr int32_t kRotateIntelligentlyId = 70; // changes the picture's size
 // The current function once the main window has loaded, before any node is clicked.
 constexpr int32_t kStartFunctionId = 5;

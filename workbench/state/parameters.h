@@ -110,9 +110,8 @@ std::optional<int32_t> colourUnderPickPoint(const PixelArray& PreviewBits, const
 // The source channel ticked in the red, green and blue columns (0 blue, 1 green, 2 red).
 void enterSwapRgb(ParameterFields& fields, const std::array<int32_t, 3>& tickedChannels);
 
-// The glass styles in the order of their option buttons, and their captions in lower case.
-inline constexpr std::array<std::string_view, 4> kGlassStyleCaptions = {"Slanting", "Vertical",
-                                                                        "Horizontal", "Squary"};
+// The glass styles' names, in the order of their option buttons ("Slanting", "Vertical",
+// "Horizontal", "Squary").
 inline constexpr std::array<std::string_view, 4> kGlassPatterns = {"slanting", "vertical",
                                                                    "horizontal", "squary"};
 // The variant list of a glass style: "Light", "Tight" for slanting, else "Large" first.
@@ -123,8 +122,6 @@ std::span<const std::string_view> glassVariants(int32_t style);
 void enterGlass(ParameterFields& fields, int32_t style, int32_t variantPosition);
 
 // The chosen curtain option: 0 "Horizontal", 1 "Vertical", 2 "Classy", 3 "Whity".
-inline constexpr std::array<std::string_view, 4> kCurtainCaptions = {"Horizontal", "Vertical",
-                                                                     "Classy", "Whity"};
 void enterCurtain(ParameterFields& fields, int32_t curtain);
 
 } // namespace tl
