@@ -62,6 +62,23 @@ void weave(QPainter& p, QRectF area, double strip, double gap, const QColor& war
     p.restore();
 }
 
+// A weave over the painter's picture, fully drawn at x = opaqueX and fading out towards
+// x = clearX.
+void drawFadingWeave(QPainter& p, QRectF area, double strip, double gap, const QColor& warp,
+                     const QColor& weft, double opacity, double opaqueX, double clearX) {
+    QImage layer = canvas(int(area.right()), int(area.bottom()));
+    {
+        QPainter c(&layer);
+        weave(c, area, strip, gap, warp, weft, opacity);
+        c.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        QLinearGradient fade(opaqueX, 0, clearX, 0);
+        fade.setColorAt(0, QColor(0, 0, 0, 255));
+        fade.setColorAt(1, QColor(0, 0, 0, 0));
+        c.fillRect(layer.rect(), fade);
+    }
+    p.drawImage(0, 0, layer);
+}
+
 // A row of little picture tiles, each tinted, as if a batch ran through the loom.
 void tiles(QPainter& p, QPointF origin, int count, double size, double step) {
     const QColor tints[] = {kGold, kCoral, kMint, kSky};
@@ -92,18 +109,7 @@ QImage splash() {
     bg.setColorAt(0, kIndigo);
     bg.setColorAt(1, kTeal);
     p.fillRect(img.rect(), bg);
-    // The weave fades in from the left, over whatever the background is there.
-    QImage cloth = canvas(480, 240);
-    {
-        QPainter c(&cloth);
-        weave(c, QRectF(330, 0, 150, 240), 14, 6, kGold, kMint, 0.55);
-        c.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        QLinearGradient fade(330, 0, 430, 0);
-        fade.setColorAt(0, QColor(0, 0, 0, 0));
-        fade.setColorAt(1, QColor(0, 0, 0, 255));
-        c.fillRect(cloth.rect(), fade);
-    }
-    p.drawImage(0, 0, cloth);
+    drawFadingWeave(p, QRectF(330, 0, 150, 240), 14, 6, kGold, kMint, 0.55, 430, 330);
     tiles(p, QPointF(32, 150), 5, 40, 48);
 
     p.setPen(Qt::white);
@@ -126,7 +132,8 @@ QImage about() {
     bg.setColorAt(0, kTeal);
     bg.setColorAt(1, kIndigo);
     p.fillRect(img.rect(), bg);
-    weave(p, QRectF(0, 0, 480, 54), 10, 5, kCoral, kGold, 0.45);
+    // The band fades out to the right, leaving a calm corner for the version line.
+    drawFadingWeave(p, QRectF(0, 0, 480, 54), 10, 5, kCoral, kGold, 0.45, 200, 300);
     p.fillRect(QRectF(0, 52, 480, 3), kGold);
 
     p.setPen(Qt::white);
@@ -277,8 +284,10 @@ void box(QPainter& p, QRectF r, bool ticked) {
     p.drawRect(r);
     if (ticked) {
         p.setPen(QPen(QColor(0x1f, 0x8a, 0x4c), 1.6, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(r.left() + 1.5, r.center().y()), QPointF(r.center().x() - 0.5, r.bottom() - 1.5));
-        p.drawLine(QPointF(r.center().x() - 0.5, r.bottom() - 1.5), QPointF(r.right() - 1, r.top() + 1.5));
+        p.drawLine(QPointF(r.left() + 1.5, r.center().y()),
+                   QPointF(r.center().x() - 0.5, r.bottom() - 1.5));
+        p.drawLine(QPointF(r.center().x() - 0.5, r.bottom() - 1.5),
+                   QPointF(r.right() - 1, r.top() + 1.5));
     }
 }
 
@@ -455,8 +464,10 @@ QImage treeGroup() {
 
 bool save(const QImage& img, const QDir& dir, const QString& name) {
     QImage out = img;
-    if (img.format() == QImage::Format_RGB32) out = img.convertToFormat(QImage::Format_RGB888);
-    else out = img.convertToFormat(QImage::Format_ARGB32);
+    if (img.format() == QImage::Format_RGB32)
+        out = img.convertToFormat(QImage::Format_RGB888);
+    else
+        out = img.convertToFormat(QImage::Format_ARGB32);
     const bool ok = out.save(dir.filePath(name), "PNG");
     std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "FAILED",
                  qPrintable(dir.filePath(name)));
@@ -476,7 +487,8 @@ int main(int argc, char** argv) {
     bool ok = true;
     ok &= save(splash(), dir, QStringLiteral("splash.png"));
     ok &= save(about(), dir, QStringLiteral("about.png"));
-    ok &= save(buttonCaption(44, QStringLiteral("Help"), kSky), dir, QStringLiteral("button_help.png"));
+    ok &= save(buttonCaption(44, QStringLiteral("Help"), kSky), dir,
+               QStringLiteral("button_help.png"));
     ok &= save(buttonCaption(50, QStringLiteral("Online"), kMint), dir,
                QStringLiteral("button_online.png"));
     ok &= save(buttonCaption(46, QStringLiteral("About"), kGold), dir,
@@ -490,7 +502,8 @@ int main(int argc, char** argv) {
     ok &= save(dropIcon(), dir, QStringLiteral("drop.png"));
     const std::vector<QImage> tb = toolbarIcons();
     for (size_t i = 0; i < tb.size(); ++i)
-        ok &= save(tb[i], dir, QStringLiteral("toolbar%1.png").arg(int(i + 1), 2, 10, QLatin1Char('0')));
+        ok &= save(tb[i], dir,
+                   QStringLiteral("toolbar%1.png").arg(int(i + 1), 2, 10, QLatin1Char('0')));
     ok &= save(treeFunction(), dir, QStringLiteral("tree_function.png"));
     ok &= save(treeGroup(), dir, QStringLiteral("tree_group.png"));
     return ok ? 0 : 1;

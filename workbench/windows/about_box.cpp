@@ -13,8 +13,7 @@
 
 namespace tl {
 
-fAbout::fAbout(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+fAbout::fAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setFixedSize(pixelsOfTwips(7245), pixelsOfTwips(4890));
     setAutoFillBackground(true);
 
@@ -35,8 +34,8 @@ fAbout::fAbout(QWidget* parent)
     cmdOK->setDefault(true);
     cmdOK->setGeometry(width() - 96, height() - 36, 84, 26);
 
-    connect(cmdOK, &QPushButton::clicked, this, guarded([this] { cmdOK_Click(); }));
-    connect(Image1, &PictureBoxControl::DblClick, this, guarded([this] { Image1_DblClick(); }));
+    connect(cmdOK, &QPushButton::clicked, this, guardedSlot([this] { cmdOK_Click(); }));
+    connect(Image1, &PictureBoxControl::DblClick, this, guardedSlot([this] { Image1_DblClick(); }));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

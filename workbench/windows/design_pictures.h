@@ -8,13 +8,13 @@
 
 namespace tl {
 
-QImage splashPicture();      // 480 x 240, the start-up window
-QImage aboutPicture();       // 480 x 240, the about box
-QImage helpButtonPicture();  // 44 x 15
+QImage splashPicture();       // 480 x 240, the start-up window
+QImage aboutPicture();        // 480 x 240, the about box
+QImage helpButtonPicture();   // 44 x 15
 QImage onlineButtonPicture(); // 50 x 15
-QImage aboutButtonPicture(); // 46 x 15
-QImage stepThreePicture();   // 320 x 303, decoration of the step 3 page
-QIcon windowIcon();          // 32 x 32
+QImage aboutButtonPicture();  // 46 x 15
+QImage stepThreePicture();    // 320 x 303, decoration of the step 3 page
+QIcon windowIcon();           // 32 x 32
 
 // iTab: the four 20 x 20 tab pictures, the program's icon, then the drag picture keyed "drop".
 ImageList tabImages();

@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <algorithm>
+#include <utility>
 
 namespace tl {
 
@@ -21,33 +22,33 @@ void StatusBar::addPanel(int width, int minWidth, const QString& text) {
     update();
 }
 
-StatusBar::Panel* StatusBar::panel(int index) {
+const StatusBar::Panel* StatusBar::panel(int index) const {
     if (index < 1 || index > panelCount()) return nullptr;
     return &panels_[size_t(index - 1)];
 }
 
+StatusBar::Panel* StatusBar::panel(int index) {
+    return const_cast<Panel*>(std::as_const(*this).panel(index));
+}
+
 QString StatusBar::panelText(int index) const {
-    if (index < 1 || index > panelCount()) return {};
-    return panels_[size_t(index - 1)].text;
+    const Panel* p = panel(index);
+    return p ? p->text : QString();
 }
 
 void StatusBar::setPanelText(int index, const QString& text) {
-    if (Panel* p = panel(index)) {
-        p->text = text;
-        update();
-    }
+    if (Panel* p = panel(index)) p->text = text;
+    update();
 }
 
 QImage StatusBar::panelIcon(int index) const {
-    if (index < 1 || index > panelCount()) return {};
-    return panels_[size_t(index - 1)].icon;
+    const Panel* p = panel(index);
+    return p ? p->icon : QImage();
 }
 
 void StatusBar::setPanelIcon(int index, const QImage& icon) {
-    if (Panel* p = panel(index)) {
-        p->icon = icon;
-        update();
-    }
+    if (Panel* p = panel(index)) p->icon = icon;
+    update();
 }
 
 QRect StatusBar::panelRect(int index) const {

@@ -37,6 +37,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    const Panel* panel(int index) const;
     Panel* panel(int index);
     std::vector<Panel> panels_;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/qt/property_store.h"
 #include "ui/splitter.h"
+#include "workbench/windows/design_font.h"
 #include "workbench/windows/design_pictures.h"
 #include "workbench/windows/picture_box.h"
 #include "workbench/windows/toolbar.h"
@@ -19,6 +20,7 @@ namespace tl {
 namespace {
 QPushButton* makeButton(QWidget* parent, const QString& caption, const QRect& place) {
     auto* b = new QPushButton(caption, parent);
+    b->setFont(designFont(b->font()));
     b->setGeometry(place);
     return b;
 }

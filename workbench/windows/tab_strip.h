@@ -22,6 +22,8 @@ public:
     // The selected tab, from 1; 0 when none.
     int SelectedItem() const;
     void setSelectedItem(int tab);
+    // The tabs take at most this width; captions that do not fit are shortened.
+    void setTabRowWidth(int width);
 
 signals:
     // The selected tab changed, by the user or by code.
@@ -32,7 +34,10 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void layOutTabs();
+
     QTabBar* tabs_;
+    int tabRowWidth_ = QWIDGETSIZE_MAX;
 };
 
 } // namespace tl

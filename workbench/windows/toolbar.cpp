@@ -1,5 +1,6 @@
 #include "workbench/windows/toolbar.h"
 
+#include "workbench/windows/design_font.h"
 #include "workbench/windows/image_list.h"
 
 #include <QFont>
@@ -41,13 +42,12 @@ QLineEdit* Toolbar::addCaption(const QString& text, const QRect& place) {
     box->setReadOnly(true);
     box->setFrame(false);
     box->setFocusPolicy(Qt::NoFocus);
-    QFont f = box->font();
-    f.setBold(true);
-    box->setFont(f);
+    box->setFont(designFont(box->font(), 11, /*bold=*/true));
     QPalette pal = box->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::Button));
     box->setPalette(pal);
     box->setGeometry(place);
+    box->setCursorPosition(0); // show the caption from its start
     return box;
 }
 
