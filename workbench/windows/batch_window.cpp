@@ -42,13 +42,6 @@ namespace {
 // The designed client area: 13,215 x 11,010 twips.
 constexpr double kDesignWidthTwips = 13215, kDesignHeightTwips = 11010;
 
-// The 49 extensions that have file-type pictures, as the design's sorted list holds them.
-const char* const kTypeIconExtensions[] = {
-    "bmp",   "bw",  "cur", "cut",  "dcx", "dds", "dib", "emf",  "gif", "icb", "iff",  "jng", "jpeg",
-    "jpg",   "koa", "lbm", "lif",  "lmp", "mdl", "mng", "pbm",  "pcd", "pcx", "pdd",  "pgm", "pic",
-    "pix",   "png", "pnm", "ppm",  "psd", "psp", "pxr", "ras",  "raw", "rgb", "rgba", "rle", "sgi",
-    "targa", "tga", "tif", "tiff", "vda", "vst", "wal", "wbmp", "wmf", "xpm"};
-
 // A control that refuses a computed place keeps its previous one.
 void place(QWidget* w, const QRect& r) {
     if (r.width() < 0 || r.height() < 0) return;
@@ -112,6 +105,7 @@ void fBatch::buildDesign() {
     cmdHelp = pictureButton(this, helpButtonPicture(), 8640);
     cmdOnline = pictureButton(this, onlineButtonPicture(), 9480);
     cmdAbout = pictureButton(this, aboutButtonPicture(), 10320);
+    sTab->setTabRowWidth(cmdHelp->x() - 2); // the tabs end where the buttons begin
 
     SB = new StatusBar(this);
     SB->addPanel(pixelsOfTwips(1800), pixelsOfTwips(1800), QString::fromUtf8(kMainCaption));
@@ -127,9 +121,8 @@ void fBatch::buildDesign() {
     pb->resize(pb->width(), kProgressHeight);
     pb->hide();
 
-    lFormat = new QListWidget(this);
+    lFormat = new QListWidget(this); // filled with the type-icon extensions by the basket
     lFormat->setSortingEnabled(true);
-    for (const char* ext : kTypeIconExtensions) lFormat->addItem(QString::fromLatin1(ext));
     lFormat->hide();
     p16 = new PictureBoxControl(this);
     p16->setBackColor(0x80000005u); // window background
@@ -144,22 +137,22 @@ void fBatch::buildDesign() {
 }
 
 void fBatch::connectHandlers() {
-    connect(sTab, &TabStrip::Click, this, guarded([this] { sTab_Click(); }));
-    connect(cmdHelp, &QPushButton::clicked, this, guarded([this] { cmdHelp_Click(); }));
-    connect(cmdOnline, &QPushButton::clicked, this, guarded([this] { cmdOnline_Click(); }));
-    connect(cmdAbout, &QPushButton::clicked, this, guarded([this] { cmdAbout_Click(); }));
+    connect(sTab, &TabStrip::Click, this, guardedSlot([this] { sTab_Click(); }));
+    connect(cmdHelp, &QPushButton::clicked, this, guardedSlot([this] { cmdHelp_Click(); }));
+    connect(cmdOnline, &QPushButton::clicked, this, guardedSlot([this] { cmdOnline_Click(); }));
+    connect(cmdAbout, &QPushButton::clicked, this, guardedSlot([this] { cmdAbout_Click(); }));
     connect(Frame_step3->cmdBrowse, &QPushButton::clicked, this,
-            guarded([this] { cmdBrowse_Click(); }));
+            guardedSlot([this] { cmdBrowse_Click(); }));
     connect(Frame_step1->bs11, &Splitter::SplitComplete, this,
-            guarded([this] { bs11_SplitComplete(); }));
+            guardedSlot([this] { bs11_SplitComplete(); }));
     connect(Frame_step1->bs12, &Splitter::SplitComplete, this,
-            guarded([this] { bs12_SplitComplete(); }));
+            guardedSlot([this] { bs12_SplitComplete(); }));
     connect(Frame_step1->bs13, &Splitter::SplitComplete, this,
-            guarded([this] { bs13_SplitComplete(); }));
+            guardedSlot([this] { bs13_SplitComplete(); }));
     connect(Frame_step1->bs14, &Splitter::SplitComplete, this,
-            guarded([this] { bs14_SplitComplete(); }));
+            guardedSlot([this] { bs14_SplitComplete(); }));
     connect(Frame_step2->bs21, &Splitter::SplitComplete, this,
-            guarded([this] { bs21_SplitComplete(); }));
+            guardedSlot([this] { bs21_SplitComplete(); }));
 }
 
 void fBatch::Form_Initialize() {
@@ -198,10 +191,10 @@ void fBatch::Form_Load() {
     // 5. Folders. The tree is handed the source folder again with a separator appended,
     // whether it exists or not.
     const std::string source = config_.SourceFolder.trimmed();
-    if (FSO().FolderExists(source)) p1.FT->setSelectedFolder(source);
+    if (FSO().FolderExists(source)) p1.FT->SelectFolder(text(source));
     const std::string destination = config_.DestFolder.trimmed();
     if (FSO().FolderExists(destination)) Frame_step3->txtDestination->setText(text(destination));
-    p1.FT->setSelectedFolder(source + "/");
+    p1.FT->SelectFolder(text(source + "/"));
 
     // 6. The sample picture in iOri becomes the engine's input, masked by its rectangle.
 
@@ -278,10 +271,10 @@ void fBatch::cmdAbout_Click() {
 }
 
 void fBatch::cmdBrowse_Click() {
-    const std::string BrowsedFolder =
+    // The chooser's answer, BrowsedFolder: a folder, or "" when it was cancelled.
+    const std::string chosen =
         services_.folderChooser.BrowseFolder(Frame_step3->txtDestination->text().toStdString());
-    if (FSO().FolderExists(BrowsedFolder))
-        Frame_step3->txtDestination->setText(text(BrowsedFolder));
+    if (FSO().FolderExists(chosen)) Frame_step3->txtDestination->setText(text(chosen));
 }
 
 QSize fBatch::outerSize() const {
@@ -383,7 +376,7 @@ void fBatch::closeEvent(QCloseEvent* e) {
     // The close is never refused.
     if (!unloaded_) {
         unloaded_ = true;
-        guarded([this] { Form_Unload(); })();
+        guardedSlot([this] { Form_Unload(); })();
         e->accept();
         emit Unloaded();
         return;
@@ -393,7 +386,7 @@ void fBatch::closeEvent(QCloseEvent* e) {
 
 void fBatch::resizeEvent(QResizeEvent*) {
     correctOuterSize();
-    guarded([this] { Form_Resize(); })();
+    guardedSlot([this] { Form_Resize(); })();
 }
 
 void fBatch::moveEvent(QMoveEvent*) {
@@ -403,11 +396,11 @@ void fBatch::moveEvent(QMoveEvent*) {
 void fBatch::showEvent(QShowEvent*) {
     correctOuterSize();
     // The pages are shown by now, so their splitters have laid out their panes.
-    guarded([this] { Form_Resize(); })();
+    guardedSlot([this] { Form_Resize(); })();
 }
 
 void fBatch::changeEvent(QEvent* e) {
-    if (e->type() == QEvent::WindowStateChange) guarded([this] { Form_Resize(); })();
+    if (e->type() == QEvent::WindowStateChange) guardedSlot([this] { Form_Resize(); })();
     QWidget::changeEvent(e);
 }
 

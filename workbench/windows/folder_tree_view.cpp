@@ -15,22 +15,29 @@ FolderTreeView::FolderTreeView(QWidget* parent)
     header()->hide();
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid()) emit SelectionChange(model_->filePath(current));
+                if (current.isValid()) emit FolderSelected(model_->filePath(current));
             });
 }
 
-std::string FolderTreeView::SelectedFolder() const {
+QString FolderTreeView::SelectedFolder() const {
     const QModelIndex current = currentIndex();
-    return current.isValid() ? model_->filePath(current).toStdString() : std::string();
+    return current.isValid() ? model_->filePath(current) : QString();
 }
 
-void FolderTreeView::setSelectedFolder(const std::string& path) {
-    const QString clean = QDir::cleanPath(QString::fromStdString(path));
-    if (clean.isEmpty() || !QFileInfo(clean).isDir()) return;
+bool FolderTreeView::SelectFolder(const QString& path) {
+    const QString clean = QDir::cleanPath(path);
+    if (clean.isEmpty() || !QFileInfo(clean).isDir()) return false;
     const QModelIndex index = model_->index(clean);
-    if (!index.isValid()) return;
+    if (!index.isValid()) return false;
     setCurrentIndex(index);
     scrollTo(index);
+    return true;
+}
+
+void FolderTreeView::showEvent(QShowEvent* e) {
+    QTreeView::showEvent(e);
+    // Set while hidden, the selection could not be scrolled into view yet.
+    if (currentIndex().isValid()) scrollTo(currentIndex(), PositionAtCenter);
 }
 
 } // namespace tl

@@ -1,8 +1,8 @@
 #pragma once
-// The folder tree of the step 1 page: the folders of the file system in a tree. The window sets
-// its selected folder; it reports every newly selected folder with its full path.
+// The folder tree of the step 1 page (`FT`): the folders of the file system in a tree. The window
+// sets its selected folder; it reports every newly selected folder with its full path.
+#include <QString>
 #include <QTreeView>
-#include <string>
 
 class QFileSystemModel;
 
@@ -13,14 +13,18 @@ class FolderTreeView : public QTreeView {
 public:
     explicit FolderTreeView(QWidget* parent = nullptr);
 
-    // The selected folder's full path; "" when none is selected.
-    std::string SelectedFolder() const;
-    // Selects the folder at the path (a trailing separator is ignored) and shows it; a path
-    // that names no folder leaves the selection as it was.
-    void setSelectedFolder(const std::string& path);
+    // Selects the folder at the path (a trailing separator is ignored) and shows it. False, with
+    // the selection unchanged, when no folder is there.
+    bool SelectFolder(const QString& path);
+    // The selected folder's full path; empty while none is selected.
+    QString SelectedFolder() const;
 
 signals:
-    void SelectionChange(const QString& folder);
+    // A newly selected folder, by the user or by code.
+    void FolderSelected(const QString& path);
+
+protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
     QFileSystemModel* model_;

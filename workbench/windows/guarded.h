@@ -7,16 +7,21 @@
 
 namespace tl {
 
-// A handler without arguments, wrapped; connect it to a signal of any arguments.
-template <class F> auto guarded(F handler) {
-    return [handler = std::move(handler)]() {
+// A handler without arguments, wrapped; connect it to a signal of any arguments. `onFailure`
+// runs after a handler was ended by an error.
+template <class F, class G = void (*)()>
+auto guardedSlot(
+    F handler, G onFailure = [] {}) {
+    return [handler = std::move(handler), onFailure = std::move(onFailure)]() {
         try {
             handler();
+            return;
         } catch (const std::exception& e) {
             qWarning("handler ended by an error: %s", e.what());
         } catch (...) {
             qWarning("handler ended by an unknown error");
         }
+        onFailure();
     };
 }
 

@@ -43,7 +43,7 @@ public:
     // The picture becomes a copy of the persistent image ("picture = image").
     void setPictureFromImage();
 
-    // The original platform's mouse masks: button 1 left, 2 right, 4 middle; shift 1 Shift,
+    // The mouse masks the handlers take: button 1 left, 2 right, 4 middle; shift 1 Shift,
     // 2 Ctrl, 4 Alt.
     static int buttonMask(Qt::MouseButtons buttons);
     static int shiftMask(Qt::KeyboardModifiers modifiers);

@@ -26,11 +26,11 @@ fSplash::fSplash(std::function<void()> startUp, QWidget* parent)
     tSplash.setSingleShot(true); // the window goes with the routine, so it runs once
     connect(&tSplash, &QTimer::timeout, this, [this] { tSplash_Timer(); });
     connect(picSplash, &PictureBoxControl::DblClick, this,
-            guarded([this] { picSplash_DblClick(); }));
+            guardedSlot([this] { picSplash_DblClick(); }));
     // Lost focus is the focus moving to another window of the program; the user switching to
     // another application is not.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        if (old == picSplash && now != nullptr) guarded([this] { picSplash_LostFocus(); })();
+        if (old == picSplash && now != nullptr) guardedSlot([this] { picSplash_LostFocus(); })();
     });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -47,17 +47,9 @@ void fSplash::Form_Load() {
 
 void fSplash::tSplash_Timer() {
     if (unloaded_) return;
-    try {
-        startUp_();
-    } catch (const std::exception& e) {
-        // The routine ended at the failing step. Rather than leave the start-up window waiting
-        // for ever, it closes; with no main window shown, the program ends.
-        qWarning("start-up ended by an error: %s", e.what());
-        Unload();
-    } catch (...) {
-        qWarning("start-up ended by an unknown error");
-        Unload();
-    }
+    // The routine ends at a failing step. Rather than leave the start-up window waiting for
+    // ever, it closes then; with no main window shown, the program ends.
+    guardedSlot(startUp_, [this] { Unload(); })();
 }
 
 void fSplash::Form_Click() {
@@ -82,7 +74,7 @@ void fSplash::Unload() {
 
 void fSplash::mouseReleaseEvent(QMouseEvent* e) {
     // Where the picture does not cover the window.
-    if (rect().contains(e->position().toPoint())) guarded([this] { Form_Click(); })();
+    if (rect().contains(e->position().toPoint())) guardedSlot([this] { Form_Click(); })();
 }
 
 } // namespace tl

@@ -75,7 +75,7 @@ TEST_F(BatchWindowTest, LoadPutsTheSettingsIntoTheControls) {
     EXPECT_EQ(window->Frame_step2->bs21->SplitterPosition(), 64);
     EXPECT_EQ(p1().bs11->LeftOrTopControl(), p1().FT);
     EXPECT_EQ(p1().bs12->RightOrBottomControl(), p1().bs14);
-    EXPECT_EQ(p1().FT->SelectedFolder(), root + "/in");
+    EXPECT_EQ(p1().FT->SelectedFolder().toStdString(), root + "/in");
     EXPECT_EQ(p3().txtDestination->text().toStdString(), root + "/out");
     EXPECT_EQ(p3().cboFormat->currentIndex(), 17);
     EXPECT_EQ(p3().cboFormat->currentText(), QStringLiteral("SGI - Silicon Graphics"));
