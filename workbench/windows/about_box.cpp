@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 
@@ -47,6 +48,13 @@ void fAbout::cmdOK_Click() {
 
 void fAbout::Image1_DblClick() {
     accept();
+}
+
+void fAbout::paintEvent(QPaintEvent* e) {
+    QDialog::paintEvent(e);
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::Shadow));
+    p.drawRect(rect().adjusted(0, 0, -1, -1)); // QRect's right and bottom are inclusive
 }
 
 } // namespace tl

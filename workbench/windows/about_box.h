@@ -22,6 +22,11 @@ public:
 
     void cmdOK_Click();
     void Image1_DblClick();
+
+protected:
+    // The window's fixed border, which the window manager does not draw for a box without a
+    // title bar.
+    void paintEvent(QPaintEvent* e) override;
 };
 
 } // namespace tl
