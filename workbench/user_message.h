@@ -1,11 +1,11 @@
 #pragma once
 // A message the workbench asks its window to show in a modal message box. The classes below the
 // windows return these instead of showing anything, so tests read what the user would see.
+#include "platform/qt/message_box.h"
+
 #include <string>
 
 namespace tl {
-
-enum class MessageIcon { Information, Exclamation, Critical };
 
 struct UserMessage {
     std::string text;
