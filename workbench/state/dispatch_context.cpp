@@ -2,14 +2,16 @@
 
 namespace tl {
 
-catalogue::DispatchContext previewContext(const WorkbenchState& state, const LiveControls& live) {
-    const WorkingPicture& wp = state.picture;
+namespace {
+
+catalogue::DispatchContext context(const WorkingPicture& picture, const ParameterFields& fields,
+                                   const PickFields& pick, const LiveControls& live) {
     return catalogue::DispatchContext{
-        .fields = state.params,
-        .PickX = state.pick.PickX,
-        .PickY = state.pick.PickY,
-        .PictureWidth = wp.PictureWidth,
-        .PictureHeight = wp.PictureHeight,
+        .fields = fields,
+        .PickX = pick.PickX,
+        .PickY = pick.PickY,
+        .PictureWidth = picture.PictureWidth,
+        .PictureHeight = picture.PictureHeight,
         .FlareWidth = live.previewBox.width,
         .FlareHeight = live.previewBox.height,
         .swap = live.swap,
@@ -18,12 +20,18 @@ catalogue::DispatchContext previewContext(const WorkbenchState& state, const Liv
     };
 }
 
-catalogue::DispatchContext stepContext(const WorkbenchState& state,
-                                       const catalogue::SwapFlags& swap) {
+} // namespace
+
+catalogue::DispatchContext previewContext(const WorkbenchState& state, const LiveControls& live) {
+    return context(state.picture, state.params, state.pick, live);
+}
+
+catalogue::DispatchContext stepContext(const WorkingPicture& picture, const ParameterFields& fields,
+                                       const PickFields& pick, const catalogue::SwapFlags& swap) {
     // The picture stands in for the preview box; a step never reads the rotation panel.
-    const WorkingPicture& wp = state.picture;
-    return previewContext(
-        state, LiveControls{.swap = swap, .previewBox = {wp.PictureWidth, wp.PictureHeight}});
+    return context(
+        picture, fields, pick,
+        LiveControls{.swap = swap, .previewBox = {picture.PictureWidth, picture.PictureHeight}});
 }
 
 } // namespace tl

@@ -20,9 +20,9 @@ struct LiveControls {
 
 catalogue::DispatchContext previewContext(const WorkbenchState& state, const LiveControls& live);
 
-// For a stored step, with the pick point ApplyFunction has just set and Swap RGB's flags from
-// its check boxes as they stand.
-catalogue::DispatchContext stepContext(const WorkbenchState& state,
-                                       const catalogue::SwapFlags& swap);
+// For a stored step: the step's own fields and pick point (taken before the pending events, so
+// nothing that runs there changes what the step applies) and Swap RGB's flags for the step.
+catalogue::DispatchContext stepContext(const WorkingPicture& picture, const ParameterFields& fields,
+                                       const PickFields& pick, const catalogue::SwapFlags& swap);
 
 } // namespace tl

@@ -38,7 +38,7 @@ TEST_F(DispatchContexts, ThePreviewMeasuresFlareAgainstItsBox) {
 
 TEST_F(DispatchContexts, AStepMeasuresFlareAgainstThePicture) {
     const catalogue::SwapFlags swap{.bInv = true, .rKill = true};
-    const auto ctx = stepContext(state, swap);
+    const auto ctx = stepContext(state.picture, state.params, state.pick, swap);
     EXPECT_EQ(recorded(36, ctx), (Call{"Light", {0.5f, 0.5f, 0.05f, 250, 10}}));
     EXPECT_EQ(recorded(27, ctx), (Call{"LENS", {0.5f, 0.5f, 0.05f, 250}}));
     EXPECT_EQ(recorded(26, ctx),
