@@ -158,7 +158,8 @@ bool cBitRegion::takeSelectionFrom(std::vector<int32_t> words) {
 void cBitRegion::RebuildScaledRegion(float zoom) {
     if (!SelectionRegion) return;
     ScaledRegionData = RegionData;
-    if (zoom > 0.0f)
+    const bool unscaled = zoom == 1.0f || !(zoom > 0.0f);
+    if (!unscaled)
         for (size_t i = 4; i < ScaledRegionData.size(); ++i)
             if (auto v = toInt32(double(ScaledRegionData[i]) * double(zoom)))
                 ScaledRegionData[i] = *v;
@@ -166,7 +167,10 @@ void cBitRegion::RebuildScaledRegion(float zoom) {
         DeleteObject(ScaledRegion);
         ScaledRegion = 0;
     }
-    ScaledRegion = regionFromWords(ScaledRegionData);
+    // Unscaled, the words are the selection's own: its region is copied, not built again.
+    const tl::Region* selection = regionOf(SelectionRegion);
+    ScaledRegion =
+        unscaled && selection ? createRegion(*selection) : regionFromWords(ScaledRegionData);
 }
 
 void cBitRegion::setZoomFactor(float Factor) {

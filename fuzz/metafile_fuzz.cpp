@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the metafile renderer: the first byte picks WMF or EMF, the rest is
 // the metafile. Then plays a metafile that rendered into a small painter, as the user-interface
-// components do. A short time budget ends a slow metafile well before libFuzzer's own limit.
+// components do.
 #include "platform/qt/metafile.h"
+#include "qt_fuzz.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <cstdint>
@@ -11,9 +11,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QGuiApplication app(*argc, *argv); // fonts for the text of metafiles
-    tl::setMetafileTimeBudgetForTests(std::chrono::milliseconds(2000));
+    tl::fuzz::initQtFuzz(argc, argv);
     return 0;
 }
 

@@ -1,18 +1,14 @@
 // Feeds arbitrary bytes to the Qt picture loader: GIF, BMP, WMF and EMF, told apart by their
-// bytes as for a file. Metafiles get a short time budget, so a slow one ends as a failure well
-// before libFuzzer's own limit.
-#include "platform/qt/metafile.h"
+// bytes as for a file.
 #include "platform/qt/picture_loader.h"
+#include "qt_fuzz.h"
 
-#include <QGuiApplication>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QGuiApplication app(*argc, *argv); // fonts for the text of metafiles
-    tl::setMetafileTimeBudgetForTests(std::chrono::milliseconds(2000));
+    tl::fuzz::initQtFuzz(argc, argv);
     return 0;
 }
 

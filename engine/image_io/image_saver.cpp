@@ -83,6 +83,9 @@ bool encodeJpeg(const Bitmap32& image, int flags, Bytes& out, std::string& reaso
 
 SaveResult SaveImageFile(const PictureBox& box, const std::string& extension,
                          const std::string& path, bool overwrite, int16_t position) {
+    // An existing file with overwriting off: no library is even started.
+    if (!overwrite && FileExists(path)) return {SaveStatus::Skipped, "The file exists"};
+
     const bool devil = IsDevilOutputExtension(extension);
     const bool grey = extension == "pgm" || extension == "pbm";
     const bool gif = extension == "gif" && position >= 0 && position <= 2;
@@ -92,8 +95,6 @@ SaveResult SaveImageFile(const PictureBox& box, const std::string& extension,
     } else if (!devil && !grey) {
         return failed("The extension is not an output format");
     }
-    // An existing file with overwriting off: no library is even started.
-    if (!overwrite && FileExists(path)) return {SaveStatus::Skipped, "The file exists"};
 
     // The whole file is made in memory first: the libraries' own writes are not checked, ours
     // are, and the old file is replaced only by a complete, synced new one.

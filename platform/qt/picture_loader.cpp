@@ -4,6 +4,7 @@
 #include "platform/qt/metafile.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 
@@ -85,7 +86,8 @@ PicturePtr LoadPictureFromBytes(const std::vector<uint8_t>& bytes, std::string* 
 
 PicturePtr LoadPicture(const QString& path, std::string* reason) {
     // Never more than the cap, and never from a FIFO or a device, which could block or flood.
-    const ReadResult file = readRegularFile(path.toStdString(), kMaxPictureFileBytes);
+    const ReadResult file =
+        readRegularFile(QFile::encodeName(path).toStdString(), kMaxPictureFileBytes);
     if (!file.ok) {
         say(reason, file.reason);
         return {};
