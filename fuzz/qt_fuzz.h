@@ -8,6 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 
+// fontconfig keeps the caches Qt's font database fills until the process ends; they are no
+// leak of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 namespace tl::fuzz {
 
 inline void initQtFuzz(int* argc, char*** argv) {
