@@ -1,5 +1,4 @@
 #include "engine/bit_region.h"
-#include "platform/core/file_io.h"
 #include "tests/support/small_disk.h"
 
 #include <filesystem>
