@@ -285,7 +285,22 @@ std::optional<QByteArray> wmfToSvg(const std::vector<uint8_t>& bytes, Clock::tim
 // The EMF as an SVG document. The converter cannot be stopped: the record cap bounds its work.
 std::optional<QByteArray> emfToSvg(const std::vector<uint8_t>& bytes, std::string* reason) {
     if (!checkEmf(bytes, reason)) return std::nullopt;
-    std::vector<char> copy(bytes.begin(), bytes.end());
+    std::vector<uint8_t> fixed = bytes;
+    // The converter trusts the header: it reads the description and the pixel format where the
+    // header says, scanning for a terminator when a length is 0. A block that does not lie
+    // within the header record is dropped, and the file's size is the real one.
+    const uint32_t headerSize = u32(fixed, 4);
+    auto keepInsideHeader = [&](std::size_t countAt, std::size_t offsetAt, uint64_t unit) {
+        const uint64_t count = u32(fixed, countAt), offset = u32(fixed, offsetAt);
+        if (count == 0 || offset < 88 || offset + count * unit > headerSize) {
+            putU32(fixed, countAt, 0);
+            putU32(fixed, offsetAt, 0);
+        }
+    };
+    keepInsideHeader(60, 64, 2);                        // description, in UTF-16 characters
+    if (headerSize >= 100) keepInsideHeader(88, 92, 1); // pixel format
+    putU32(fixed, 48, uint32_t(fixed.size()));
+    std::vector<char> copy(fixed.begin(), fixed.end());
     char* out = nullptr;
     size_t outLen = 0;
     char ns[] = "";

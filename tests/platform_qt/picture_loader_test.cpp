@@ -241,6 +241,23 @@ TEST(PictureLoader, AWmfHeaderClaimingHugeSizesIsReadAtItsRealSize) {
     EXPECT_EQ(at(pic, 30, 10), (Px{255, 255, 255}));
 }
 
+TEST(PictureLoader, AnEmfHeaderPointingOutsideItselfIsReadSafely) {
+    // The description (a count of UTF-16 characters at 60 and an offset at 64) reaching far past
+    // the file, or given no length where no terminator follows before the end of the file.
+    auto put = [](std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
+    std::vector<uint8_t> far = greenHalfEmf(), open = greenHalfEmf();
+    put(far, 60, 0x40000000);
+    put(far, 64, 88);
+    put(open, open.size() - 4, 0xFFFFFFFF); // the end record's last field
+    put(open, 60, 0);
+    put(open, 64, uint32_t(open.size() - 4));
+    for (const auto* bytes : {&far, &open}) {
+        const PicturePtr pic = LoadPictureFromBytes(*bytes);
+        ASSERT_TRUE(pic);
+        EXPECT_EQ(at(pic, 5, 5), (Px{0, 255, 0}));
+    }
+}
+
 TEST(PictureLoader, MetafilesOfTooManyRecordsAreRefusedWithAReason) {
     Bytes saves; // one more record than the cap: SaveDC, three words each
     for (size_t i = 0; i <= kMaxMetafileRecords; ++i) saves.u32(3).u16(0x001E);
