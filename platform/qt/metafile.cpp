@@ -39,6 +39,9 @@ void say(std::string* reason, const char* text) {
 
 constexpr const char* kTooManyRecords = "The metafile has too many records";
 constexpr const char* kTooSlow = "The metafile takes too long to draw";
+constexpr const char* kTooComplex = "The metafile is too complex to draw";
+// The SVG document of a metafile, which Qt SVG parses in one go: about a second's work.
+constexpr std::size_t kMaxSvgBytes = std::size_t(32) << 20;
 constexpr const char* kNoFonts =
     "libwmf finds no fonts to draw with (the Debian package fonts-urw-base35 is missing)";
 
@@ -360,12 +363,28 @@ std::optional<QSize> emfPixelSize(const std::vector<uint8_t>& bytes, std::string
 
 std::optional<QImage> renderMetafile(const std::vector<uint8_t>& bytes, PictureKind kind,
                                      std::string& reason) {
+    // One deadline for every stage. The converters and Qt SVG's parser cannot be stopped
+    // part-way: the record cap and the document cap bound them, and the deadline is looked at
+    // between the stages, while libwmf plays and while Qt SVG draws.
     const Clock::time_point deadline = deadlineFromNow();
-    const auto own =
-        kind == PictureKind::Metafile ? wmfPixelSize(bytes, &reason) : emfPixelSize(bytes, &reason);
+    std::optional<QSize> own;
+    if (kind == PictureKind::Metafile) {
+        const auto lay = checkWmf(bytes, &reason);
+        if (lay) own = wmfSize(*lay, bytes, deadline, &reason);
+    } else {
+        own = emfPixelSize(bytes, &reason);
+    }
     if (!own) return std::nullopt;
     const auto svg = toSvg(bytes, kind, deadline, &reason);
     if (!svg) return std::nullopt;
+    if (svg->size() > qsizetype(kMaxSvgBytes)) {
+        reason = kTooComplex;
+        return std::nullopt;
+    }
+    if (Clock::now() >= deadline) {
+        reason = kTooSlow;
+        return std::nullopt;
+    }
     const auto renderer = svgRenderer(*svg, &reason);
     if (!renderer) return std::nullopt;
     if (Clock::now() >= deadline) {

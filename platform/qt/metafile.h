@@ -20,7 +20,7 @@ namespace tl {
 // The longer side of a loaded metafile's rendering; a larger picture is scaled down to it.
 constexpr int32_t kMaxMetafileRenderSide = 8192;
 // A metafile of more records than this is refused.
-constexpr std::size_t kMaxMetafileRecords = 1000000;
+constexpr std::size_t kMaxMetafileRecords = 250000;
 // What reading, converting and drawing one metafile may take.
 constexpr std::chrono::milliseconds kMetafileTimeBudget{10000};
 
@@ -31,7 +31,8 @@ std::optional<QSize> emfPixelSize(const std::vector<uint8_t>& bytes, std::string
 
 // The metafile (kind Metafile or EnhMetafile) drawn on white at its own size, scaled down so
 // that its longer side is at most kMaxMetafileRenderSide. Nothing, with the reason, when it is
-// unreadable, has too many records or takes longer than the time budget.
+// unreadable, has too many records, makes too large a drawing for Qt SVG, or takes longer than
+// the time budget.
 std::optional<QImage> renderMetafile(const std::vector<uint8_t>& bytes, PictureKind kind,
                                      std::string& reason);
 
