@@ -5,6 +5,7 @@
 // bytes instead. road() says which was taken.
 #include "platform/core/file_io.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -24,6 +25,7 @@ public:
         mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
                            ("size=" + std::to_string(kBytes)).c_str()) == 0;
         if (!mounted_) setWriteLimitForTests(kBytes / 2); // one page is left for an old file
+        std::printf("[          ] the disk fills up through %s\n", road());
     }
     ~SmallDisk() {
         setWriteLimitForTests(std::nullopt);
