@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace tl {
@@ -38,9 +38,6 @@ public:
         }
         ::operator delete[](p);
     }
-    ~BufferPool() {
-        for (auto& b : free_) ::operator delete[](b.ptr);
-    }
 
 private:
     static constexpr size_t kMaxHeld = size_t(256) << 20;
@@ -54,9 +51,18 @@ private:
     size_t held_ = 0;
 };
 
+// Storage whose value is never destroyed.
+template <class T> union Immortal {
+    T value;
+    Immortal() : value() {}
+    ~Immortal() {}
+};
+
+// Never destroyed: a pixel array in static storage may hand its buffer back after every other
+// static object is gone. The buffers it still holds at exit go back to the system with the process.
 BufferPool& pool() {
-    static BufferPool p;
-    return p;
+    static Immortal<BufferPool> p;
+    return p.value;
 }
 
 } // namespace
@@ -77,7 +83,9 @@ void PixelArray::allocate(int32_t width, int32_t height, bool zero) {
     data_ = std::unique_ptr<uint8_t[], PixelPoolDeleter>(p, PixelPoolDeleter{size});
 }
 
-PixelArray::PixelArray(int32_t width, int32_t height) { allocate(width, height, true); }
+PixelArray::PixelArray(int32_t width, int32_t height) {
+    allocate(width, height, true);
+}
 
 PixelArray::PixelArray(const PixelArray& other) : width_(other.width_), height_(other.height_) {
     if (other.data_) {
@@ -93,8 +101,7 @@ PixelArray& PixelArray::operator=(const PixelArray& other) {
         width_ = height_ = 0;
         return *this;
     }
-    if (!data_ || byteSize() != other.byteSize())
-        allocate(other.width_, other.height_, false);
+    if (!data_ || byteSize() != other.byteSize()) allocate(other.width_, other.height_, false);
     width_ = other.width_;
     height_ = other.height_;
     std::memcpy(data_.get(), other.data_.get(), byteSize());

@@ -28,7 +28,8 @@ bool PtInRegion(HRGN h, int32_t x, int32_t y);
 // With no buffer: the size in bytes. With a buffer of at least that size: fills it and returns
 // the size. Otherwise 0.
 uint32_t GetRegionData(HRGN h, uint32_t size, uint8_t* buffer);
-// Builds a region from a data block of `size` bytes; 0 when the block is not a region block.
+// Builds a region from a data block of `size` bytes; 0 when the block is not a region block, or
+// when its rectangles are out of band order and too many to unite in a fraction of a second.
 HRGN ExtCreateRegion(uint32_t size, const uint8_t* data);
 
 // The region behind a handle, or nullptr. Valid until the handle is deleted or changed.

@@ -1,7 +1,10 @@
 #include "engine/bit_filter.h"
 #include "engine_test_util.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tl {
 
@@ -70,6 +73,28 @@ TEST(PixelArray, CopiesAreIndependentValues) {
     EXPECT_EQ(empty.byteSize(), size_t(4 * 4 * 4));
     EXPECT_FALSE(PixelArray::fits(1 << 20, 1 << 20));
     EXPECT_THROW(PixelArray(-1 + (1 << 30), 2), std::length_error);
+}
+
+TEST(PixelArray, AnArrayInStaticStorageOutlivesThePool) {
+    if (std::getenv("TL_STATIC_ARRAY_EXIT")) {
+        // The fresh process: an array made before the buffer pool is first used is destroyed
+        // after every static object made later, and still hands its buffer back on the way out.
+        static PixelArray held;
+        { const PixelArray released(3, 3); } // the pool now exists and keeps one buffer
+        held = PixelArray(5, 5);
+        std::exit(0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("TL_STATIC_ARRAY_EXIT", "1", 1);
+        ::execl("/proc/self/exe", "engine_tests",
+                "--gtest_filter=PixelArray.AnArrayInStaticStorageOutlivesThePool", nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(Frame, BitsSetterGetterAndSizes) {
