@@ -33,7 +33,8 @@ void SyncSliderWithText(luxSlider& slider, QLineEdit& txt);
 bool SyncScrollWithText(QLineEdit& txt, QScrollBar& bar);
 
 // Runs DigitsOnlyKey on every character typed into a line edit and drops the refused ones.
-// Keys that type nothing (arrows, Home, Delete) pass. Parented to the line edit.
+// Keys that type nothing (arrows, Home, Delete) pass, and so do the keys the window handles
+// (Enter, Esc, Tab, Shift+Tab). Parented to the line edit.
 class DigitsOnlyFilter : public QObject {
     Q_OBJECT
 public:
