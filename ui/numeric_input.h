@@ -11,7 +11,7 @@ namespace tl {
 
 class luxSlider;
 
-// The number at the start of a text, read as the runtime did: blanks, tabs and line feeds are
+// The number at the start of a text, as every number box reads it: blanks, tabs and line feeds are
 // ignored anywhere; then an optional sign, decimal digits with at most one '.', and an optional
 // exponent (E or D, a sign, digits); "&H" and "&O" start a hexadecimal or octal whole number.
 // Reading stops at the first character that does not fit; a text without a number gives 0.

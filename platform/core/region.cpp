@@ -5,18 +5,24 @@
 namespace tl {
 namespace {
 
-// Coordinates are kept within the range the original platform accepted.
+// An offset that would take a region beyond this is refused, so its coordinates, their
+// differences and any later offset stay well inside 32 bits.
 constexpr int64_t kCoordLimit = int64_t(1) << 27;
 
 const std::vector<int32_t> kNoSpans;
 
 bool opResult(RegionOp op, bool a, bool b) {
     switch (op) {
-    case RegionOp::And: return a && b;
-    case RegionOp::Or: return a || b;
-    case RegionOp::Xor: return a != b;
-    case RegionOp::Diff: return a && !b;
-    case RegionOp::Copy: return a;
+    case RegionOp::And:
+        return a && b;
+    case RegionOp::Or:
+        return a || b;
+    case RegionOp::Xor:
+        return a != b;
+    case RegionOp::Diff:
+        return a && !b;
+    case RegionOp::Copy:
+        return a;
     }
     return false;
 }
@@ -69,8 +75,8 @@ const std::vector<int32_t>& spansAt(const std::vector<RegionBand>& bands, size_t
 } // namespace
 
 Region Region::fromRect(const Rect& r0) {
-    Rect r{std::min(r0.left, r0.right), std::min(r0.top, r0.bottom),
-           std::max(r0.left, r0.right), std::max(r0.top, r0.bottom)};
+    Rect r{std::min(r0.left, r0.right), std::min(r0.top, r0.bottom), std::max(r0.left, r0.right),
+           std::max(r0.top, r0.bottom)};
     Region g;
     if (!IsRectEmpty(r)) g.bands_.push_back({r.top, r.bottom, {r.left, r.right}});
     return g;

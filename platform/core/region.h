@@ -1,7 +1,8 @@
 #pragma once
-// Regions as the original platform kept them: rectangles in top-to-bottom bands, each band a
-// sorted list of disjoint, non-touching x spans, vertically equal neighbours merged. Shapes
-// therefore come out as the same rectangles, in the same order, as the original produced.
+// Regions as rectangles in top-to-bottom bands, each band a sorted list of disjoint,
+// non-touching x spans, vertically equal neighbours merged. One shape therefore always comes out
+// as the same rectangles in the same order, however it was built, and its region file as the
+// same bytes.
 #include "platform/core/rect.h"
 
 #include <cstddef>
@@ -11,8 +12,8 @@
 namespace tl {
 
 struct RegionBand {
-    int32_t top = 0, bottom = 0;  // rows top .. bottom-1
-    std::vector<int32_t> spans;    // x0, x1 pairs: columns x0 .. x1-1
+    int32_t top = 0, bottom = 0; // rows top .. bottom-1
+    std::vector<int32_t> spans;  // x0, x1 pairs: columns x0 .. x1-1
     friend bool operator==(const RegionBand&, const RegionBand&) = default;
 };
 
