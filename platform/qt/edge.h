@@ -1,7 +1,7 @@
 #pragma once
-// Three-dimensional edges around buttons and wells, pinned to the pixel: an outer
-// and an inner one-pixel border, each light on the top-left and dark on the bottom-right (or the
-// reverse), drawn pixel-exact with filled one-pixel rectangles.
+// Three-dimensional edges around buttons and wells: an outer and an inner one-pixel border, each
+// light on the top-left and dark on the bottom-right (or the reverse), drawn pixel-exact with
+// filled one-pixel rectangles.
 #include "platform/core/rect.h"
 
 #include <QPainter>

@@ -161,7 +161,7 @@ QPainter::CompositionMode compositionFor(int32_t rop2) {
     }
 }
 
-// Wide pens and curves go through QPainter: nothing pins their pixels, so its are good enough.
+// Wide pens and curves go through QPainter: no picture pins their pixels, so QPainter's serve.
 void preparePainter(QPainter& p, const DeviceContext& dc) {
     const Rect b = dc.drawBounds();
     p.setClipRect(QRect(b.left, b.top, b.right - b.left, b.bottom - b.top));
