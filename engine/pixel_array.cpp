@@ -1,6 +1,7 @@
 #include "engine/pixel_array.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -138,6 +139,23 @@ void InitBitsHeader(BITMAPBITS& rec, int32_t width, int32_t height) {
     rec.Header = BITMAPINFOHEADER{};
     rec.Header.biWidth = width;
     rec.Header.biHeight = -height;
+}
+
+bool BitsToDIB(BITMAPBITS& rec, const PixelArray& px, int32_t width, int32_t height) {
+    const int64_t bitmapWidth = int64_t(width) + 4, bitmapHeight = int64_t(height) + 4;
+    if (bitmapWidth > INT32_MAX || bitmapHeight > INT32_MAX) return false;
+    rec.Header = BITMAPINFOHEADER{};
+    rec.Header.biWidth = int32_t(bitmapWidth);
+    rec.Header.biHeight = int32_t(-bitmapHeight);
+    if (px.isNull()) {
+        rec.width = rec.height = 0;
+        rec.Bits.clear();
+        return true;
+    }
+    rec.width = px.width() + 4;
+    rec.height = px.height() + 4;
+    rec.Bits.assign(px.data(), px.data() + px.byteSize());
+    return true;
 }
 
 void copyRowsIntoBordered(const uint8_t* rows, int32_t width, int32_t height, PixelArray& dst) {

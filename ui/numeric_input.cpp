@@ -171,8 +171,18 @@ void DigitsOnlyFilter::install(QLineEdit& txt) {
 bool DigitsOnlyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
-    // Enter types nothing into a line edit; leave it to the window's default button.
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) return false;
+    // Keys the window handles itself never reach the box as typed characters: Enter and Esc
+    // press the default and the cancel button, Tab and Shift+Tab move the focus.
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return false;
+    default:
+        break;
+    }
     int code = -1;
     if (key->key() == Qt::Key_Backspace) {
         code = 8;

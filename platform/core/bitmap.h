@@ -1,6 +1,6 @@
 #pragma once
-// Device-independent bitmaps of the original platform, as the engine needs them: an owned
-// 32-bit top-down bitmap, the 40-byte bitmap header, and GetDIBits over them.
+// Device-independent bitmaps as the engine needs them: an owned 32-bit top-down bitmap, the
+// 40-byte bitmap header, and GetDIBits over them.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

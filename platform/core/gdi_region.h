@@ -1,5 +1,5 @@
 #pragma once
-// Region handles as the original platform's graphics interface offered them. A handle is a small
+// Region handles, as the engine and the workbench pass regions to each other. A handle is a small
 // integer id in one store; ids are never reused, so a deleted handle stays invalid. An unknown or
 // deleted handle is "no region": point tests are false and the box is empty.
 #include "platform/core/region.h"

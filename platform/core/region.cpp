@@ -5,7 +5,8 @@
 namespace tl {
 namespace {
 
-// Coordinates are kept within the range the original platform accepted.
+// An offset that would take a region beyond this is refused, so its coordinates, their
+// differences and any later offset stay well inside 32 bits.
 constexpr int64_t kCoordLimit = int64_t(1) << 27;
 
 const std::vector<int32_t> kNoSpans;

@@ -1,7 +1,8 @@
 #pragma once
-// Regions as the original platform kept them: rectangles in top-to-bottom bands, each band a
-// sorted list of disjoint, non-touching x spans, vertically equal neighbours merged. Shapes
-// therefore come out as the same rectangles, in the same order, as the original produced.
+// Regions as rectangles in top-to-bottom bands, each band a sorted list of disjoint,
+// non-touching x spans, vertically equal neighbours merged. One shape therefore always comes out
+// as the same rectangles in the same order, however it was built, and its region file as the
+// same bytes.
 #include "platform/core/rect.h"
 
 #include <cstddef>
