@@ -26,7 +26,7 @@ QLabel* label(QWidget* parent, const QString& text, double leftTwips, double top
     l->setFont(designFont(l->font()));
     if (colour.isValid()) {
         QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, colour);
+        pal.setColor(l->foregroundRole(), colour); // ButtonText on the button-face page
         l->setPalette(pal);
     }
     l->move(pixelsOfTwips(leftTwips), pixelsOfTwips(topTwips));
@@ -54,6 +54,20 @@ FocusLineEdit* numberBox(QWidget* parent, const QRect& place) {
     t->setMaxLength(4);
     t->setGeometry(place);
     return t;
+}
+
+// Four style options one under the other, 1320 twips wide, the first chosen.
+std::array<QRadioButton*, 4> optionColumn(QWidget* frame,
+                                          const std::array<const char*, 4>& captions,
+                                          double leftTwips, double firstTopTwips,
+                                          double stepTwips) {
+    std::array<QRadioButton*, 4> options{};
+    for (size_t i = 0; i < options.size(); ++i)
+        options[i] = button<QRadioButton>(
+            frame, QString::fromLatin1(captions[i]),
+            twipsRect(leftTwips, firstTopTwips + stepTwips * double(i), 1320, 255));
+    options[0]->setChecked(true);
+    return options;
 }
 
 } // namespace
@@ -104,23 +118,13 @@ SpecialFrames::SpecialFrames(QWidget* column) {
 
     // Glass: the variant list sits beside the chosen style.
     FrmGlass = panelFrame(column, framePlace());
-    const QString glassCaption[4] = {QStringLiteral("Slanting"), QStringLiteral("Vertical"),
-                                     QStringLiteral("Horizontal"), QStringLiteral("Squary")};
-    for (size_t i = 0; i < 4; ++i)
-        oo[i] = button<QRadioButton>(FrmGlass, glassCaption[i],
-                                     twipsRect(120, 200 + 400 * double(i), 1320, 255));
-    oo[0]->setChecked(true);
+    oo = optionColumn(FrmGlass, {"Slanting", "Vertical", "Horizontal", "Squary"}, 120, 200, 400);
     cbo = new QComboBox(FrmGlass);
     cbo->setFont(designFont(cbo->font()));
     cbo->setGeometry(twipsRect(1440, 240, 1215, 315));
 
     FrmCurtain = panelFrame(column, framePlace());
-    const QString curtainCaption[4] = {QStringLiteral("Horizontal"), QStringLiteral("Vertical"),
-                                       QStringLiteral("Classy"), QStringLiteral("Whity")};
-    for (size_t i = 0; i < 4; ++i)
-        Curt[i] = button<QRadioButton>(FrmCurtain, curtainCaption[i],
-                                       twipsRect(360, 240 + 360 * double(i), 1320, 255));
-    Curt[0]->setChecked(true);
+    Curt = optionColumn(FrmCurtain, {"Horizontal", "Vertical", "Classy", "Whity"}, 360, 240, 360);
 
     // Resize: with keep proportions the height box gives way to a note.
     FrResize = panelFrame(column, framePlace());
@@ -133,6 +137,8 @@ SpecialFrames::SpecialFrames(QWidget* column) {
     txtHH->setFont(designFont(txtHH->font()));
     txtHH->setFrameStyle(QFrame::Box | QFrame::Plain);
     txtHH->setGeometry(twipsRect(720, 600, 1935, 285));
+    // Wide enough for its whole note in this font.
+    txtHH->resize(std::max(txtHH->width(), txtHH->sizeHint().width()), txtHH->height());
     chkKeepProportions =
         checkBox(FrResize, QStringLiteral("&Keep proportions"), twipsRect(720, 1080, 1935, 255), 1);
     chkInterpolate =
