@@ -155,14 +155,18 @@ void ParameterControls::readPanel(Prologue prologue) {
     }
 }
 
-LiveControls ParameterControls::liveControls(BoxSize previewBox) const {
+catalogue::SwapFlags ParameterControls::swapFlags() const {
     const auto set = [](const CheckBox* box) { return box->Value() != 0; };
+    return {set(frames_.chkInvt[0]), set(frames_.chkInvt[1]), set(frames_.chkInvt[2]),
+            set(frames_.chkKill[0]), set(frames_.chkKill[1]), set(frames_.chkKill[2])};
+}
+
+LiveControls ParameterControls::liveControls(BoxSize previewBox) const {
     LiveControls live;
-    live.swap = {set(frames_.chkInvt[0]), set(frames_.chkInvt[1]), set(frames_.chkInvt[2]),
-                 set(frames_.chkKill[0]), set(frames_.chkKill[1]), set(frames_.chkKill[2])};
+    live.swap = swapFlags();
     live.previewBox = previewBox;
     live.rotateDegrees = frames_.sbDegrees->Angle();
-    live.rotateAntialias = set(frames_.chkAntialiasing);
+    live.rotateAntialias = frames_.chkAntialiasing->Value() != 0;
     return live;
 }
 

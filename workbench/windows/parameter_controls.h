@@ -61,6 +61,8 @@ public:
     // The controls the engine call reads: Swap RGB's flags, the rotation panel and the size of
     // the live preview box.
     LiveControls liveControls(BoxSize previewBox) const;
+    // Swap RGB's invert and kill boxes as they stand; a stored Swap RGB step reads them too.
+    catalogue::SwapFlags swapFlags() const;
 
     // Entering a special frame takes its parameters from the controls as they stand, so the
     // preview shows what the frame shows.

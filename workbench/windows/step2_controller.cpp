@@ -2,7 +2,6 @@
 
 #include "platform/qt/pending_events.h"
 #include "platform/qt/picture_qt.h"
-#include "ui/colour_picker.h"
 #include "ui/lux_slider.h"
 #include "workbench/catalogue/function_tree.h"
 #include "workbench/state/live_preview.h"
@@ -18,7 +17,6 @@
 #include "workbench/windows/working_picture_box.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTreeWidget>
