@@ -1,13 +1,17 @@
-// The live preview of every FunctionId on the 200 x 174 sample picture: the dispatch and the
-// engine call, once with the panel's defaults and once with every slider at its maximum,
-// beside a plain copy of the same array.
+// The live preview of every FunctionId on the 200 x 174 sample picture: the dispatch, the
+// engine call and the paint into a shown 200 x 174 picture box, once with the panel's defaults
+// and once with every slider at its maximum, beside a plain copy of the same array and the
+// paint alone.
 #include "engine/bit_filter.h"
 #include "workbench/catalogue/dispatch_table.h"
 #include "workbench/catalogue/function_tree.h"
 #include "workbench/catalogue/panel_table.h"
 #include "workbench/state/live_preview.h"
 #include "workbench/state/sample_picture.h"
+#include "workbench/windows/picture_box.h"
+#include "workbench/windows/working_picture_box.h"
 
+#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <string>
@@ -44,6 +48,24 @@ std::unique_ptr<WorkbenchState> preparedState(int32_t id, bool maxima) {
     return s;
 }
 
+// The live preview box, shown on the offscreen platform so that its repaint really paints.
+PictureBoxControl& previewBox() {
+    static int argc = 1;
+    static char name[] = "tessaloom_bench";
+    static char* argv[] = {name, nullptr};
+    static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    static PictureBoxControl box;
+    static const bool shown = [] {
+        box.resize(200, 174);
+        box.show();
+        return true;
+    }();
+    (void)offscreen;
+    (void)shown;
+    return box;
+}
+
 void BM_ArrayCopy(benchmark::State& state) {
     const auto s = preparedState(0, false);
     const PixelArray& src = s->picture.cFilter.bitsRef();
@@ -60,11 +82,20 @@ void BM_Preview(benchmark::State& state, int32_t id, bool maxima) {
     live.rotateDegrees = maxima ? 45 : 30;
     live.rotateAntialias = maxima;
     const catalogue::DispatchContext ctx = previewContext(*s, live);
+    PictureBoxControl& box = previewBox();
     for (auto _ : state) {
-        auto result = catalogue::dispatch(s->picture.cFilter, id, ctx);
-        benchmark::DoNotOptimize(result);
+        if (auto result = catalogue::dispatch(s->picture.cFilter, id, ctx))
+            s->picture.PreviewBits = std::move(*result);
+        PaintPixelArray(box, s->picture.PreviewBits);
     }
 }
+
+void BM_Paint(benchmark::State& state) {
+    const auto s = preparedState(0, false);
+    PictureBoxControl& box = previewBox();
+    for (auto _ : state) PaintPixelArray(box, s->picture.PreviewBits);
+}
+BENCHMARK(BM_Paint)->Unit(benchmark::kMicrosecond);
 
 const bool registered = [] {
     for (int32_t id = 0; id < catalogue::kFunctionIdCount; ++id)

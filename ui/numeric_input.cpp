@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
@@ -113,6 +114,13 @@ double Val(const QString& text) {
         v = 0;
     }
     return negative ? -v : v;
+}
+
+std::optional<double> NumberOfText(const QString& text) {
+    static const QRegularExpression number(
+        QStringLiteral(R"(^ *[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eEdD][+-]?[0-9]+)? *$)"));
+    if (!number.match(text).hasMatch()) return std::nullopt;
+    return Val(text);
 }
 
 void DigitsOnlyKey(int16_t& keyAscii) {

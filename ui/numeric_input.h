@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace tl {
 
@@ -18,6 +19,12 @@ class luxSlider;
 // '.' is the decimal point whatever the locale; a number beyond the range of a double gives the
 // largest double of its sign.
 double Val(const QString& text);
+
+// The number a whole text stands for when the runtime converts it implicitly (a text box's text
+// stored in a number): blanks around it, an optional sign, decimal digits with at most one '.'
+// and an optional exponent. None for any other text, an empty one included: the store then
+// fails and its target keeps its value.
+std::optional<double> NumberOfText(const QString& text);
 
 // Keeps the character codes of the digits and of backspace; every other code becomes 0, so
 // that the text box drops the key.

@@ -80,6 +80,47 @@ void EnablePointPick(PickFields& pick, int32_t PictureWidth, int32_t PictureHeig
     pick.PickPixelY = toSingle(0.5 * PictureHeight);
 }
 
+std::optional<std::string> valueBoxText(int32_t value, std::string_view factorTag,
+                                        std::string_view format) {
+    double factor = 0;
+    const auto r = std::from_chars(factorTag.data(), factorTag.data() + factorTag.size(), factor);
+    if (r.ec != std::errc() || r.ptr != factorTag.data() + factorTag.size()) return std::nullopt;
+    const double shown = double(value) * factor;
+    const size_t point = format.find('.');
+    const int decimals = point == std::string_view::npos ? 0 : int(format.size() - point - 1);
+    if (decimals == 0) {
+        const auto whole = toInt32(shown);
+        if (!whole) return std::nullopt;
+        return std::to_string(*whole);
+    }
+    char buf[64];
+    const auto t = std::to_chars(buf, buf + sizeof buf, shown, std::chars_format::fixed, decimals);
+    if (t.ec != std::errc()) return std::nullopt;
+    return std::string(buf, t.ptr);
+}
+
+bool movePickPoint(PickFields& pick, float X, float Y, int32_t PictureWidth,
+                   int32_t PictureHeight) {
+    if (PictureWidth < 1 || PictureHeight < 1) return false;
+    if (X < 0) X = 0;
+    if (X > float(PictureWidth - 1)) X = float(PictureWidth - 1);
+    if (Y < 0) Y = 0;
+    if (Y > float(PictureHeight - 1)) Y = float(PictureHeight - 1);
+    pick.PickX = toSingle(double(X) / PictureWidth);
+    pick.PickY = toSingle(double(Y) / PictureHeight);
+    pick.PickPixelX = X;
+    pick.PickPixelY = Y;
+    return true;
+}
+
+std::optional<PixelPoint> pickMarkerCentre(const PickFields& pick, int32_t boxWidth,
+                                           int32_t boxHeight) {
+    const auto px = toInt32(double(boxWidth) * double(pick.PickX));
+    const auto py = toInt32(double(boxHeight) * double(pick.PickY));
+    if (!px || !py) return std::nullopt;
+    return PixelPoint{*px, *py};
+}
+
 std::optional<int32_t> previewColourAt(const PixelArray& PreviewBits, double x, double y) {
     const auto xi = toInt32(x), yi = toInt32(y);
     if (!xi || !yi || PreviewBits.isNull() || *xi < 0 || *yi < 0 || *xi >= PreviewBits.width() ||

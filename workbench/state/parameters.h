@@ -94,6 +94,31 @@ int32_t sliderRowTop(int32_t row, int32_t lastRow);
 // EnablePointPick: picking on at the picture's centre. The window starts the marker timer.
 void EnablePointPick(PickFields& pick, int32_t PictureWidth, int32_t PictureHeight);
 
+// The text of a slider row's value box: the slider value times the row's factor (the slider's
+// tag read as a number) in the row's display format, "0" for a whole number or "0.00" for two
+// decimals, rounded half to even. None when the tag is no number.
+std::optional<std::string> valueBoxText(int32_t value, std::string_view factorTag,
+                                        std::string_view format);
+
+// A press or a left drag on either preview box at (X, Y) in pixels of the box: the point is
+// clamped into the working picture, then becomes the pick point, relative to the picture
+// (PickX, PickY) and in pixels (PickPixelX, PickPixelY). A picture without pixels changes
+// nothing (false).
+bool movePickPoint(PickFields& pick, float X, float Y, int32_t PictureWidth, int32_t PictureHeight);
+
+struct PixelPoint {
+    int32_t x = 0, y = 0;
+    friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
+};
+// The centre of the pick cross on a box of the given size: the pick point scaled to the box and
+// rounded half to even.
+std::optional<PixelPoint> pickMarkerCentre(const PickFields& pick, int32_t boxWidth,
+                                           int32_t boxHeight);
+// The cross's colour at the next blink: black after red, red after anything else.
+constexpr int32_t nextMarkerColour(int32_t colour) {
+    return colour == 255 ? 0 : 255;
+}
+
 // The colour (0x00BBGGRR) of the preview result at a point in pixels, rounded half to even;
 // none outside the picture. Pick colours are read here, never from what the box shows, so the
 // marker drawn over the preview cannot end up as the colour.

@@ -31,6 +31,16 @@ template <class Engine> PixelArray RotatePreview(Engine& engine, int32_t degrees
     return antialias ? engine.RotateSmooth(degrees) : engine.ROTATE(degrees, true);
 }
 
+// The rotation panel's "+" and "-" buttons: the angle turned by `step` degrees (negative for
+// "-"), brought back within -180 to 180 by a whole turn, so 150 + 45 gives -165 and 90 + 90
+// gives 180.
+constexpr int32_t turnedAngle(int32_t degrees, int32_t step) {
+    const int64_t a = int64_t(degrees) + step;
+    if (a > 180) return int32_t((a + 180) % 360 - 180);
+    if (a < -180) return int32_t(180 - (180 - a) % 360);
+    return int32_t(a);
+}
+
 // RotatePicture: the step's angle Params(0), smooth when OptionFlag. PreviewBits and the
 // engine end holding the cut picture and the engine's mask its rectangle. A canvas that cannot
 // be held leaves the picture as it was (false).

@@ -9,6 +9,7 @@
 #include "workbench/product.h"
 #include "workbench/state/startup_config.h"
 #include "workbench/state/startup_config_file.h"
+#include "workbench/state/workbench_state.h"
 #include "workbench/windows/about_box.h"
 #include "workbench/windows/check_box.h"
 #include "workbench/windows/design_pictures.h"
@@ -18,6 +19,7 @@
 #include "workbench/windows/picture_box.h"
 #include "workbench/windows/status_bar.h"
 #include "workbench/windows/step1_page.h"
+#include "workbench/windows/step2_controller.h"
 #include "workbench/windows/step2_page.h"
 #include "workbench/windows/step3_page.h"
 #include "workbench/windows/step4_page.h"
@@ -75,8 +77,8 @@ fBatch::fBatch(const Services& services, StartupConfig& config, StartupConfigSto
       CD(services.fileDialogs), runModal([](QDialog& d) { d.exec(); }), services_(services),
       config_(config), store_(store) {
     buildDesign();
-    connectHandlers();
     Form_Initialize();
+    connectHandlers();
 }
 
 fBatch::~fBatch() = default;
@@ -137,6 +139,7 @@ void fBatch::buildDesign() {
 }
 
 void fBatch::connectHandlers() {
+    step2_ = std::make_unique<Step2Controller>(*Frame_step2, IL, *workbench_, services_);
     connect(sTab, &TabStrip::Click, this, guardedSlot([this] { sTab_Click(); }));
     connect(cmdHelp, &QPushButton::clicked, this, guardedSlot([this] { cmdHelp_Click(); }));
     connect(cmdOnline, &QPushButton::clicked, this, guardedSlot([this] { cmdOnline_Click(); }));
@@ -157,6 +160,7 @@ void fBatch::connectHandlers() {
 
 void fBatch::Form_Initialize() {
     // The engine objects cFilter and PreviewRegion come with the working picture.
+    workbench_ = std::make_unique<WorkbenchState>();
     // ExtractIcon fills iSmallFormat here once the image basket's type pictures are in.
 }
 
@@ -182,11 +186,13 @@ void fBatch::Form_Load() {
     p2.bs21->setSplitterPosition(config_.SplitBs21);
 
     // 2. The function tree is filled from the catalogue.
+    step2_->FillFunctionTree();
 
     // 3.
     p2.LSelectedFunctions->clear();
 
-    // 4. CurrentFunctionId becomes 5.
+    // 4.
+    workbench_->params.CurrentFunctionId = catalogue::kStartFunctionId;
 
     // 5. Folders. The tree is handed the source folder again with a separator appended,
     // whether it exists or not.
@@ -197,6 +203,7 @@ void fBatch::Form_Load() {
     p1.FT->SelectFolder(text(source + "/"));
 
     // 6. The sample picture in iOri becomes the engine's input, masked by its rectangle.
+    step2_->TakeSamplePicture();
 
     // 7. Settings into the controls; a value a control refuses leaves it as designed.
     Step3Page& p3 = *Frame_step3;
@@ -207,6 +214,7 @@ void fBatch::Form_Load() {
     p3.txtName->setText(text(config_.OutputName.trimmed()));
 
     // 8. The four group nodes of the function tree are expanded.
+    step2_->ExpandFunctionGroups();
 }
 
 void fBatch::Form_Unload() {

@@ -13,6 +13,7 @@
 #include <QSize>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QDialog;
@@ -26,12 +27,14 @@ class PictureBoxControl;
 class Splitter;
 class StatusBar;
 class Step1Page;
+class Step2Controller;
 class Step2Page;
 class Step3Page;
 class Step4Page;
 class TabStrip;
 struct StartupConfig;
 class StartupConfigStore;
+struct WorkbenchState;
 
 class fBatch : public QWidget {
     Q_OBJECT
@@ -92,6 +95,10 @@ public:
     std::function<void(QDialog&)> runModal;
 
     const Services& services() const { return services_; }
+    // The working picture, its engine and the parameter fields, for the window's life.
+    WorkbenchState& workbench() { return *workbench_; }
+    // The step 2 page at work: function tree, parameter panel, live preview, pick point.
+    Step2Controller& step2() { return *step2_; }
     StartupConfig& config() { return config_; }
 
 signals:
@@ -115,6 +122,8 @@ private:
     Services services_;
     StartupConfig& config_;
     StartupConfigStore& store_;
+    std::unique_ptr<WorkbenchState> workbench_; // made by Form_Initialize
+    std::unique_ptr<Step2Controller> step2_;
     std::optional<QSize> pendingOuter_; // set before the frame was known
     bool unloaded_ = false;
 };

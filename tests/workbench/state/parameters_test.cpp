@@ -122,6 +122,41 @@ TEST(PointPick, ColourComesFromThePreviewResultRoundedHalfToEven) {
     EXPECT_EQ(previewColourAt(PixelArray(), 0, 0), std::nullopt);
 }
 
+TEST(ValueBox, ShowsTheValueTimesTheFactorInTheRowsFormat) {
+    EXPECT_EQ(valueBoxText(-100, "1", "0"), "-100");
+    EXPECT_EQ(valueBoxText(5, "0.5", "0"), "2"); // 2.5 to the even neighbour
+    EXPECT_EQ(valueBoxText(7, "0.5", "0"), "4");
+    EXPECT_EQ(valueBoxText(3, "0.25", "0.00"), "0.75");
+    EXPECT_FALSE(valueBoxText(3, "", "0"));
+    EXPECT_FALSE(valueBoxText(3, "1x", "0"));
+}
+
+TEST(PointPick, APressIsClampedIntoThePicture) {
+    PickFields pick;
+    ASSERT_TRUE(movePickPoint(pick, 250.0f, 20.0f, 200, 174));
+    EXPECT_EQ(pick.PickX, 0.995f);
+    EXPECT_EQ(pick.PickY, float(20.0 / 174.0));
+    EXPECT_EQ(pick.PickPixelX, 199.0f);
+    ASSERT_TRUE(movePickPoint(pick, -4.5f, 300.0f, 200, 174));
+    EXPECT_EQ(pick.PickX, 0.0f);
+    EXPECT_EQ(pick.PickPixelY, 173.0f);
+    // A picture without pixels has no point to pick: nothing changes, nothing is divided by 0.
+    EXPECT_FALSE(movePickPoint(pick, 10.0f, 10.0f, 0, 174));
+    EXPECT_EQ(pick.PickPixelY, 173.0f);
+}
+
+TEST(PointPick, TheCrossSitsAtThePointOnTheBox) {
+    PickFields pick;
+    EnablePointPick(pick, 200, 174);
+    EXPECT_EQ(pickMarkerCentre(pick, 200, 174), (PixelPoint{100, 87}));
+    // Halves go to the even neighbour: 2.5 and 3.5 on boxes 5 and 7 wide.
+    EXPECT_EQ(pickMarkerCentre(pick, 5, 174)->x, 2);
+    EXPECT_EQ(pickMarkerCentre(pick, 7, 174)->x, 4);
+    EXPECT_EQ(nextMarkerColour(0), 255);
+    EXPECT_EQ(nextMarkerColour(255), 0);
+    EXPECT_EQ(nextMarkerColour(0x123456), 255);
+}
+
 TEST(SpecialFrames, EnteringTakesTheControlsAsTheyStand) {
     ParameterFields f;
     f.Params = {9, 9, 9};

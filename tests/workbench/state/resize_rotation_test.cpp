@@ -116,6 +116,16 @@ TEST(RotationGeometry, WorkedValuesForTheSamplePicture) {
     }
 }
 
+TEST(RotationButtons, TurnWithinAWholeTurnBothWays) {
+    const std::array<int32_t, 3> cases[] = {
+        {0, 90, 90},   {90, 90, 180},    {180, 90, -90},   {150, 45, -165}, {-150, -45, 165},
+        {0, -45, -45}, {-90, -90, -180}, {-180, -45, 135}, {180, 180, 0},   {-180, -180, 0},
+    };
+    for (const auto& [from, step, to] : cases)
+        EXPECT_EQ(turnedAngle(from, step), to) << from << " + " << step;
+    EXPECT_EQ(turnedAngle(INT32_MAX, 90), turnedAngle(INT32_MAX % 360, 90)); // no overflow
+}
+
 TEST(RotationGeometry, CanvasesThatCannotBeHeldAreRefused) {
     EXPECT_FALSE(rotationGeometry(0, 0, 30));
     EXPECT_FALSE(rotationGeometry(50000, 1, 30)); // 50000 squared passes 32 bits
