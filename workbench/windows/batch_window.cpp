@@ -12,11 +12,13 @@
 #include "workbench/windows/about_box.h"
 #include "workbench/windows/check_box.h"
 #include "workbench/windows/design_pictures.h"
-#include "workbench/windows/folder_tree_view.h"
+#include "workbench/windows/folder_tree.h"
 #include "workbench/windows/guarded.h"
+#include "workbench/windows/list_view.h"
 #include "workbench/windows/main_layout.h"
 #include "workbench/windows/picture_box.h"
 #include "workbench/windows/status_bar.h"
+#include "workbench/windows/step1_controller.h"
 #include "workbench/windows/step1_page.h"
 #include "workbench/windows/step2_page.h"
 #include "workbench/windows/step3_page.h"
@@ -24,6 +26,7 @@
 #include "workbench/windows/tab_strip.h"
 #include "workbench/windows/toolbar.h"
 #include "workbench/windows/twips.h"
+#include "workbench/windows/type_icons.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -121,7 +124,7 @@ void fBatch::buildDesign() {
     pb->resize(pb->width(), kProgressHeight);
     pb->hide();
 
-    lFormat = new QListWidget(this); // filled with the type-icon extensions by the basket
+    lFormat = new QListWidget(this); // filled with the type-icon extensions at creation
     lFormat->setSortingEnabled(true);
     lFormat->hide();
     p16 = new PictureBoxControl(this);
@@ -137,6 +140,8 @@ void fBatch::buildDesign() {
 }
 
 void fBatch::connectHandlers() {
+    step1_ = std::make_unique<Step1Controller>(*Frame_step1, *SB, iSmallFormat, iTab, CD, services_,
+                                               config_);
     connect(sTab, &TabStrip::Click, this, guardedSlot([this] { sTab_Click(); }));
     connect(cmdHelp, &QPushButton::clicked, this, guardedSlot([this] { cmdHelp_Click(); }));
     connect(cmdOnline, &QPushButton::clicked, this, guardedSlot([this] { cmdOnline_Click(); }));
@@ -157,7 +162,11 @@ void fBatch::connectHandlers() {
 
 void fBatch::Form_Initialize() {
     // The engine objects cFilter and PreviewRegion come with the working picture.
-    // ExtractIcon fills iSmallFormat here once the image basket's type pictures are in.
+    for (const auto& [extension, icon] : ExtractIcon()) {
+        const QString key = text(extension);
+        lFormat->addItem(key);
+        iSmallFormat.add(icon, key);
+    }
 }
 
 void fBatch::Form_Load() {
@@ -333,7 +342,7 @@ void fBatch::Form_Resize() {
     Frame_step4->Frame_command->move(L.frameCommandLeft, Frame_step4->Frame_command->y());
     place(pb, L.pb);
 
-    // FitPreview: the file preview is fitted into its pane again.
+    step1_->FitPreview();
 }
 
 void fBatch::placeStep1Lists() {
@@ -361,11 +370,11 @@ void fBatch::bs12_SplitComplete() {
 
 void fBatch::bs13_SplitComplete() {
     placeStep1Lists();
-    // FitPreview: the file preview is fitted into its pane again.
+    step1_->FitPreview();
 }
 
 void fBatch::bs14_SplitComplete() {
-    // FitPreview: the file preview is fitted into its pane again.
+    step1_->FitPreview();
 }
 
 void fBatch::bs21_SplitComplete() {

@@ -13,6 +13,7 @@
 #include <QSize>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QDialog;
@@ -25,6 +26,7 @@ namespace tl {
 class PictureBoxControl;
 class Splitter;
 class StatusBar;
+class Step1Controller;
 class Step1Page;
 class Step2Page;
 class Step3Page;
@@ -92,6 +94,8 @@ public:
     std::function<void(QDialog&)> runModal;
 
     const Services& services() const { return services_; }
+    // The step 1 page at work: folder list, image basket and file preview.
+    Step1Controller& step1() const { return *step1_; }
     StartupConfig& config() { return config_; }
 
 signals:
@@ -115,6 +119,7 @@ private:
     Services services_;
     StartupConfig& config_;
     StartupConfigStore& store_;
+    std::unique_ptr<Step1Controller> step1_;
     std::optional<QSize> pendingOuter_; // set before the frame was known
     bool unloaded_ = false;
 };
