@@ -23,8 +23,6 @@ public:
     void ShowPictureInfo(const std::string& path);
     void FitPreview();
 
-    const FilePreview& preview() const { return preview_; }
-
 private:
     // The copy as the source of every fit: reduced once to the screen when it is larger, so
     // that re-fitting while the window is resized stays quick for very large pictures.

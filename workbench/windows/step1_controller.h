@@ -56,7 +56,6 @@ public:
     const FolderList& folderList() const { return list_; }
     // The image basket: the batch run takes its files from Paths(), from the top down.
     const ImageBasket& basket() const { return basket_; }
-    const PreviewPane& previewPane() const { return pane_; }
 
     // Runs a drag of the folder list's rows: exec() unless replaced, so tests drop the rows
     // without a drag loop.
