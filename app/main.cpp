@@ -2,7 +2,6 @@
 // loads and shows the main window. The program ends when the main window closes, or when the
 // start-up window closes with no main window shown.
 #include "platform/qt/file_dialog.h"
-#include "platform/qt/folder_chooser.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/pending_events.h"
 #include "platform/qt/program_folder.h"
@@ -12,6 +11,7 @@
 #include "workbench/services.h"
 #include "workbench/state/startup_config.h"
 #include "workbench/state/startup_config_file.h"
+#include "workbench/windows/browse.h"
 #include "workbench/windows/splash_window.h"
 #include "workbench/windows/startup.h"
 #include "workbench/windows/startup_windows.h"
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     tl::QtShellService shell;
     tl::FileSingleCopyLock singleCopy(folder, tl::defaultLockFolder());
     tl::QtPendingEvents pendingEvents;
-    tl::QtFolderChooser folderChooser;
+    tl::BrowseFolderChooser folderChooser(messages);
     tl::fGradient colourPicker; // kept hidden between uses
     const tl::Services services{messages,      fileDialogs,   shell,        singleCopy,
                                 pendingEvents, folderChooser, colourPicker, folder};

@@ -19,8 +19,8 @@ namespace tl {
 inline constexpr std::size_t kPictureListRecordBytes = 150;
 // The largest list read; a longer file is refused rather than read into memory.
 inline constexpr std::size_t kMaxPictureListRecords = 1'000'000;
-// The open and save dialogs' one filter, as a Qt name filter.
-inline constexpr const char* kPictureListFilter = "Picture List(*.kipl)";
+// The open and save dialogs' one filter, as the common dialog takes it ("Description|pattern").
+inline constexpr const char* kPictureListFilter = "Picture List(*.kipl)|*.kipl";
 
 // The file's bytes for these paths. A path longer than a record is left out, never cut, and
 // named in `tooLong`.

@@ -13,11 +13,13 @@
 #include "workbench/windows/about_box.h"
 #include "workbench/windows/check_box.h"
 #include "workbench/windows/design_pictures.h"
-#include "workbench/windows/folder_tree_view.h"
+#include "workbench/windows/folder_tree.h"
 #include "workbench/windows/guarded.h"
+#include "workbench/windows/list_view.h"
 #include "workbench/windows/main_layout.h"
 #include "workbench/windows/picture_box.h"
 #include "workbench/windows/status_bar.h"
+#include "workbench/windows/step1_controller.h"
 #include "workbench/windows/step1_page.h"
 #include "workbench/windows/step2_controller.h"
 #include "workbench/windows/step2_page.h"
@@ -26,6 +28,7 @@
 #include "workbench/windows/tab_strip.h"
 #include "workbench/windows/toolbar.h"
 #include "workbench/windows/twips.h"
+#include "workbench/windows/type_icons.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -123,7 +126,7 @@ void fBatch::buildDesign() {
     pb->resize(pb->width(), kProgressHeight);
     pb->hide();
 
-    lFormat = new QListWidget(this); // filled with the type-icon extensions by the basket
+    lFormat = new QListWidget(this); // filled with the type-icon extensions at creation
     lFormat->setSortingEnabled(true);
     lFormat->hide();
     p16 = new PictureBoxControl(this);
@@ -140,6 +143,8 @@ void fBatch::buildDesign() {
 
 void fBatch::connectHandlers() {
     step2_ = std::make_unique<Step2Controller>(*Frame_step2, IL, *workbench_, services_);
+    step1_ = std::make_unique<Step1Controller>(*Frame_step1, *SB, iSmallFormat, iTab, CD, services_,
+                                               config_);
     connect(sTab, &TabStrip::Click, this, guardedSlot([this] { sTab_Click(); }));
     connect(cmdHelp, &QPushButton::clicked, this, guardedSlot([this] { cmdHelp_Click(); }));
     connect(cmdOnline, &QPushButton::clicked, this, guardedSlot([this] { cmdOnline_Click(); }));
@@ -161,7 +166,11 @@ void fBatch::connectHandlers() {
 void fBatch::Form_Initialize() {
     // The engine objects cFilter and PreviewRegion come with the working picture.
     workbench_ = std::make_unique<WorkbenchState>();
-    // ExtractIcon fills iSmallFormat here once the image basket's type pictures are in.
+    for (const auto& [extension, icon] : ExtractIcon()) {
+        const QString key = text(extension);
+        lFormat->addItem(key);
+        iSmallFormat.add(icon, key);
+    }
 }
 
 void fBatch::Form_Load() {
@@ -341,7 +350,7 @@ void fBatch::Form_Resize() {
     Frame_step4->Frame_command->move(L.frameCommandLeft, Frame_step4->Frame_command->y());
     place(pb, L.pb);
 
-    // FitPreview: the file preview is fitted into its pane again.
+    step1_->FitPreview();
 }
 
 void fBatch::placeStep1Lists() {
@@ -369,11 +378,11 @@ void fBatch::bs12_SplitComplete() {
 
 void fBatch::bs13_SplitComplete() {
     placeStep1Lists();
-    // FitPreview: the file preview is fitted into its pane again.
+    step1_->FitPreview();
 }
 
 void fBatch::bs14_SplitComplete() {
-    // FitPreview: the file preview is fitted into its pane again.
+    step1_->FitPreview();
 }
 
 void fBatch::bs21_SplitComplete() {

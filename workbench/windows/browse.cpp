@@ -3,6 +3,7 @@
 #include "platform/core/guarded.h"
 #include "workbench/windows/folder_tree.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -76,11 +77,20 @@ void fBrowse::reject() {
 }
 
 std::string ShowFolderChooser(QWidget* owner, const std::string& destinationText,
-                              MessageSink message) {
+                              MessageSink message, const RunModal& run) {
     fBrowse chooser(destinationText, std::move(message), owner);
     chooser.setWindowModality(Qt::ApplicationModal);
-    chooser.exec();
+    if (run)
+        run(chooser);
+    else
+        chooser.exec();
     return BrowsedFolder;
+}
+
+std::string BrowseFolderChooser::BrowseFolder(const std::string& current) {
+    return ShowFolderChooser(
+        QApplication::activeWindow(), current,
+        [this](const UserMessage& m) { ShowUserMessage(messages_, m); }, runModal);
 }
 
 } // namespace tl

@@ -4,9 +4,11 @@
 // result is `BrowsedFolder` (folder_choice.h): the chosen folder after Select, "" after Cancel,
 // Escape or a close by the window manager. Select is the default button (Enter); it is enabled
 // once the tree reports a folder and stays so. "Invalid Path" goes to the message sink.
+#include "platform/qt/folder_chooser.h"
 #include "workbench/windows/folder_choice.h"
 
 #include <QDialog>
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -46,8 +48,25 @@ private:
     QLabel* fileName_;
 };
 
-// Shows the chooser modally, centred on the owner, and returns BrowsedFolder once it closes.
+// Runs a modal window; tests pass their own to answer it without a modal loop.
+using RunModal = std::function<void(QDialog&)>;
+
+// Shows the chooser modally (through `run`, exec() by default), centred on the owner, and
+// returns BrowsedFolder once it closes.
 std::string ShowFolderChooser(QWidget* owner, const std::string& destinationText,
-                              MessageSink message);
+                              MessageSink message, const RunModal& run = {});
+
+// The program's folder chooser: fBrowse over the active window, its messages shown by the
+// message-box service.
+class BrowseFolderChooser : public FolderChooser {
+public:
+    explicit BrowseFolderChooser(MessageBoxService& messages) : messages_(messages) {}
+    std::string BrowseFolder(const std::string& current) override;
+
+    RunModal runModal; // exec() unless replaced
+
+private:
+    MessageBoxService& messages_;
+};
 
 } // namespace tl

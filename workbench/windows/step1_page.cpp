@@ -3,16 +3,15 @@
 #include "platform/qt/property_store.h"
 #include "ui/splitter.h"
 #include "workbench/windows/design_pictures.h"
-#include "workbench/windows/folder_tree_view.h"
+#include "workbench/windows/folder_tree.h"
+#include "workbench/windows/list_view.h"
 #include "workbench/windows/picture_box.h"
 #include "workbench/windows/toolbar.h"
 #include "workbench/windows/twips.h"
 
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTreeWidget>
 
 namespace tl {
 
@@ -28,17 +27,14 @@ Splitter* makeSplitter(QWidget* parent, int orientation) {
     return s;
 }
 
-QTreeWidget* makeListView(QWidget* parent, const QStringList& columns,
-                          const std::vector<int>& widthsTwips) {
-    auto* lv = new QTreeWidget(parent);
+ListView* makeListView(QWidget* parent, const QString& name, const QStringList& columns,
+                       const std::vector<int>& widthsTwips) {
+    auto* lv = new ListView(parent);
+    lv->setObjectName(name);
     lv->setColumnCount(int(columns.size()));
     lv->setHeaderLabels(columns);
     for (size_t i = 0; i < widthsTwips.size(); ++i)
         lv->setColumnWidth(int(i), pixelsOfTwips(widthsTwips[i]));
-    lv->setRootIsDecorated(false);
-    lv->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lv->setIconSize(QSize(16, 16));
-    lv->setUniformRowHeights(true);
     return lv;
 }
 
@@ -62,7 +58,7 @@ Step1Page::Step1Page(const ImageList& toolbarPictures, QWidget* parent) : QWidge
     using namespace toolbar_image;
 
     bs11 = makeSplitter(this, 0);
-    FT = new FolderTreeView(bs11);
+    FT = new FolderTree(bs11);
     bs12 = makeSplitter(bs11, 1);
     bs13 = makeSplitter(bs12, 0);
 
@@ -74,9 +70,11 @@ Step1Page::Step1Page(const ImageList& toolbarPictures, QWidget* parent) : QWidge
     TBFolder->setGeometry(0, 0, 300, Toolbar::kHeight);
     TBFolderCaption =
         TBFolder->addCaption(QStringLiteral("Images in Folder"), QRect(80, 4, 120, 19));
-    lvFolder = makeListView(
-        plvFolder, {QStringLiteral("File Name"), QStringLiteral("Size"), QStringLiteral("Type")},
-        {3000, 1440, 1440});
+    lvFolder =
+        makeListView(plvFolder, QStringLiteral("lvFolder"),
+                     {QStringLiteral("File Name"), QStringLiteral("Size"), QStringLiteral("Type")},
+                     {3000, 1440, 1440});
+    lvFolder->setDragSource(true);
 
     plvSelected = new QWidget(bs13);
     TBSelected = new Toolbar(plvSelected);
@@ -87,8 +85,10 @@ Step1Page::Step1Page(const ImageList& toolbarPictures, QWidget* parent) : QWidge
     TBSelected->setGeometry(0, 0, 300, Toolbar::kHeight);
     TBSelectedCaption =
         TBSelected->addCaption(QStringLiteral("Image Basket"), QRect(103, 4, 120, 19));
-    lvSelected = makeListView(
-        plvSelected, {QStringLiteral("File Name"), QStringLiteral("Parent Folder")}, {3000, 1440});
+    lvSelected =
+        makeListView(plvSelected, QStringLiteral("lvSelected"),
+                     {QStringLiteral("File Name"), QStringLiteral("Parent Folder")}, {3000, 1440});
+    lvSelected->setDropTarget(true);
 
     bs14 = makeSplitter(bs12, 0);
     Preview = new QWidget(bs14);
@@ -97,11 +97,6 @@ Step1Page::Step1Page(const ImageList& toolbarPictures, QWidget* parent) : QWidge
     PPreview->setAutoRedraw(true);
     PPreview->setGeometry(twipsRect(120, 120, 615, 615));
     PPreview->hide();
-    tPreview = new PictureBoxControl(bs14);
-    tPreview->setAutoRedraw(true);
-    tPreview->setAutoSize(true);
-    tPreview->resize(pixelsOfTwips(615), pixelsOfTwips(615));
-    tPreview->hide();
 
     // "&&" shows one ampersand.
     Frame_Preview = new QGroupBox(QStringLiteral("Image Preview && Description"), bs14);

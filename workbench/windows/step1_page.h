@@ -8,12 +8,12 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QTreeWidget;
 
 namespace tl {
 
-class FolderTreeView;
+class FolderTree;
 class ImageList;
+class ListView;
 class PictureBoxControl;
 class Splitter;
 class Toolbar;
@@ -24,21 +24,20 @@ public:
     Step1Page(const ImageList& toolbarPictures, QWidget* parent = nullptr);
 
     Splitter* bs11; // FT | bs12
-    FolderTreeView* FT;
+    FolderTree* FT;
     Splitter* bs12; // bs13 above bs14
     Splitter* bs13; // plvFolder | plvSelected
     QWidget* plvFolder;
     Toolbar* TBFolder;
     QLineEdit* TBFolderCaption;
-    QTreeWidget* lvFolder;
+    ListView* lvFolder; // drags its selected rows
     QWidget* plvSelected;
     Toolbar* TBSelected;
     QLineEdit* TBSelectedCaption;
-    QTreeWidget* lvSelected;
-    Splitter* bs14; // Preview | Frame_Preview
+    ListView* lvSelected; // takes the folder list's rows
+    Splitter* bs14;       // Preview | Frame_Preview
     QWidget* Preview;
     PictureBoxControl* PPreview;
-    PictureBoxControl* tPreview;
     QGroupBox* Frame_Preview;
     QLabel* LFileName;
     QLabel* LType;

@@ -3,8 +3,9 @@
 #include "../fakes.h"
 #include "ui/splitter.h"
 #include "workbench/windows/about_box.h"
+#include "workbench/windows/browse.h"
 #include "workbench/windows/check_box.h"
-#include "workbench/windows/folder_tree_view.h"
+#include "workbench/windows/folder_tree.h"
 #include "workbench/windows/status_bar.h"
 #include "workbench/windows/step1_page.h"
 #include "workbench/windows/step2_page.h"
@@ -221,6 +222,59 @@ TEST_F(BatchWindowTest, BrowseTakesOnlyAnExistingFolder) {
         QTest::mouseClick(p3().cmdBrowse, Qt::LeftButton);
         EXPECT_EQ(p3().txtDestination->text().toStdString(), c.expected);
     }
+}
+
+// The program's own chooser on the browse road, answered without a modal loop.
+TEST_F(BatchWindowTest, BrowseShowsTheChooserAndTakesItsFolder) {
+    const std::string chosen = root + "/Ziel é";
+    fs::create_directories(chosen);
+    BrowseFolderChooser chooser(fakes->messages);
+    const Services& f = fakes->services;
+    const Services withChooser{f.messages,      f.fileDialogs, f.shell,        f.singleCopy,
+                               f.pendingEvents, chooser,       f.colourPicker, f.programFolder};
+    fBatch browsing(withChooser, config, store);
+    QLineEdit& destination = *browsing.Frame_step3->txtDestination;
+    destination.setText(QStringLiteral(" /old "));
+
+    // Select, Cancel, then a folder that went away meanwhile and Escape.
+    enum class Answer { Select, Cancel, GoneThenEscape };
+    Answer answer = Answer::Select;
+    int shown = 0;
+    chooser.runModal = [&](QDialog& d) {
+        ++shown;
+        auto& b = dynamic_cast<fBrowse&>(d);
+        EXPECT_TRUE(d.isModal());
+        d.show();
+        if (answer == Answer::Cancel) {
+            EXPECT_EQ(b.fT().SelectedFolder().toStdString(), chosen); // opens at the box's folder
+            QTest::mouseClick(&b.cmdCancel(), Qt::LeftButton);
+            return;
+        }
+        const std::string target = answer == Answer::Select ? chosen : root + "/brief";
+        if (answer == Answer::GoneThenEscape) fs::create_directories(target);
+        ASSERT_TRUE(b.fT().SelectFolder(QString::fromStdString(target)));
+        if (answer == Answer::GoneThenEscape) fs::remove(target);
+        QTest::mouseClick(&b.cmdOK(), Qt::LeftButton);
+        if (answer == Answer::GoneThenEscape) {
+            EXPECT_TRUE(d.isVisible());
+            QTest::keyClick(&d, Qt::Key_Escape);
+        }
+        EXPECT_FALSE(d.isVisible());
+    };
+    QTest::mouseClick(browsing.Frame_step3->cmdBrowse, Qt::LeftButton);
+    EXPECT_EQ(destination.text().toStdString(), chosen);
+
+    answer = Answer::Cancel;
+    QTest::mouseClick(browsing.Frame_step3->cmdBrowse, Qt::LeftButton);
+    EXPECT_EQ(destination.text().toStdString(), chosen);
+    EXPECT_EQ(BrowsedFolder, "");
+
+    answer = Answer::GoneThenEscape;
+    destination.setText(QStringLiteral("kept"));
+    fakes->messages.expect(QStringLiteral("Invalid Path"), MessageIcon::Information);
+    QTest::mouseClick(browsing.Frame_step3->cmdBrowse, Qt::LeftButton);
+    EXPECT_EQ(destination.text(), QStringLiteral("kept"));
+    EXPECT_EQ(shown, 3);
 }
 
 TEST_F(BatchWindowTest, StatusBarAsDesigned) {

@@ -3,6 +3,7 @@
 #include "../fakes.h"
 #include "ui/splitter.h"
 #include "workbench/windows/batch_window.h"
+#include "workbench/windows/list_view.h"
 #include "workbench/windows/picture_box.h"
 #include "workbench/windows/status_bar.h"
 #include "workbench/windows/step1_page.h"
