@@ -1,0 +1,34 @@
+#include "engine/filters/point_kernels.h"
+
+#include "engine/filters/contrast_spill.h"
+#include "engine/filters/vector_path.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <immintrin.h>
+#include <type_traits>
+#include <utility>
+
+#define TL_KERNEL_BODY "engine/filters/point_kernels.inl"
+#include "engine/filters/vector_targets.inl"
+#undef TL_KERNEL_BODY
+
+namespace tl::simd {
+
+const PointKernels* pointKernels() {
+    switch (activePath()) {
+    case VectorPath::Scalar:
+        return nullptr;
+    case VectorPath::Sse2:
+        return &sse2::kPointKernels;
+    case VectorPath::Avx2:
+        return &avx2::kPointKernels;
+    case VectorPath::Avx512:
+        return &avx512::kPointKernels;
+    }
+    return nullptr;
+}
+
+} // namespace tl::simd
