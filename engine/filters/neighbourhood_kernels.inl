@@ -146,21 +146,23 @@ void relief(const uint8_t* src, uint8_t* dst, int32_t n, ptrdiff_t stride, const
         return;
     }
     const f64v depth = f64v{} + plan.depth;
-    // t for the differences of one channel, as doubles in two halves: the same operations in
-    // the same order as the table, so the same roundings.
-    auto scaled = [&](i32v d, f64v& lo, f64v& hi) {
-        lo = nearestNonNegative(absolute(lowDoubles(d) * depth + 128.0));
-        hi = nearestNonNegative(absolute(highDoubles(d) * depth + 128.0));
-    };
+    // EMBOSS takes C - C(1, 1), Engrave C(1, 1) - C.
+    const ptrdiff_t from = plan.sign > 0 ? 0 : stride + 4, less = plan.sign > 0 ? stride + 4 : 0;
+    // t for the differences of one channel, as doubles: the same operations in the same order
+    // as the table, so the same roundings; t is a whole number below 2^31.
+    auto t = [&](f64v d) { return nearestNonNegative(absolute(d * depth + 128.0)); };
     auto run = [&](int32_t i) {
-        const u32v c = load<u32v>(src + 4 * i), diag = load<u32v>(src + 4 * i + stride + 4);
-        f64v lo[3], hi[3];
-        for (int ch = 0; ch < 3; ++ch)
-            scaled((channel(c, ch) - channel(diag, ch)) * plan.sign, lo[ch], hi[ch]);
-        // Whole numbers below 2^33 add exactly; the quotient by 3 is never rounded across a
-        // whole number.
-        const f64v gLo = ((lo[0] + lo[1]) + lo[2]) / 3.0, gHi = ((hi[0] + hi[1]) + hi[2]) / 3.0;
-        const i32v g = fromDoubles(gLo < 255.0 ? gLo : 255.0, gHi < 255.0 ? gHi : 255.0);
+        const uint8_t* s = src + 4 * i;
+        const u32v a = load<u32v>(s + from), b = load<u32v>(s + less);
+        f64v lo{}, hi{};
+        for (int ch = 0; ch < 3; ++ch) {
+            const i32v d = channel(a, ch) - channel(b, ch);
+            lo += t(lowDoubles(d));
+            hi += t(highDoubles(d));
+        }
+        // The whole numbers add exactly. Past 765 the grey is 255 whatever the sum.
+        const i32v g =
+            thirdOfByteSum(fromDoubles(lo < 765.0 ? lo : 765.0, hi < 765.0 ? hi : 765.0));
         uint8_t* d = dst + 4 * i;
         store(d, pixels(g, g, g, load<u32v>(d)));
     };

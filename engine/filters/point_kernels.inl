@@ -71,22 +71,12 @@ void threshold(uint8_t* p, int32_t n, int32_t factor) {
     });
 }
 
-// s \ 3 for every sum of three bytes, as a multiplication.
-inline i32v third(i32v s) {
-    return (s * 43691) >> 17;
-}
-constexpr bool thirdExact() {
-    for (int32_t s = 0; s <= 765; ++s)
-        if ((s * 43691) >> 17 != s / 3) return false;
-    return true;
-}
-static_assert(thirdExact(), "43691 / 2^17 must reproduce s \\ 3 over the sums of three bytes");
-
 uint64_t greySum(const uint8_t* p, int32_t n) {
     // Each lane adds at most 255 per vector of a row of at most 2^18 pixels: no wrap.
     u32v acc{};
     int32_t i = 0;
-    for (; i + kLanes <= n; i += kLanes) acc += u32v(third(channelSum(load<u32v>(p + 4 * i))));
+    for (; i + kLanes <= n; i += kLanes)
+        acc += u32v(thirdOfByteSum(channelSum(load<u32v>(p + 4 * i))));
     uint64_t sum = 0;
     for (int k = 0; k < kLanes; ++k) sum += acc[k];
     for (; i < n; ++i) sum += uint32_t((p[4 * i] + p[4 * i + 1] + p[4 * i + 2]) / 3);

@@ -83,6 +83,17 @@ inline f64v nearestNonNegative(f64v x) {
     return (x + 6755399441055744.0) - 6755399441055744.0;
 }
 
+// s \ 3 for every s from 0 to 765 (three bytes added), as a multiplication.
+inline i32v thirdOfByteSum(i32v s) {
+    return (s * 43691) >> 17;
+}
+constexpr bool thirdExact() {
+    for (int32_t s = 0; s <= 765; ++s)
+        if ((s * 43691) >> 17 != s / 3) return false;
+    return true;
+}
+static_assert(thirdExact(), "43691 / 2^17 must reproduce s \\ 3 over the sums of three bytes");
+
 // Bytes added and taken away with saturation at 255 and 0.
 inline u8v addSaturated(u8v a, u8v b) {
 #if TL_VECTOR_BYTES == 64
