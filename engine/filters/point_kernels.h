@@ -18,6 +18,26 @@ struct ChannelMap {
 // rule then leaves 32 bits.
 constexpr int32_t kSpillCurveLimit = 1 << 29;
 
+// Curves within this limit spill in 16-bit lanes, twice as many at once.
+constexpr int32_t kNarrowCurveLimit = 8191;
+
+// Contrast's curve as the kernel takes it, prepared once per call.
+struct ContrastCurve {
+    // Every entry within kSpillCurveLimit.
+    explicit ContrastCurve(const int32_t (&entries)[256]) {
+        narrow = true;
+        for (int i = 0; i < 256; ++i) {
+            values[i] = entries[i];
+            narrow = narrow && entries[i] >= -kNarrowCurveLimit && entries[i] <= kNarrowCurveLimit;
+            low[i] = uint8_t(uint32_t(entries[i]) & 255u);
+            high[i] = uint8_t((uint32_t(entries[i]) >> 8) & 255u);
+        }
+    }
+    int32_t values[256];
+    bool narrow;                 // every entry within kNarrowCurveLimit
+    uint8_t low[256], high[256]; // the two low bytes of each entry, for tables in registers
+};
+
 struct PointKernels {
     // Every colour byte through one table of 256 bytes.
     void (*lookup)(uint8_t* p, int32_t n, const uint8_t* table);
@@ -28,9 +48,8 @@ struct PointKernels {
     void (*threshold)(uint8_t* p, int32_t n, int32_t factor);
     // The sum of the grey averages of n pixels; reads only.
     uint64_t (*greySum)(const uint8_t* p, int32_t n);
-    // Each channel through Contrast's curve of 256 entries (within kSpillCurveLimit), then the
-    // spill rule and the clamp.
-    void (*contrast)(uint8_t* p, int32_t n, const int32_t* curve);
+    // Each channel through Contrast's curve, then the spill rule and the clamp.
+    void (*contrast)(uint8_t* p, int32_t n, const ContrastCurve& curve);
 };
 
 // The active path's kernels; nullptr on the scalar path.

@@ -8,18 +8,28 @@ inline u32v pattern(const uint8_t (&bytes)[4]) {
                      uint32_t(bytes[3]) << 24);
 }
 
+#if TL_VECTOR_BYTES == 64
+// A table of 256 bytes in four registers: two lookups of 128 entries, and bit 7 of the index
+// picks between them.
+struct ByteTable {
+    explicit ByteTable(const uint8_t* t)
+        : q{_mm512_loadu_si512(t), _mm512_loadu_si512(t + 64), _mm512_loadu_si512(t + 128),
+            _mm512_loadu_si512(t + 192)} {}
+    u8v operator()(u8v index) const {
+        const __m512i idx = __m512i(index);
+        const __m512i lo = _mm512_permutex2var_epi8(q[0], idx, q[1]);
+        const __m512i hi = _mm512_permutex2var_epi8(q[2], idx, q[3]);
+        return u8v(_mm512_mask_blend_epi8(_mm512_movepi8_mask(idx), lo, hi));
+    }
+    __m512i q[4];
+};
+#endif
+
 void lookup(uint8_t* p, int32_t n, const uint8_t* table) {
 #if TL_VECTOR_BYTES == 64
-    // Four registers hold the table; two 128-entry lookups and bit 7 of the index pick.
-    const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64),
-                  t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
-    eachPixels(p, n, [&](u32v px) {
-        const __m512i idx = __m512i(px);
-        const __m512i lo = _mm512_permutex2var_epi8(t0, idx, t1);
-        const __m512i hi = _mm512_permutex2var_epi8(t2, idx, t3);
-        const u32v looked = u32v(_mm512_mask_blend_epi8(_mm512_movepi8_mask(idx), lo, hi));
-        return (looked & 0x00FFFFFFu) | (px & 0xFF000000u);
-    });
+    const ByteTable t(table);
+    eachPixels(p, n,
+               [&](u32v px) { return (u32v(t(u8v(px))) & 0x00FFFFFFu) | (px & 0xFF000000u); });
 #else
     // No byte table in registers at this width: a byte at a time.
     for (int32_t i = 0; i < n; ++i, p += 4) {
@@ -71,12 +81,38 @@ void threshold(uint8_t* p, int32_t n, int32_t factor) {
     });
 }
 
+// (B + G + R) \ 3 of every pixel.
+inline u32v greyAverage(u32v px) {
+#if TL_VECTOR_BYTES >= 32
+    // Blue + green and red in the two 16-bit halves of each lane by one multiply-add of bytes,
+    // then their sum in the low half, and s \ 3 as the high half of s * 21846.
+    const u8v weights = u8v(u32v{} + 0x00010101u);
+#if TL_VECTOR_BYTES == 64
+    const u32v pairs = u32v(_mm512_maddubs_epi16(__m512i(px), __m512i(weights)));
+    const u32v sums = pairs + (pairs >> 16);
+    return u32v(_mm512_mulhi_epu16(__m512i(sums), _mm512_set1_epi16(21846))) & 0xFFFFu;
+#else
+    const u32v pairs = u32v(_mm256_maddubs_epi16(__m256i(px), __m256i(weights)));
+    const u32v sums = pairs + (pairs >> 16);
+    return u32v(_mm256_mulhi_epu16(__m256i(sums), _mm256_set1_epi16(21846))) & 0xFFFFu;
+#endif
+#else
+    return u32v(thirdOfByteSum(channelSum(px)));
+#endif
+}
+constexpr bool highHalfThirdExact() {
+    for (uint32_t s = 0; s <= 765; ++s)
+        if ((s * 21846u) >> 16 != s / 3) return false;
+    return true;
+}
+static_assert(highHalfThirdExact(),
+              "21846 / 2^16 must reproduce s \\ 3 over the sums of three bytes");
+
 uint64_t greySum(const uint8_t* p, int32_t n) {
     // Each lane adds at most 255 per vector of a row of at most 2^18 pixels: no wrap.
     u32v acc{};
     int32_t i = 0;
-    for (; i + kLanes <= n; i += kLanes)
-        acc += u32v(thirdOfByteSum(channelSum(load<u32v>(p + 4 * i))));
+    for (; i + kLanes <= n; i += kLanes) acc += greyAverage(load<u32v>(p + 4 * i));
     uint64_t sum = 0;
     for (int k = 0; k < kLanes; ++k) sum += acc[k];
     for (; i < n; ++i) sum += uint32_t((p[4 * i] + p[4 * i + 1] + p[4 * i + 2]) / 3);
@@ -132,20 +168,20 @@ template <class V, int G>
     }
 }
 
-// Curve limits for 16-bit lanes: 3 L + 255 stays within 32767 (32-bit lanes take
-// kSpillCurveLimit the same way).
-constexpr int32_t kNarrowLimit = 8191;
-static_assert(3 * kNarrowLimit + 255 <= 32767);
+// 16-bit lanes hold every value when 3 L + 255 stays within 32767, as 32-bit lanes do for
+// kSpillCurveLimit.
+static_assert(3 * kNarrowCurveLimit + 255 <= 32767);
 static_assert(3 * int64_t(kSpillCurveLimit) + 255 <= INT32_MAX);
 
 // Contrast on G vectors of pixels in 32-bit lanes.
-template <int G> [[gnu::always_inline]] inline void contrastWide(u32v* px, const int32_t* curve) {
+template <int G>
+[[gnu::always_inline]] inline void contrastWide(u32v* px, const ContrastCurve& curve) {
     i32v b[G], g[G], r[G];
 #pragma GCC unroll 4
     for (int k = 0; k < G; ++k) {
-        b[k] = gather(curve, channel(px[k], 0));
-        g[k] = gather(curve, channel(px[k], 1));
-        r[k] = gather(curve, channel(px[k], 2));
+        b[k] = gather(curve.values, channel(px[k], 0));
+        g[k] = gather(curve.values, channel(px[k], 1));
+        r[k] = gather(curve.values, channel(px[k], 2));
     }
     spillLanes(b, g, r);
 #pragma GCC unroll 4
@@ -153,35 +189,106 @@ template <int G> [[gnu::always_inline]] inline void contrastWide(u32v* px, const
         px[k] = pixels(clamp255(b[k]), clamp255(g[k]), clamp255(r[k]), px[k]);
 }
 
+// The curve's values for two vectors of pixels in 16-bit lanes, and the pixels back from such
+// lanes (each value 0 to 255); the lane order is whatever suits the path.
+struct NarrowCurve {
+#if TL_VECTOR_BYTES == 64
+    explicit NarrowCurve(const ContrastCurve& c)
+        : low(c.low), high(c.high), blueGreen(pairIndex(0, 1)), redOnly(pairIndex(2, 2)),
+          firstA(backIndex(0, true)), secondA(backIndex(0, false)), firstB(backIndex(32, true)),
+          secondB(backIndex(32, false)) {}
+    // Lanes 0 to 15 for the pixels of a, 16 to 31 for those of b: the low and high bytes of each
+    // value come from byte tables and are paired by byte permutes.
+    void lanes(u32v a, u32v b, i16v& blue, i16v& green, i16v& red) const {
+        const __m512i la = __m512i(low(u8v(a))), ha = __m512i(high(u8v(a))),
+                      lb = __m512i(low(u8v(b))), hb = __m512i(high(u8v(b)));
+        const __m512i bgA = _mm512_permutex2var_epi8(la, blueGreen, ha),
+                      bgB = _mm512_permutex2var_epi8(lb, blueGreen, hb),
+                      rA = _mm512_permutex2var_epi8(la, redOnly, ha),
+                      rB = _mm512_permutex2var_epi8(lb, redOnly, hb);
+        // The masked forms: the plain ones start from an undefined register.
+        blue = i16v(_mm512_maskz_shuffle_i64x2(0xFF, bgA, bgB, 0x44));
+        green = i16v(_mm512_maskz_shuffle_i64x2(0xFF, bgA, bgB, 0xEE));
+        red = i16v(_mm512_maskz_shuffle_i64x2(0xFF, rA, rB, 0x44));
+    }
+    void toPixels(i16v blue, i16v green, i16v red, u32v& a, u32v& b) const {
+        a = back(blue, green, red, a, firstA, secondA);
+        b = back(blue, green, red, b, firstB, secondB);
+    }
+
+private:
+    // Word j of the low 256 bits: channel c1 of pixel j (low byte from the first table, high
+    // from the second); of the high 256 bits: channel c2.
+    static __m512i pairIndex(int c1, int c2) {
+        alignas(64) uint8_t idx[64];
+        for (int j = 0; j < 16; ++j) {
+            idx[2 * j] = uint8_t(4 * j + c1);
+            idx[2 * j + 1] = uint8_t(64 + 4 * j + c1);
+            idx[32 + 2 * j] = uint8_t(4 * j + c2);
+            idx[32 + 2 * j + 1] = uint8_t(64 + 4 * j + c2);
+        }
+        return _mm512_load_si512(idx);
+    }
+    // Pixels from the words from byte `from` on: blue and green by the first permute, then red
+    // by the second.
+    static __m512i backIndex(int from, bool first) {
+        alignas(64) uint8_t idx[64];
+        for (int j = 0; j < 16; ++j) {
+            const uint8_t word = uint8_t(from + 2 * j);
+            idx[4 * j] = first ? word : uint8_t(4 * j);
+            idx[4 * j + 1] = first ? uint8_t(64 + word) : uint8_t(4 * j + 1);
+            idx[4 * j + 2] = first ? word : uint8_t(64 + word);
+            idx[4 * j + 3] = first ? word : uint8_t(4 * j + 3);
+        }
+        return _mm512_load_si512(idx);
+    }
+    static u32v back(i16v blue, i16v green, i16v red, u32v px, __m512i first, __m512i second) {
+        const __m512i bg = _mm512_permutex2var_epi8(__m512i(blue), first, __m512i(green));
+        const u32v bgr = u32v(_mm512_permutex2var_epi8(bg, second, __m512i(red)));
+        return (bgr & 0x00FFFFFFu) | (px & 0xFF000000u);
+    }
+    ByteTable low, high;
+    __m512i blueGreen, redOnly, firstA, secondA, firstB, secondB;
+#else
+    explicit NarrowCurve(const ContrastCurve& c) : curve(c) {}
+    // 32-bit lanes gathered and narrowed, in the order widen() undoes.
+    void lanes(u32v a, u32v b, i16v& blue, i16v& green, i16v& red) const {
+        blue = narrow(gather(curve.values, channel(a, 0)), gather(curve.values, channel(b, 0)));
+        green = narrow(gather(curve.values, channel(a, 1)), gather(curve.values, channel(b, 1)));
+        red = narrow(gather(curve.values, channel(a, 2)), gather(curve.values, channel(b, 2)));
+    }
+    void toPixels(i16v blue, i16v green, i16v red, u32v& a, u32v& b) const {
+        i32v b0, b1, g0, g1, r0, r1;
+        widen(blue, b0, b1);
+        widen(green, g0, g1);
+        widen(red, r0, r1);
+        a = pixels(b0, g0, r0, a);
+        b = pixels(b1, g1, r1, b);
+    }
+
+private:
+    const ContrastCurve& curve;
+#endif
+};
+
 // The same for 2 G vectors of pixels in 16-bit lanes, twice as many per operation, for curves
-// within kNarrowLimit.
-template <int G> [[gnu::always_inline]] inline void contrastNarrow(u32v* px, const int32_t* curve) {
+// within kNarrowCurveLimit.
+template <int G>
+[[gnu::always_inline]] inline void contrastNarrow(u32v* px, const NarrowCurve& curve) {
     i16v b[G], g[G], r[G];
 #pragma GCC unroll 4
-    for (int k = 0; k < G; ++k) {
-        const u32v lo = px[2 * k], hi = px[2 * k + 1];
-        b[k] = narrow(gather(curve, channel(lo, 0)), gather(curve, channel(hi, 0)));
-        g[k] = narrow(gather(curve, channel(lo, 1)), gather(curve, channel(hi, 1)));
-        r[k] = narrow(gather(curve, channel(lo, 2)), gather(curve, channel(hi, 2)));
-    }
+    for (int k = 0; k < G; ++k) curve.lanes(px[2 * k], px[2 * k + 1], b[k], g[k], r[k]);
     spillLanes(b, g, r);
 #pragma GCC unroll 4
-    for (int k = 0; k < G; ++k) {
-        i32v b0, b1, g0, g1, r0, r1;
-        widen(clamp255(b[k]), b0, b1);
-        widen(clamp255(g[k]), g0, g1);
-        widen(clamp255(r[k]), r0, r1);
-        px[2 * k] = pixels(b0, g0, r0, px[2 * k]);
-        px[2 * k + 1] = pixels(b1, g1, r1, px[2 * k + 1]);
-    }
+    for (int k = 0; k < G; ++k)
+        curve.toPixels(clamp255(b[k]), clamp255(g[k]), clamp255(r[k]), px[2 * k], px[2 * k + 1]);
 }
 
-void contrast(uint8_t* p, int32_t n, const int32_t* curve) {
-    bool narrowCurve = true;
-    for (int i = 0; i < 256; ++i) narrowCurve = narrowCurve && std::abs(curve[i]) <= kNarrowLimit;
+void contrast(uint8_t* p, int32_t n, const ContrastCurve& curve) {
     // Two chains of 16-bit lanes, or two pairs of 32-bit ones, side by side.
-    if (narrowCurve) {
-        eachGroup<4>(p, n, [&](u32v(&px)[4]) { contrastNarrow<2>(px, curve); });
+    if (curve.narrow) {
+        const NarrowCurve narrowCurve(curve);
+        eachGroup<4>(p, n, [&](u32v(&px)[4]) { contrastNarrow<2>(px, narrowCurve); });
         return;
     }
     eachGroup<4>(p, n, [&](u32v(&px)[4]) {

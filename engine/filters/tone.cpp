@@ -114,9 +114,10 @@ PixelArray cBitFilter::Contrast(int32_t Factor) {
         });
     }
     if (k && kernelRange) {
-        std::array<int32_t, 256> curve{};
-        for (int i = 0; i < 256; ++i) curve[size_t(i)] = int32_t(c[size_t(i)]);
-        return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { k->contrast(p, n, curve.data()); }));
+        int32_t entries[256];
+        for (int i = 0; i < 256; ++i) entries[i] = int32_t(c[size_t(i)]);
+        const simd::ContrastCurve curve(entries);
+        return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { k->contrast(p, n, curve); }));
     }
     return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
         int64_t b = c[s[0]], g = c[s[1]], r = c[s[2]];
