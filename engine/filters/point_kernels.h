@@ -39,7 +39,8 @@ struct ContrastCurve {
 };
 
 struct PointKernels {
-    // Every colour byte through one table of 256 bytes.
+    // Every colour byte through one table of 256 bytes; nullptr on paths without byte tables
+    // in registers.
     void (*lookup)(uint8_t* p, int32_t n, const uint8_t* table);
     // Channel c + level[c] (each within -255..255), clamped to 0..255.
     void (*levels)(uint8_t* p, int32_t n, const int32_t* level);

@@ -23,22 +23,17 @@ struct ByteTable {
     }
     __m512i q[4];
 };
-#endif
 
 void lookup(uint8_t* p, int32_t n, const uint8_t* table) {
-#if TL_VECTOR_BYTES == 64
     const ByteTable t(table);
     eachPixels(p, n,
                [&](u32v px) { return (u32v(t(u8v(px))) & 0x00FFFFFFu) | (px & 0xFF000000u); });
-#else
-    // No byte table in registers at this width: a byte at a time.
-    for (int32_t i = 0; i < n; ++i, p += 4) {
-        p[0] = table[p[0]];
-        p[1] = table[p[1]];
-        p[2] = table[p[2]];
-    }
-#endif
 }
+constexpr auto* kLookup = &lookup;
+#else
+// Without byte tables in registers the members' own byte-at-a-time loop is as fast.
+constexpr void (*kLookup)(uint8_t*, int32_t, const uint8_t*) = nullptr;
+#endif
 
 void levels(uint8_t* p, int32_t n, const int32_t* level) {
     uint8_t up[4] = {}, down[4] = {};
@@ -299,5 +294,5 @@ void contrast(uint8_t* p, int32_t n, const ContrastCurve& curve) {
 
 } // namespace point
 
-const PointKernels kPointKernels = {point::lookup,    point::levels,  point::remap,
+const PointKernels kPointKernels = {point::kLookup,   point::levels,  point::remap,
                                     point::threshold, point::greySum, point::contrast};

@@ -34,6 +34,12 @@ int32_t kernelLevel(int64_t level) {
     return int32_t(std::clamp<int64_t>(level, -255, 255));
 }
 
+// The active path's kernel for a byte table, or nullptr where the plain loop is as fast.
+auto tableKernel() -> decltype(simd::PointKernels::lookup) {
+    const simd::PointKernels* k = simd::pointKernels();
+    return k ? k->lookup : nullptr;
+}
+
 // Hands each run of held pixels, in the result, to a point kernel as fn(pixels, count).
 template <class Fn> auto onRuns(Fn fn) {
     return [fn](int32_t y, int32_t x0, int32_t x1, PixelArray& out) {
@@ -105,8 +111,8 @@ PixelArray cBitFilter::Contrast(int32_t Factor) {
     if (inRange) {
         ByteTable t{};
         for (int i = 0; i < 256; ++i) t[size_t(i)] = uint8_t(c[size_t(i)]);
-        if (k)
-            return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { k->lookup(p, n, t.data()); }));
+        if (const auto lookup = tableKernel())
+            return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { lookup(p, n, t.data()); }));
         return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
             d[0] = t[s[0]];
             d[1] = t[s[1]];
@@ -168,8 +174,8 @@ PixelArray cBitFilter::Equalize() {
             v = m == 1 ? double(c) : nearest(double(c) * double(down));
         t[size_t(c)] = clampByte(v);
     }
-    if (const simd::PointKernels* k = simd::pointKernels())
-        return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { k->lookup(p, n, t.data()); }));
+    if (const auto lookup = tableKernel())
+        return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { lookup(p, n, t.data()); }));
     return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
         d[0] = t[s[0]];
         d[1] = t[s[1]];
@@ -184,8 +190,8 @@ PixelArray cBitFilter::GammaCorrection(int32_t Factor) {
         const double e = 1.0 / double(g);
         for (int c = 0; c < 256; ++c) t[size_t(c)] = clampByte(255.0 * std::pow(c / 255.0, e));
     }
-    if (const simd::PointKernels* k = simd::pointKernels())
-        return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { k->lookup(p, n, t.data()); }));
+    if (const auto lookup = tableKernel())
+        return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { lookup(p, n, t.data()); }));
     return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
         d[0] = t[s[0]];
         d[1] = t[s[1]];
@@ -254,9 +260,8 @@ PixelArray cBitFilter::Reduction(int32_t Factor) {
     ByteTable t{};
     for (int i = 0; i < 256; ++i)
         t[size_t(i)] = clampByte(nearest(double(i) / double(n)) * double(n));
-    if (const simd::PointKernels* k = simd::pointKernels())
-        return spanLoop(0,
-                        onRuns([&](uint8_t* p, int32_t count) { k->lookup(p, count, t.data()); }));
+    if (const auto lookup = tableKernel())
+        return spanLoop(0, onRuns([&](uint8_t* p, int32_t count) { lookup(p, count, t.data()); }));
     return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
         d[0] = t[s[0]];
         d[1] = t[s[1]];
