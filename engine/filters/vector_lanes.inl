@@ -158,10 +158,11 @@ template <int G, class F> inline void eachGroup(uint8_t* p, int32_t n, const F& 
     constexpr int32_t step = G * kLanes;
     int32_t i = 0;
     for (; i + step <= n; i += step) {
+        // A vector at a time: a copy of the whole array would move in 16-byte pieces.
         u32v px[G];
-        std::memcpy(px, p + 4 * i, sizeof px);
+        for (int k = 0; k < G; ++k) px[k] = load<u32v>(p + 4 * (i + k * kLanes));
         f(px);
-        std::memcpy(p + 4 * i, px, sizeof px);
+        for (int k = 0; k < G; ++k) store(p + 4 * (i + k * kLanes), px[k]);
     }
     if (i < n) {
         u32v px[G] = {};
