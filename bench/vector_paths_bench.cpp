@@ -36,6 +36,7 @@ std::vector<Member> members() {
          [](cBitFilter& f) { return f.SwapRGB(0, 2, 1, true, false, false, false, false, true); }},
         {"SwapBanks", [](cBitFilter& f) { return f.SwapBanks(3); }},
         {"Equalize", [](cBitFilter& f) { return f.Equalize(); }},
+        {"GreyScale", [](cBitFilter& f) { return f.GreyScale(); }},
         {"Contrast_Full", [](cBitFilter& f) { return f.Contrast(60); }},
         {"Contrast_Spill_Full", [](cBitFilter& f) { return f.Contrast(250); }},
         {"Contrast_25", [](cBitFilter& f) { return f.Contrast(25); }},

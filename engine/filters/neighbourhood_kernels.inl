@@ -173,4 +173,5 @@ void relief(const uint8_t* src, uint8_t* dst, int32_t n, ptrdiff_t stride, const
 
 } // namespace neighbourhood
 
-const NeighbourhoodKernels kNeighbourhoodKernels = {neighbourhood::taps, neighbourhood::relief};
+const NeighbourhoodKernels kNeighbourhoodKernels = {.taps = neighbourhood::taps,
+                                                    .relief = neighbourhood::relief};

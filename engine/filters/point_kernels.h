@@ -49,6 +49,11 @@ struct PointKernels {
     void (*threshold)(uint8_t* p, int32_t n, int32_t factor);
     // The sum of the grey averages of n pixels; reads only.
     uint64_t (*greySum)(const uint8_t* p, int32_t n);
+    // Blue, green and red all become min(nearest(w0 B + w1 G + w2 R), 255), the products of
+    // doubles added in that order; nullptr where the members' own tables are as fast.
+    void (*weightedGrey)(uint8_t* p, int32_t n, const double* w);
+    // The same grey of each pixel into level[0 .. n); reads only; nullptr as weightedGrey.
+    void (*weightedLevels)(const uint8_t* p, int32_t n, const double* w, uint8_t* level);
     // Each channel through Contrast's curve, then the spill rule and the clamp.
     void (*contrast)(uint8_t* p, int32_t n, const ContrastCurve& curve);
 };

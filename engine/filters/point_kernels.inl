@@ -114,6 +114,52 @@ uint64_t greySum(const uint8_t* p, int32_t n) {
     return sum;
 }
 
+// min(nearest(w0 B + w1 G + w2 R), 255) of every pixel, in double precision in two halves.
+inline i32v weightedGreyOf(u32v px, const f64v (&w)[3]) {
+    f64v lo{}, hi{};
+    for (int c = 0; c < 3; ++c) {
+        const i32v v = channel(px, c);
+        lo = c == 0 ? lowDoubles(v) * w[0] : lo + lowDoubles(v) * w[c];
+        hi = c == 0 ? highDoubles(v) * w[0] : hi + highDoubles(v) * w[c];
+    }
+    // The weights are positive: the sum is never below 0.
+    lo = nearestNonNegative(lo);
+    hi = nearestNonNegative(hi);
+    return fromDoubles(lo < 255.0 ? lo : 255.0, hi < 255.0 ? hi : 255.0);
+}
+
+void weightedGrey(uint8_t* p, int32_t n, const double* weights) {
+    const f64v w[3] = {f64v{} + weights[0], f64v{} + weights[1], f64v{} + weights[2]};
+    eachPixels(p, n, [&](u32v px) {
+        const i32v g = weightedGreyOf(px, w);
+        return pixels(g, g, g, px);
+    });
+}
+
+void weightedLevels(const uint8_t* p, int32_t n, const double* weights, uint8_t* level) {
+    const f64v w[3] = {f64v{} + weights[0], f64v{} + weights[1], f64v{} + weights[2]};
+    int32_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        const i32v g = weightedGreyOf(load<u32v>(p + 4 * i), w);
+        for (int k = 0; k < kLanes; ++k) level[i + k] = uint8_t(g[k]);
+    }
+    if (i < n) {
+        u32v rest{};
+        std::memcpy(&rest, p + 4 * i, size_t(n - i) * 4);
+        const i32v g = weightedGreyOf(rest, w);
+        for (int k = 0; i + k < n; ++k) level[i + k] = uint8_t(g[k]);
+    }
+}
+
+#if TL_VECTOR_BYTES >= 32
+constexpr auto* kWeightedGrey = &weightedGrey;
+constexpr auto* kWeightedLevels = &weightedLevels;
+#else
+// Two doubles a register are no faster than the members' own tables.
+constexpr void (*kWeightedGrey)(uint8_t*, int32_t, const double*) = nullptr;
+constexpr void (*kWeightedLevels)(const uint8_t*, int32_t, const double*, uint8_t*) = nullptr;
+#endif
+
 // The two transfers of one channel (below 0, above 255) in one: the excess beyond the clamp,
 // halved toward zero, goes to the other two channels.
 template <class V> inline void pass(V& from, V& to1, V& to2) {
@@ -294,5 +340,11 @@ void contrast(uint8_t* p, int32_t n, const ContrastCurve& curve) {
 
 } // namespace point
 
-const PointKernels kPointKernels = {point::kLookup,   point::levels,  point::remap,
-                                    point::threshold, point::greySum, point::contrast};
+const PointKernels kPointKernels = {.lookup = point::kLookup,
+                                    .levels = point::levels,
+                                    .remap = point::remap,
+                                    .threshold = point::threshold,
+                                    .greySum = point::greySum,
+                                    .weightedGrey = point::kWeightedGrey,
+                                    .weightedLevels = point::kWeightedLevels,
+                                    .contrast = point::contrast};

@@ -34,10 +34,10 @@ int32_t kernelLevel(int64_t level) {
     return int32_t(std::clamp<int64_t>(level, -255, 255));
 }
 
-// The active path's kernel for a byte table, or nullptr where the plain loop is as fast.
-auto tableKernel() -> decltype(simd::PointKernels::lookup) {
+// One kernel of the active path, or nullptr on the scalar path and where the path has none.
+template <class Fn> Fn pointKernel(Fn simd::PointKernels::*kernel) {
     const simd::PointKernels* k = simd::pointKernels();
-    return k ? k->lookup : nullptr;
+    return k ? k->*kernel : nullptr;
 }
 
 // Hands each run of held pixels, in the result, to a point kernel as fn(pixels, count).
@@ -111,7 +111,7 @@ PixelArray cBitFilter::Contrast(int32_t Factor) {
     if (inRange) {
         ByteTable t{};
         for (int i = 0; i < 256; ++i) t[size_t(i)] = uint8_t(c[size_t(i)]);
-        if (const auto lookup = tableKernel())
+        if (const auto lookup = pointKernel(&simd::PointKernels::lookup))
             return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { lookup(p, n, t.data()); }));
         return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
             d[0] = t[s[0]];
@@ -141,11 +141,19 @@ PixelArray cBitFilter::Equalize() {
     const int32_t w = Bits_.width(), h = Bits_.height();
     const grey::WeightTable& luma = grey::equalizeLuma();
     std::array<uint32_t, 256> count{};
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* s = Bits_.pixel(0, y);
-        for (int32_t x = 0; x < w; ++x, s += 4) {
-            const double l = nearest(luma(s));
-            ++count[l >= 255.0 ? 255 : size_t(l)];
+    if (const auto levels = pointKernel(&simd::PointKernels::weightedLevels)) {
+        std::vector<uint8_t> level(static_cast<size_t>(w));
+        for (int32_t y = 0; y < h; ++y) {
+            levels(Bits_.pixel(0, y), w, luma.weights, level.data());
+            for (uint8_t l : level) ++count[l];
+        }
+    } else {
+        for (int32_t y = 0; y < h; ++y) {
+            const uint8_t* s = Bits_.pixel(0, y);
+            for (int32_t x = 0; x < w; ++x, s += 4) {
+                const double l = nearest(luma(s));
+                ++count[l >= 255.0 ? 255 : size_t(l)];
+            }
         }
     }
 
@@ -174,7 +182,7 @@ PixelArray cBitFilter::Equalize() {
             v = m == 1 ? double(c) : nearest(double(c) * double(down));
         t[size_t(c)] = clampByte(v);
     }
-    if (const auto lookup = tableKernel())
+    if (const auto lookup = pointKernel(&simd::PointKernels::lookup))
         return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { lookup(p, n, t.data()); }));
     return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
         d[0] = t[s[0]];
@@ -190,7 +198,7 @@ PixelArray cBitFilter::GammaCorrection(int32_t Factor) {
         const double e = 1.0 / double(g);
         for (int c = 0; c < 256; ++c) t[size_t(c)] = clampByte(255.0 * std::pow(c / 255.0, e));
     }
-    if (const auto lookup = tableKernel())
+    if (const auto lookup = pointKernel(&simd::PointKernels::lookup))
         return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { lookup(p, n, t.data()); }));
     return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
         d[0] = t[s[0]];
@@ -201,6 +209,8 @@ PixelArray cBitFilter::GammaCorrection(int32_t Factor) {
 
 PixelArray cBitFilter::GreyScale() {
     const grey::WeightTable& luma = grey::luma();
+    if (const auto grey = pointKernel(&simd::PointKernels::weightedGrey))
+        return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { grey(p, n, luma.weights); }));
     return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
         d[0] = d[1] = d[2] = clampByte(luma(s));
     });
@@ -260,7 +270,7 @@ PixelArray cBitFilter::Reduction(int32_t Factor) {
     ByteTable t{};
     for (int i = 0; i < 256; ++i)
         t[size_t(i)] = clampByte(nearest(double(i) / double(n)) * double(n));
-    if (const auto lookup = tableKernel())
+    if (const auto lookup = pointKernel(&simd::PointKernels::lookup))
         return spanLoop(0, onRuns([&](uint8_t* p, int32_t count) { lookup(p, count, t.data()); }));
     return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
         d[0] = t[s[0]];

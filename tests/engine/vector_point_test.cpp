@@ -28,7 +28,9 @@ std::vector<NamedCall> pointCalls() {
             {"GammaCorrection" + a, [f](cBitFilter& b) { return b.GammaCorrection(f); }});
         calls.push_back({"Reduction" + a, [f](cBitFilter& b) { return b.Reduction(f); }});
         calls.push_back({"SwapBanks" + a, [f](cBitFilter& b) { return b.SwapBanks(f % 7); }});
+        calls.push_back({"SATURATION" + a, [f](cBitFilter& b) { return b.SATURATION(f); }});
     }
+    calls.push_back({"GreyScale", [](cBitFilter& b) { return b.GreyScale(); }});
     calls.push_back({"ShiftRGB", [](cBitFilter& b) { return b.ShiftRGB(300, -40, 7); }});
     calls.push_back({"ShiftRGB ends", [](cBitFilter& b) { return b.ShiftRGB(kMin, kMax, -255); }});
     calls.push_back({"Invert", [](cBitFilter& b) { return b.Invert(); }});
@@ -67,19 +69,25 @@ TEST(VectorPoint, ContrastSpillsAsThePlainRuleOnEveryPath) {
     }
 }
 
-// A dark picture with a few bright pixels: the mean sits low, so bright channels spill far and
-// need many cycles; pixels of mixed extremes send excess both ways.
-TEST(VectorPoint, ContrastOnExtremePixels) {
-    const PixelArray picture = makePicture(41, 9, [](int32_t x, int32_t y, int c) -> uint8_t {
-        const uint8_t corners[6][3] = {{0, 0, 0},     {255, 0, 0},   {0, 255, 255},
-                                       {255, 255, 0}, {255, 0, 255}, {1, 254, 128}};
+// A dark picture with a few pixels at the corners of the colour cube: Contrast's mean sits low,
+// so bright channels spill far and need many cycles, and pixels of mixed extremes send excess
+// both ways; greys and tables meet their ends.
+PixelArray extremePicture() {
+    return makePicture(41, 9, [](int32_t x, int32_t y, int c) -> uint8_t {
+        const uint8_t corners[6][3] = {{0, 0, 0},     {255, 0, 0},     {0, 255, 255},
+                                       {255, 255, 0}, {255, 255, 255}, {1, 254, 128}};
         if (c == 3) return uint8_t(x * 7 + y);
         return (x + y) % 5 == 0 ? corners[(x + 2 * y) % 6][c] : uint8_t((x * 3 + c) % 40);
     });
+}
+
+TEST(VectorPoint, ExtremePixels) {
+    const PixelArray picture = extremePicture();
     const PatchedRegion region(41, 9);
     for (int32_t f : {150, 400, 3000, 250000, 2000000})
         expectPathsAgree("Contrast(" + std::to_string(f) + ")", picture, region.get(),
                          [f](cBitFilter& b) { return b.Contrast(f); });
+    for (const NamedCall& c : pointCalls()) expectPathsAgree(c.name, picture, region.get(), c.call);
 }
 
 TEST(VectorPoint, OneRowAndOneColumnPictures) {
