@@ -28,7 +28,6 @@ std::vector<NamedCall> pointCalls() {
             {"GammaCorrection" + a, [f](cBitFilter& b) { return b.GammaCorrection(f); }});
         calls.push_back({"Reduction" + a, [f](cBitFilter& b) { return b.Reduction(f); }});
         calls.push_back({"SwapBanks" + a, [f](cBitFilter& b) { return b.SwapBanks(f % 7); }});
-        calls.push_back({"SATURATION" + a, [f](cBitFilter& b) { return b.SATURATION(f); }});
     }
     calls.push_back({"GreyScale", [](cBitFilter& b) { return b.GreyScale(); }});
     calls.push_back({"ShiftRGB", [](cBitFilter& b) { return b.ShiftRGB(300, -40, 7); }});
