@@ -40,13 +40,15 @@ std::vector<Tap> starTaps(ptrdiff_t st, int32_t centre, int32_t edge, int32_t co
 }
 
 // The vector kernel's plan for taps whose every sum it takes, or nothing.
+// `self`: bytes from where the sums start to the pixel written.
 std::optional<simd::TapPlan> vectorPlan(const std::vector<Tap>& taps, int64_t den,
-                                        const int64_t (&offsets)[3], bool low8) {
+                                        const int64_t (&offsets)[3], bool low8,
+                                        ptrdiff_t self = 0) {
     if (!simd::neighbourhoodKernels() ||
         simd::tapSumBound(taps.data(), int32_t(taps.size())) > simd::kTapSumLimit)
         return std::nullopt;
     const int32_t off[3] = {int32_t(offsets[0]), int32_t(offsets[1]), int32_t(offsets[2])};
-    return simd::TapPlan(taps, int32_t(den), off, low8);
+    return simd::TapPlan(taps, int32_t(den), off, low8, self);
 }
 
 // Each run of held pixels through the tap kernel: the sums read Bits at the run's own place, the
@@ -227,7 +229,7 @@ PixelArray cBitFilter::MaskFilter(const IntMatrix& mskBits, double Weight, int32
             }
             raiseProgress(100);
         };
-        if (const auto plan = vectorPlan(taps, den, factors, false)) {
+        if (const auto plan = vectorPlan(taps, den, factors, false, ptrdiff_t(h) * (st + 4))) {
             const simd::NeighbourhoodKernels* k = simd::neighbourhoodKernels();
             eachRun([&](int32_t y, int32_t x0, int32_t x1) {
                 k->taps(Bits_.pixel(x0 - h, y), out.pixel(x0, y + h), x1 - x0 + 1, *plan);

@@ -1,9 +1,10 @@
 #pragma once
 // Vector kernels of the neighbourhood filters: weighted sums over a list of taps with a divisor
 // (MaskFilter, SHARPEN, SOFTEN, EDGEENHANCE) and the diagonal relief of EMBOSS and Engrave. Each
-// reads the source array and writes blue, green and red of a run of n pixels of the result,
-// keeping the fourth byte. One set per vector path; on the scalar path the members run their
-// plain per-pixel code, which these kernels reproduce byte for byte.
+// reads the source array and writes a run of n pixels of the result, blue, green and red new and
+// the fourth byte the source's, which the result, a copy of the source, already holds there. One
+// set per vector path; on the scalar path the members run their plain per-pixel code, which these
+// kernels reproduce byte for byte.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -37,9 +38,10 @@ struct TapPlan {
     struct Group {
         int32_t weight, first, last; // taps[first .. last)
     };
-    TapPlan(std::vector<Tap> all, int32_t divisor_, const int32_t (&offset_)[3], bool low8_)
+    TapPlan(std::vector<Tap> all, int32_t divisor_, const int32_t (&offset_)[3], bool low8_,
+            ptrdiff_t self_)
         : taps(std::move(all)), divisor(divisor_), offset{offset_[0], offset_[1], offset_[2]},
-          low8(low8_), bound(tapSumBound(taps.data(), int32_t(taps.size()))) {
+          low8(low8_), self(self_), bound(tapSumBound(taps.data(), int32_t(taps.size()))) {
         std::stable_sort(taps.begin(), taps.end(),
                          [](const Tap& a, const Tap& b) { return a.weight < b.weight; });
         for (int32_t i = 0; i < int32_t(taps.size()); ++i)
@@ -53,6 +55,9 @@ struct TapPlan {
     int32_t divisor; // not 0
     int32_t offset[3];
     bool low8;
+    // Bytes from where the sums start to the pixel written, whose fourth byte the result keeps
+    // (the result began as a copy of the source).
+    ptrdiff_t self;
     int64_t bound; // tapSumBound of the taps
 };
 

@@ -103,16 +103,17 @@ template <class Sums>
         const i32v v = q + offset;
         return low8 ? i32v(v & 255) : clamp255(v);
     };
-    auto finish = [&](const Sums& sums, uint8_t* d) {
+    // The results for the sums from s on, into d.
+    auto finish = [&](const Sums& sums, const uint8_t* s, uint8_t* d) {
         store(d, pixels(quotient(sums.blue(), offB), quotient(sums.green(), offG),
-                        quotient(sums.red(), offR), load<u32v>(d)));
+                        quotient(sums.red(), offR), load<u32v>(s + plan.self)));
     };
     // Pixels i .. i + 2 kLanes - 1.
     auto run = [&](int32_t i) {
         Sums first, second;
         tapSums(src + 4 * i, plan, first, second);
-        finish(first, dst + 4 * i);
-        finish(second, dst + 4 * i + kBytes);
+        finish(first, src + 4 * i, dst + 4 * i);
+        finish(second, src + 4 * i + kBytes, dst + 4 * i + kBytes);
     };
     int32_t i = 0;
     for (; i + 2 * kLanes <= n; i += 2 * kLanes) run(i);
@@ -164,7 +165,7 @@ void relief(const uint8_t* src, uint8_t* dst, int32_t n, ptrdiff_t stride, const
         const i32v g =
             thirdOfByteSum(fromDoubles(lo < 765.0 ? lo : 765.0, hi < 765.0 ? hi : 765.0));
         uint8_t* d = dst + 4 * i;
-        store(d, pixels(g, g, g, load<u32v>(d)));
+        store(d, pixels(g, g, g, load<u32v>(s)));
     };
     int32_t i = 0;
     for (; i + kLanes <= n; i += kLanes) run(i);
