@@ -15,17 +15,8 @@
 namespace tl::simd {
 
 const NeighbourhoodKernels* neighbourhoodKernels() {
-    switch (activePath()) {
-    case VectorPath::Scalar:
-        return nullptr;
-    case VectorPath::Sse2:
-        return &sse2::kNeighbourhoodKernels;
-    case VectorPath::Avx2:
-        return &avx2::kNeighbourhoodKernels;
-    case VectorPath::Avx512:
-        return &avx512::kNeighbourhoodKernels;
-    }
-    return nullptr;
+    return activeKernels(sse2::kNeighbourhoodKernels, avx2::kNeighbourhoodKernels,
+                         avx512::kNeighbourhoodKernels);
 }
 
 } // namespace tl::simd

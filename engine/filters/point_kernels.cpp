@@ -18,17 +18,7 @@
 namespace tl::simd {
 
 const PointKernels* pointKernels() {
-    switch (activePath()) {
-    case VectorPath::Scalar:
-        return nullptr;
-    case VectorPath::Sse2:
-        return &sse2::kPointKernels;
-    case VectorPath::Avx2:
-        return &avx2::kPointKernels;
-    case VectorPath::Avx512:
-        return &avx512::kPointKernels;
-    }
-    return nullptr;
+    return activeKernels(sse2::kPointKernels, avx2::kPointKernels, avx512::kPointKernels);
 }
 
 } // namespace tl::simd

@@ -27,6 +27,23 @@ std::vector<VectorPath> offeredPaths();
 void forcePath(std::optional<VectorPath> path);
 const char* pathName(VectorPath path);
 
+// Of a kernel table compiled once per vector path, the active path's; nullptr on the scalar
+// path.
+template <class Kernels>
+const Kernels* activeKernels(const Kernels& sse2, const Kernels& avx2, const Kernels& avx512) {
+    switch (activePath()) {
+    case VectorPath::Scalar:
+        return nullptr;
+    case VectorPath::Sse2:
+        return &sse2;
+    case VectorPath::Avx2:
+        return &avx2;
+    case VectorPath::Avx512:
+        return &avx512;
+    }
+    return nullptr;
+}
+
 // Forces a path for the life of the object, then restores the previous choice.
 class ScopedPath {
 public:

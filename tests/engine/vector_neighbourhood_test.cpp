@@ -12,11 +12,6 @@ namespace {
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 
-struct NamedCall {
-    std::string name;
-    FilterCall call;
-};
-
 IntMatrix centreOnly(int32_t n, int32_t centre) {
     IntMatrix m(n, n, std::vector<int32_t>(size_t(n) * n, 0));
     m.values[size_t(n / 2) * n + n / 2] = centre;
@@ -77,13 +72,13 @@ std::vector<NamedCall> fixedCalls() {
 TEST(VectorNeighbourhood, MaskFilterGivesTheScalarBytesOnEveryPath) {
     const PixelArray picture = randomPicture(67, 23, 21);
     const PatchedRegion region(67, 23);
-    for (const NamedCall& c : maskCalls()) expectPathsAgree(c.name, picture, region.get(), c.call);
+    expectPathsAgree(picture, region.get(), maskCalls());
 }
 
 TEST(VectorNeighbourhood, FixedFiltersAndReliefsGiveTheScalarBytesOnEveryPath) {
     const PixelArray picture = randomPicture(67, 23, 4);
     const PatchedRegion region(67, 23);
-    for (const NamedCall& c : fixedCalls()) expectPathsAgree(c.name, picture, region.get(), c.call);
+    expectPathsAgree(picture, region.get(), fixedCalls());
 }
 
 // Rows narrower than a vector, and pictures whose last row and column are all there is.
@@ -93,10 +88,8 @@ TEST(VectorNeighbourhood, SmallPictures) {
         const PixelArray picture = randomPicture(w, h, uint32_t(w * 31 + h));
         const ScopedRegion all(0, 0, w, h);
         const std::string size = " on " + std::to_string(w) + "x" + std::to_string(h);
-        for (const NamedCall& c : fixedCalls())
-            expectPathsAgree(c.name + size, picture, all.get(), c.call);
-        for (const NamedCall& c : maskCalls())
-            expectPathsAgree(c.name + size, picture, all.get(), c.call);
+        expectPathsAgree(picture, all.get(), fixedCalls(), size);
+        expectPathsAgree(picture, all.get(), maskCalls(), size);
     }
 }
 

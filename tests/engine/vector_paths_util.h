@@ -80,4 +80,14 @@ inline void expectPathsAgree(const std::string& name, const PixelArray& picture,
     }
 }
 
+struct NamedCall {
+    std::string name;
+    FilterCall call;
+};
+
+inline void expectPathsAgree(const PixelArray& picture, HRGN region,
+                             const std::vector<NamedCall>& calls, const std::string& suffix = "") {
+    for (const NamedCall& c : calls) expectPathsAgree(c.name + suffix, picture, region, c.call);
+}
+
 } // namespace tl::test

@@ -11,11 +11,6 @@ namespace {
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 
-struct NamedCall {
-    std::string name;
-    FilterCall call;
-};
-
 // Arguments across each member's range, its ends and beyond.
 std::vector<NamedCall> pointCalls() {
     std::vector<NamedCall> calls;
@@ -53,7 +48,7 @@ std::vector<NamedCall> pointCalls() {
 TEST(VectorPoint, EveryPathGivesTheScalarBytes) {
     const PixelArray picture = randomPicture(67, 23, 5);
     const PatchedRegion region(67, 23);
-    for (const NamedCall& c : pointCalls()) expectPathsAgree(c.name, picture, region.get(), c.call);
+    expectPathsAgree(picture, region.get(), pointCalls());
 }
 
 // Contrast spills on many pixels at once: factors that keep every value in range, that spill a
@@ -86,16 +81,15 @@ TEST(VectorPoint, ExtremePixels) {
     for (int32_t f : {150, 400, 3000, 250000, 2000000})
         expectPathsAgree("Contrast(" + std::to_string(f) + ")", picture, region.get(),
                          [f](cBitFilter& b) { return b.Contrast(f); });
-    for (const NamedCall& c : pointCalls()) expectPathsAgree(c.name, picture, region.get(), c.call);
+    expectPathsAgree(picture, region.get(), pointCalls());
 }
 
 TEST(VectorPoint, OneRowAndOneColumnPictures) {
     for (const auto& [w, h] : {std::pair{1, 1}, std::pair{1, 9}, std::pair{40, 1}}) {
         const PixelArray picture = randomPicture(w, h, 3);
         const ScopedRegion all(0, 0, w, h);
-        for (const NamedCall& c : pointCalls())
-            expectPathsAgree(c.name + " on " + std::to_string(w) + "x" + std::to_string(h), picture,
-                             all.get(), c.call);
+        expectPathsAgree(picture, all.get(), pointCalls(),
+                         " on " + std::to_string(w) + "x" + std::to_string(h));
     }
 }
 
