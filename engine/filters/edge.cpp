@@ -114,13 +114,13 @@ PixelArray cBitFilter::SKETCH(int32_t Factor, bool BW, int32_t BackColor) {
 
 namespace {
 
-// t = |d * depth + 128| to the nearest whole number, for every difference d = -255..255; no
-// value where it does not fit 32 bits (the program's statement failed there).
 // depth = Factor / 10, held in single precision.
 float reliefDepth(int32_t factor) {
     return toSingle(double(factor) / 10.0);
 }
 
+// t = |d * depth + 128| to the nearest whole number, for every difference d = -255..255; no
+// value where it does not fit 32 bits (the program's statement failed there).
 std::array<std::optional<int32_t>, 511> reliefTable(int32_t factor) {
     const float depth = reliefDepth(factor);
     std::array<std::optional<int32_t>, 511> t;
