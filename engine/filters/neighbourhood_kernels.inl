@@ -115,10 +115,7 @@ template <class Sums>
         finish(first, src + 4 * i, dst + 4 * i);
         finish(second, src + 4 * i + kBytes, dst + 4 * i + kBytes);
     };
-    int32_t i = 0;
-    for (; i + 2 * kLanes <= n; i += 2 * kLanes) run(i);
-    // The last two vectors overlap those before: their pixels come out the same again.
-    if (i < n) run(n - 2 * kLanes);
+    coverAligned(dst, n, 2 * kLanes, run);
 }
 
 void taps(const uint8_t* src, uint8_t* dst, int32_t n, const TapPlan& plan) {
@@ -167,9 +164,7 @@ void relief(const uint8_t* src, uint8_t* dst, int32_t n, ptrdiff_t stride, const
         uint8_t* d = dst + 4 * i;
         store(d, pixels(g, g, g, load<u32v>(s)));
     };
-    int32_t i = 0;
-    for (; i + kLanes <= n; i += kLanes) run(i);
-    if (i < n) run(n - kLanes);
+    coverAligned(dst, n, kLanes, run);
 }
 
 } // namespace neighbourhood

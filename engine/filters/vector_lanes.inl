@@ -152,11 +152,36 @@ inline void widen(i16v v, i32v& a, i32v& b) {
 #endif
 }
 
-// Runs f on the pixels p[0..n) in place, G vectors at a time (f changes an array of G); the
-// last few pass through vectors on the stack, so f never reads or writes past the run.
+// Runs run(i) over pixels i .. i + width - 1 of a run of n >= width pixels at p, covering every
+// pixel once or more: the first steps straddle the vector boundary nearest the start, so the
+// others store whole vectors that never straddle two cache lines, and the last step ends at the
+// run's end. For kernels whose results depend only on the source, where doing a pixel twice
+// gives the same bytes.
+template <class Run>
+inline void coverAligned(const uint8_t* p, int32_t n, int32_t width, const Run& run) {
+    int32_t i = int32_t((-reinterpret_cast<uintptr_t>(p) & (kBytes - 1)) / 4);
+    if (i > 0) run(0);
+    for (; i + width <= n; i += width) run(i);
+    if (i < n) run(n - width);
+}
+
+// f on the n (fewer than a group's) pixels at p, through vectors on the stack, so that f never
+// reads or writes past them.
+template <int G, class F> inline void eachFew(uint8_t* p, int32_t n, const F& f) {
+    u32v px[G] = {};
+    std::memcpy(px, p, size_t(n) * 4);
+    f(px);
+    std::memcpy(p, px, size_t(n) * 4);
+}
+
+// Runs f on the pixels p[0..n) in place, G vectors at a time (f changes an array of G). The
+// pixels before the first vector boundary and the last few pass through vectors on the stack:
+// whole vectors then never straddle two cache lines, and f never reads or writes past the run.
 template <int G, class F> inline void eachGroup(uint8_t* p, int32_t n, const F& f) {
     constexpr int32_t step = G * kLanes;
-    int32_t i = 0;
+    const int32_t lead = std::min(n, int32_t((-reinterpret_cast<uintptr_t>(p) & (kBytes - 1)) / 4));
+    if (lead > 0) eachFew<G>(p, lead, f);
+    int32_t i = lead;
     for (; i + step <= n; i += step) {
         // A vector at a time: a copy of the whole array would move in 16-byte pieces.
         u32v px[G];
@@ -164,12 +189,7 @@ template <int G, class F> inline void eachGroup(uint8_t* p, int32_t n, const F& 
         f(px);
         for (int k = 0; k < G; ++k) store(p + 4 * (i + k * kLanes), px[k]);
     }
-    if (i < n) {
-        u32v px[G] = {};
-        std::memcpy(px, p + 4 * i, size_t(n - i) * 4);
-        f(px);
-        std::memcpy(p + 4 * i, px, size_t(n - i) * 4);
-    }
+    if (i < n) eachFew<G>(p + 4 * i, n - i, f);
 }
 // The same one vector at a time, f returning the new pixels.
 template <class F> inline void eachPixels(uint8_t* p, int32_t n, const F& f) {
