@@ -14,6 +14,7 @@
 #include "workbench/windows/check_box.h"
 #include "workbench/windows/design_pictures.h"
 #include "workbench/windows/folder_tree_view.h"
+#include "workbench/windows/function_basket_controller.h"
 #include "workbench/windows/guarded.h"
 #include "workbench/windows/main_layout.h"
 #include "workbench/windows/picture_box.h"
@@ -140,6 +141,8 @@ void fBatch::buildDesign() {
 
 void fBatch::connectHandlers() {
     step2_ = std::make_unique<Step2Controller>(*Frame_step2, IL, *workbench_, services_);
+    functionBasket_ = std::make_unique<FunctionBasketController>(
+        *Frame_step2, *step2_, *workbench_, services_, CD, iTab.image(QStringLiteral("drop")));
     connect(sTab, &TabStrip::Click, this, guardedSlot([this] { sTab_Click(); }));
     connect(cmdHelp, &QPushButton::clicked, this, guardedSlot([this] { cmdHelp_Click(); }));
     connect(cmdOnline, &QPushButton::clicked, this, guardedSlot([this] { cmdOnline_Click(); }));

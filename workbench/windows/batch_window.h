@@ -26,6 +26,7 @@ namespace tl {
 class PictureBoxControl;
 class Splitter;
 class StatusBar;
+class FunctionBasketController;
 class Step1Page;
 class Step2Controller;
 class Step2Page;
@@ -99,6 +100,8 @@ public:
     WorkbenchState& workbench() { return *workbench_; }
     // The step 2 page at work: function tree, parameter panel, live preview, pick point.
     Step2Controller& step2() { return *step2_; }
+    // The function basket beside the tree, its toolbar and its list files.
+    FunctionBasketController& functionBasketController() { return *functionBasket_; }
     StartupConfig& config() { return config_; }
 
 signals:
@@ -124,6 +127,7 @@ private:
     StartupConfigStore& store_;
     std::unique_ptr<WorkbenchState> workbench_; // made by Form_Initialize
     std::unique_ptr<Step2Controller> step2_;
+    std::unique_ptr<FunctionBasketController> functionBasket_;
     std::optional<QSize> pendingOuter_; // set before the frame was known
     bool unloaded_ = false;
 };
