@@ -15,4 +15,9 @@ struct UserMessage {
     friend bool operator==(const UserMessage&, const UserMessage&) = default;
 };
 
+// Shows the message through the window's message-box service.
+inline void ShowUserMessage(MessageBoxService& messages, const UserMessage& m) {
+    messages.MsgBox(QString::fromStdString(m.text), m.icon, QString::fromStdString(m.title));
+}
+
 } // namespace tl

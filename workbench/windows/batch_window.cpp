@@ -141,8 +141,6 @@ void fBatch::buildDesign() {
 
 void fBatch::connectHandlers() {
     step2_ = std::make_unique<Step2Controller>(*Frame_step2, IL, *workbench_, services_);
-    functionBasket_ = std::make_unique<FunctionBasketController>(
-        *Frame_step2, *step2_, *workbench_, services_, CD, iTab.image(QStringLiteral("drop")));
     connect(sTab, &TabStrip::Click, this, guardedSlot([this] { sTab_Click(); }));
     connect(cmdHelp, &QPushButton::clicked, this, guardedSlot([this] { cmdHelp_Click(); }));
     connect(cmdOnline, &QPushButton::clicked, this, guardedSlot([this] { cmdOnline_Click(); }));
@@ -159,6 +157,8 @@ void fBatch::connectHandlers() {
             guardedSlot([this] { bs14_SplitComplete(); }));
     connect(Frame_step2->bs21, &Splitter::SplitComplete, this,
             guardedSlot([this] { bs21_SplitComplete(); }));
+    functionBasket_ = std::make_unique<FunctionBasketController>(
+        *Frame_step2, *step2_, *workbench_, services_, CD, iTab.image(QStringLiteral("drop")));
 }
 
 void fBatch::Form_Initialize() {

@@ -23,10 +23,10 @@ class QPushButton;
 
 namespace tl {
 
+class FunctionBasketController;
 class PictureBoxControl;
 class Splitter;
 class StatusBar;
-class FunctionBasketController;
 class Step1Page;
 class Step2Controller;
 class Step2Page;
@@ -95,13 +95,13 @@ public:
     // modal loop.
     std::function<void(QDialog&)> runModal;
 
+    // The function basket beside the tree, its toolbar and its list files.
+    FunctionBasketController& functionBasketController() { return *functionBasket_; }
     const Services& services() const { return services_; }
     // The working picture, its engine and the parameter fields, for the window's life.
     WorkbenchState& workbench() { return *workbench_; }
     // The step 2 page at work: function tree, parameter panel, live preview, pick point.
     Step2Controller& step2() { return *step2_; }
-    // The function basket beside the tree, its toolbar and its list files.
-    FunctionBasketController& functionBasketController() { return *functionBasket_; }
     StartupConfig& config() { return config_; }
 
 signals:
@@ -127,9 +127,10 @@ private:
     StartupConfigStore& store_;
     std::unique_ptr<WorkbenchState> workbench_; // made by Form_Initialize
     std::unique_ptr<Step2Controller> step2_;
-    std::unique_ptr<FunctionBasketController> functionBasket_;
     std::optional<QSize> pendingOuter_; // set before the frame was known
     bool unloaded_ = false;
+    // Last: it goes before the step 2 controller it works with.
+    std::unique_ptr<FunctionBasketController> functionBasket_;
 };
 
 } // namespace tl

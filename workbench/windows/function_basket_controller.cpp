@@ -178,7 +178,7 @@ void FunctionBasketController::LoadFunctionList() {
     if (!path) return;
     const FunctionListLoad load = tl::LoadFunctionList(state_, basket_, *path, stepHooks());
     showEntries();
-    if (load.message) show(*load.message);
+    if (load.message) ShowUserMessage(services_.messages, *load.message);
     paint(load.repaint);
 }
 
@@ -186,7 +186,8 @@ void FunctionBasketController::SaveFunctionList() {
     if (basket_.Empty()) return;
     const auto path = CD_.ShowSave(QString::fromLatin1(kFunctionListSaveFilter));
     if (!path) return;
-    if (const auto message = tl::SaveFunctionList(basket_, *path)) show(*message);
+    if (const auto message = tl::SaveFunctionList(basket_, *path))
+        ShowUserMessage(services_.messages, *message);
 }
 
 // ---- painting and the panel ----
@@ -242,11 +243,6 @@ StepHooks FunctionBasketController::stepHooks() {
     hooks.swapBoxes = [this] { return step2_.controls.swapFlags(); };
     hooks.previewBox = BoxSize{page_.iDst->width(), page_.iDst->height()};
     return hooks;
-}
-
-void FunctionBasketController::show(const UserMessage& message) {
-    services_.messages.MsgBox(QString::fromStdString(message.text), message.icon,
-                              QString::fromStdString(message.title));
 }
 
 } // namespace tl

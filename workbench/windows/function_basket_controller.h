@@ -20,7 +20,6 @@ namespace tl {
 class CommonDialog;
 class Step2Controller;
 class Step2Page;
-struct UserMessage;
 struct WorkbenchState;
 
 class FunctionBasketController : public QObject {
@@ -62,7 +61,6 @@ private:
     // selection); true when the list changed.
     bool showEntries();
     void showSelection();
-    void show(const UserMessage& message);
 
     Step2Page& page_;
     Step2Controller& step2_;
