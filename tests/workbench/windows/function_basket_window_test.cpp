@@ -62,6 +62,14 @@ protected:
         s2().panel.sbFilter[size_t(row)]->setValue(value);
         ASSERT_TRUE(previewsDone());
     }
+    // A left click on the live preview at `at`: the pick point moves there (events, then a
+    // preview).
+    void pickAt(QPoint at) {
+        expectPreviews(2);
+        QTest::mousePress(page().iDst, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(page().iDst, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(previewsDone());
+    }
     // Something dropped on the basket list, offering `actions`; true when it was taken.
     bool dropOnList(const QMimeData& data, Qt::DropActions actions) {
         QWidget* target = list().viewport();
@@ -259,13 +267,9 @@ TEST_F(BasketWindowTest, AddRecordsThePanelAsShownAfterAReplay) {
 
     // The pick point: the one picked last, not the last step's.
     clickNode(QStringLiteral("Lens"));
-    expectPreviews(2);
-    QTest::mousePress(page().iDst, Qt::LeftButton, {}, QPoint(40, 30));
-    QTest::mouseRelease(page().iDst, Qt::LeftButton, {}, QPoint(40, 30));
+    pickAt(QPoint(40, 30));
     clickButton(page().CmdAdd, 1);
-    expectPreviews(2);
-    QTest::mousePress(page().iDst, Qt::LeftButton, {}, QPoint(150, 120));
-    QTest::mouseRelease(page().iDst, Qt::LeftButton, {}, QPoint(150, 120));
+    pickAt(QPoint(150, 120));
     clickButton(page().cmdRefresh, 4);
     EXPECT_EQ(state().pick.PickX, 0.75f);
     EXPECT_EQ(state().pick.PickY, float(120.0 / 174.0));
@@ -328,9 +332,7 @@ TEST_F(BasketWindowTest, SaveStartOverAndLoadGiveBackTheSameBasketAndPreview) {
     QTest::mouseClick(s2().frames.chkInvt[2], Qt::LeftButton);
     clickButton(page().CmdAdd, 1);
     clickNode(QStringLiteral("Lens"));
-    expectPreviews(2);
-    QTest::mousePress(page().iDst, Qt::LeftButton, {}, QPoint(40, 30));
-    QTest::mouseRelease(page().iDst, Qt::LeftButton, {}, QPoint(40, 30));
+    pickAt(QPoint(40, 30));
     clickButton(page().CmdAdd, 1);
     clickEntry(0);
     clickTool(8, 6); // Negative first
