@@ -14,6 +14,7 @@
 #include "workbench/state/startup_config_file.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -89,8 +90,13 @@ public:
 class FakePendingEvents : public PendingEvents {
 public:
     explicit FakePendingEvents(CallLog& log) : script(log) {}
-    void DoEvents() override { script.take("DoEvents()"); }
+    void DoEvents() override {
+        script.take("DoEvents()");
+        if (auto handler = std::exchange(runInNext, nullptr)) handler();
+    }
     Script<NoAnswer> script;
+    // Runs inside the next DoEvents, once: a handler the user set off meanwhile.
+    std::function<void()> runInNext;
 };
 
 class FakeFolderChooser : public FolderChooser {

@@ -32,9 +32,9 @@
 namespace tl {
 
 inline constexpr std::size_t kFunctionListRecordBytes = 124;
-// The dialogs' filters, as Qt name filters.
-inline constexpr const char* kFunctionListOpenFilter = "Functions List(*.kfl)";
-inline constexpr const char* kFunctionListSaveFilter = "Function List(*.kfl)";
+// The dialogs' filters, in the common dialog's "Description|pattern" form.
+inline constexpr const char* kFunctionListOpenFilter = "Functions List(*.kfl)|*.kfl";
+inline constexpr const char* kFunctionListSaveFilter = "Function List(*.kfl)|*.kfl";
 
 // The file's bytes for these steps, in order.
 std::vector<uint8_t> EncodeFunctionList(const std::vector<FunctionStep>& steps);

@@ -14,6 +14,7 @@
 #include "workbench/windows/check_box.h"
 #include "workbench/windows/design_pictures.h"
 #include "workbench/windows/folder_tree.h"
+#include "workbench/windows/function_basket_controller.h"
 #include "workbench/windows/guarded.h"
 #include "workbench/windows/list_view.h"
 #include "workbench/windows/main_layout.h"
@@ -161,6 +162,8 @@ void fBatch::connectHandlers() {
             guardedSlot([this] { bs14_SplitComplete(); }));
     connect(Frame_step2->bs21, &Splitter::SplitComplete, this,
             guardedSlot([this] { bs21_SplitComplete(); }));
+    functionBasket_ = std::make_unique<FunctionBasketController>(
+        *Frame_step2, *step2_, *workbench_, services_, CD, iTab.image(QStringLiteral("drop")));
 }
 
 void fBatch::Form_Initialize() {

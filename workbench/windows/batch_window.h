@@ -23,6 +23,7 @@ class QPushButton;
 
 namespace tl {
 
+class FunctionBasketController;
 class PictureBoxControl;
 class Splitter;
 class StatusBar;
@@ -95,6 +96,8 @@ public:
     // modal loop.
     std::function<void(QDialog&)> runModal;
 
+    // The function basket beside the tree, its toolbar and its list files.
+    FunctionBasketController& functionBasketController() { return *functionBasket_; }
     const Services& services() const { return services_; }
     // The working picture, its engine and the parameter fields, for the window's life.
     WorkbenchState& workbench() { return *workbench_; }
@@ -130,6 +133,8 @@ private:
     std::unique_ptr<Step1Controller> step1_;
     std::optional<QSize> pendingOuter_; // set before the frame was known
     bool unloaded_ = false;
+    // Last: it goes before the step 2 controller it works with.
+    std::unique_ptr<FunctionBasketController> functionBasket_;
 };
 
 } // namespace tl

@@ -76,14 +76,6 @@ Step2Page::Step2Page(const ImageList& toolbarPictures, const ImageList& treePict
         return pal;
     }());
 
-    Ltray = new QTreeWidget(pLSelectedFunctions);
-    QStringList columns{QStringLiteral("Selected Functions")};
-    for (int i = 1; i <= 9; ++i) columns << QStringLiteral("Parameter %1").arg(i);
-    Ltray->setHeaderLabels(columns);
-    Ltray->setColumnWidth(0, pixelsOfTwips(3000));
-    for (int i = 1; i <= 9; ++i) Ltray->setColumnWidth(i, pixelsOfTwips(1440));
-    Ltray->hide();
-
     Frame_controls = new QWidget(this);
     Frame_controls->resize(kControlsWidth, Frame_controls->height());
     // The two previews one above the other, "Refresh" between them; the current function's

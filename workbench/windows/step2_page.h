@@ -33,9 +33,8 @@ public:
     QWidget* pLSelectedFunctions;
     // Buttons 1 to 8: add, remove, clear all, open list, save list, a separator, up, down.
     Toolbar* TBTray;
-    QLineEdit* Text2; // the caption "Function Basket"
-    QListWidget* LSelectedFunctions;
-    QTreeWidget* Ltray; // the step table, never shown
+    QLineEdit* Text2;                // the caption "Function Basket"
+    QListWidget* LSelectedFunctions; // the basket's entries; its steps are in FunctionBasket
 
     QWidget* Frame_controls;
     QLabel* lblCurrentFunction;

@@ -17,21 +17,6 @@ namespace {
 
 class LivePreviewTest : public Step2Test {
 protected:
-    // Every pixel the box shows, against the array; outside the array the background.
-    void expectShows(const PixelArray& bits) {
-        const QImage shot = page().iDst->grab().toImage();
-        ASSERT_EQ(shot.size(), QSize(200, 174));
-        const QRgb background = page().iDst->palette().color(QPalette::Button).rgb();
-        for (int y = 0; y < 174; ++y)
-            for (int x = 0; x < 200; ++x) {
-                QRgb want = background;
-                if (x < bits.width() && y < bits.height()) {
-                    const uint8_t* p = bits.pixel(x, y);
-                    want = qRgb(p[2], p[1], p[0]);
-                }
-                ASSERT_EQ(shot.pixel(x, y) | 0xFF000000u, want) << x << ", " << y;
-            }
-    }
     // The sample picture as taken becomes the working picture and the engine's input again.
     void restoreSample() {
         WorkingPicture& wp = state().picture;
