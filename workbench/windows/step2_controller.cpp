@@ -1,5 +1,9 @@
 #include "workbench/windows/step2_controller.h"
 
+#include <QEvent>
+#include <QGuiApplication>
+#include <utility>
+
 #include "platform/qt/pending_events.h"
 #include "platform/qt/picture_qt.h"
 #include "ui/lux_slider.h"
@@ -16,10 +20,13 @@
 #include "workbench/windows/twips.h"
 #include "workbench/windows/working_picture_box.h"
 
+#include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTreeWidget>
+#include <utility>
 
 namespace tl {
 
@@ -45,8 +52,24 @@ Step2Controller::Step2Controller(Step2Page& page, const ImageList& treePictures,
            [this] { sbFilter_ValueChanged(); }),
       page_(page), treePictures_(treePictures), state_(state), services_(services) {
     page.iOri->setPicture(makeBitmapPicture(SamplePicture()));
-    connect(page.Lfunctions, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* node) { guardedSlot([&] { Lfunctions_NodeClick(node); })(); });
+    // Whatever moves the selection (a click, the arrow keys, a press dragged to another node)
+    // shows that node's panel, so the panel and a step added from the selected node always
+    // agree; a click on the node already selected sets its panel up again.
+    connect(page.Lfunctions, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) nodeChangedByPress_ = true;
+        guardedSlot([&] { Lfunctions_NodeClick(node); })();
+    });
+    connect(page.Lfunctions, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
+        if (std::exchange(nodeChangedByPress_, false)) return;
+        guardedSlot([&] { Lfunctions_NodeClick(node); })();
+    });
+    page.Lfunctions->viewport()->installEventFilter(this);
+}
+
+bool Step2Controller::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == page_.Lfunctions->viewport() && event->type() == QEvent::MouseButtonPress)
+        nodeChangedByPress_ = false;
+    return false;
 }
 
 Step2Controller::~Step2Controller() = default;

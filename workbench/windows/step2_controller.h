@@ -59,6 +59,9 @@ public:
     // The node index a tree item carries (0 for none).
     static int32_t nodeIndex(const QTreeWidgetItem* item);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void SetupSlider(int32_t row, const catalogue::SliderSpec& spec);
     void SetupOption(const catalogue::OptionSpec& spec);
@@ -71,6 +74,8 @@ private:
     const ImageList& treePictures_;
     WorkbenchState& state_;
     Services services_;
+    // The current node changed during the mouse press now held: its click was handled then.
+    bool nodeChangedByPress_ = false;
 };
 
 } // namespace tl

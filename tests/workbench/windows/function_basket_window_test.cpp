@@ -187,6 +187,22 @@ TEST_F(BasketWindowTest, AddWithoutAFunctionNodeChangesNothing) {
     EXPECT_TRUE(state().picture.cFilter.bitsRef() == input);
 }
 
+TEST_F(BasketWindowTest, TheSelectedNodeAndTheAddedStepAlwaysAgree) {
+    // The arrow keys move the selection: the panel follows, so a step added from the selected
+    // node carries that node's function, not the one shown before.
+    clickNode(QStringLiteral("Brightness"));
+    expectPreviews(1);
+    QTest::keyClick(page().Lfunctions, Qt::Key_Down);
+    ASSERT_TRUE(previewsDone());
+    EXPECT_EQ(page().Lfunctions->currentItem()->text(0), QStringLiteral("Contrast"));
+    EXPECT_EQ(state().params.CurrentFunctionId, 2);
+    EXPECT_EQ(page().CLab->text(), QStringLiteral("[Contrast]"));
+    clickButton(page().CmdAdd, 1);
+    ASSERT_EQ(basket().Count(), 1);
+    EXPECT_EQ(basket().Steps()[0].name, "Contrast");
+    EXPECT_EQ(basket().Steps()[0].FunctionId, 2);
+}
+
 TEST_F(BasketWindowTest, RemoveMoveRefreshAndStartOverShowTheChainOfTheList) {
     addThree();
     // The middle step goes: the chain without it, its row left behind.
@@ -305,8 +321,8 @@ TEST_F(BasketWindowTest, ADragStartsOnlyFromTheSelectedNodeWithTheDropPicture) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return previewsDone(); })) << text;
     };
     clickNode(QStringLiteral("Brightness"));
-    dragFrom("Negative", Qt::LeftButton, 1); // not the selected node: a click on it
-    dragFrom("Brightness", Qt::RightButton, 0);
+    dragFrom("Negative", Qt::LeftButton, 1);    // not the selected node: a click on it
+    dragFrom("Brightness", Qt::RightButton, 1); // selects the node and shows it, never drags
     EXPECT_TRUE(dragPictures.empty());
 
     clickNode(QStringLiteral("Brightness"));
