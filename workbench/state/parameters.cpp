@@ -43,24 +43,24 @@ PanelSetupScope::~PanelSetupScope() {
 }
 
 std::optional<SliderSetup> SetupSlider(ParameterFields& fields, int32_t row,
-                                       const catalogue::SliderSpec& spec) {
+                                       const catalogue::SliderSpec& slider) {
     if (row < 0 || row > 2) return std::nullopt;
     SliderSetup s;
     s.row = row;
-    s.caption = std::string(spec.caption);
-    s.factorTag = factorText(spec.factor);
-    const double factor = spec.factor;
+    s.caption = std::string(slider.caption);
+    s.factorTag = factorText(slider.factor);
+    const double factor = slider.factor;
     if (factor != 0.0) {
-        s.minimum = toInt32(double(spec.minimum) / factor);
-        s.maximum = toInt32(double(spec.maximum) / factor);
-        if (const auto v = toInt16(double(spec.defaultValue) / factor)) s.value = *v;
+        s.minimum = toInt32(double(slider.minimum) / factor);
+        s.maximum = toInt32(double(slider.maximum) / factor);
+        if (const auto v = toInt16(double(slider.defaultValue) / factor)) s.value = *v;
     }
     const size_t i = size_t(row);
-    fields.ParamFormat[i] = std::string(spec.format);
-    if (!spec.centred)
+    fields.ParamFormat[i] = std::string(slider.format);
+    if (!slider.centred)
         fields.ParamOffset[i] = 0;
     else if (factor != 0.0)
-        if (const auto half = toInt32(double(spec.maximum) / factor * 0.5))
+        if (const auto half = toInt32(double(slider.maximum) / factor * 0.5))
             fields.ParamOffset[i] = *half;
     for (int32_t r = 0; r <= row; ++r) s.rowTops[size_t(r)] = sliderRowTop(r, row);
     fields.LastParamIndex = row;

@@ -66,7 +66,7 @@ struct SliderSetup {
 // SetupSlider: the fields' part (ParamFormat, ParamOffset, LastParamIndex) is done here, the
 // rest is returned for the window. Rows outside 0 to 2 change nothing.
 std::optional<SliderSetup> SetupSlider(ParameterFields& fields, int32_t row,
-                                       const catalogue::SliderSpec& spec);
+                                       const catalogue::SliderSpec& slider);
 
 // Gives a slider exactly the set-up range and value. The slider refuses a minimum that is not
 // below its current maximum and a maximum that is not above its current minimum, so when the

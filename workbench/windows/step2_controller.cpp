@@ -151,17 +151,17 @@ void Step2Controller::SetupFunctionPanel(int32_t FunctionId) {
     const std::string nodeText = selected ? selected->text(0).toStdString() : std::string();
     page_.CLab->setText(QString::fromStdString(catalogue::panelHeader(FunctionId, nodeText)));
 
-    const catalogue::PanelSpec& spec = catalogue::panelSpec(FunctionId);
-    for (int32_t i = 0; i < spec.rowCount(); ++i) SetupSlider(i, spec.rows[size_t(i)]);
-    if (!spec.option.caption.empty()) SetupOption(spec.option);
-    if (spec.pick) EnablePointPick();
-    if (spec.colours != catalogue::ColourBoxes::None)
-        SetupColours(catalogue::hiddenColourBox(spec.colours));
-    showSpecialFrame(spec.frame);
+    const catalogue::PanelSpec& design = catalogue::panelSpec(FunctionId);
+    for (int32_t i = 0; i < design.rowCount(); ++i) SetupSlider(i, design.rows[size_t(i)]);
+    if (!design.option.caption.empty()) SetupOption(design.option);
+    if (design.pick) EnablePointPick();
+    if (design.colours != catalogue::ColourBoxes::None)
+        SetupColours(catalogue::hiddenColourBox(design.colours));
+    showSpecialFrame(design.frame);
 }
 
-void Step2Controller::SetupSlider(int32_t row, const catalogue::SliderSpec& spec) {
-    const auto setup = tl::SetupSlider(state_.params, row, spec);
+void Step2Controller::SetupSlider(int32_t row, const catalogue::SliderSpec& design) {
+    const auto setup = tl::SetupSlider(state_.params, row, design);
     if (!setup) return;
     const size_t r = size_t(row);
     panel.lblFInfo[r]->setText(QString::fromStdString(setup->caption));
@@ -186,10 +186,10 @@ void Step2Controller::SetupSlider(int32_t row, const catalogue::SliderSpec& spec
     panel.frFactors->show();
 }
 
-void Step2Controller::SetupOption(const catalogue::OptionSpec& spec) {
-    panel.lblOption->setText(qtext(spec.caption));
+void Step2Controller::SetupOption(const catalogue::OptionSpec& option) {
+    panel.lblOption->setText(qtext(option.caption));
     panel.lblOption->adjustSize();
-    panel.chkOption->setValue(spec.ticked ? 1 : 0);
+    panel.chkOption->setValue(option.ticked ? 1 : 0);
     panel.frOption->resize(panel.lblOption->width() + panel.chkOption->width() + pixelsOfTwips(150),
                            panel.frOption->height());
     panel.frOption->show();

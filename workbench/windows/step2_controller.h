@@ -63,8 +63,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SetupSlider(int32_t row, const catalogue::SliderSpec& spec);
-    void SetupOption(const catalogue::OptionSpec& spec);
+    void SetupSlider(int32_t row, const catalogue::SliderSpec& design);
+    void SetupOption(const catalogue::OptionSpec& option);
     void EnablePointPick();
     void SetupColours(int16_t hidden);
     void showSpecialFrame(catalogue::SpecialFrame frame);
