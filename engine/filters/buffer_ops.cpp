@@ -160,8 +160,8 @@ void cBitFilter::BitsResize(const PixelArray& srcBits, int32_t NewWidth, int32_t
     const float yRatio = toSingle(double(hs) / NewHeight);
     PixelArray px(NewWidth, NewHeight);
 
-    // Source column of every new column; -1 where the floor has no source column, so the pixel
-    // stays black as a skipped statement would leave it.
+    // Source column of every new column; -1 where the floor has no source column: that pixel
+    // is left black rather than read from outside the picture.
     std::vector<int32_t> cols(static_cast<size_t>(NewWidth));
     for (int32_t x = 0; x < NewWidth; ++x) {
         const auto sx = floorToInt32(double(x) * double(xRatio));

@@ -65,8 +65,8 @@ constexpr int64_t kNoOffsets[3] = {0, 0, 0};
 } // namespace
 
 // The fixed filters compute (a * C + neighbour term) \ den per channel. For a Factor near the
-// ends of its range a step leaves 32 bits; the program's statement then failed and the channel
-// kept the value it held before, which the checked paths below reproduce.
+// ends of its range a step leaves 32 bits; the checked paths below then skip that channel's
+// store, so it keeps the value it held before.
 
 PixelArray cBitFilter::SHARPEN(int32_t Factor) {
     if (Bits_.isNull()) return unchanged();

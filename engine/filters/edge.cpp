@@ -120,7 +120,7 @@ float reliefDepth(int32_t factor) {
 }
 
 // t = |d * depth + 128| to the nearest whole number, for every difference d = -255..255; no
-// value where it does not fit 32 bits (the program's statement failed there).
+// value where it does not fit 32 bits, so the caller skips that store.
 std::array<std::optional<int32_t>, 511> reliefTable(int32_t factor) {
     const float depth = reliefDepth(factor);
     std::array<std::optional<int32_t>, 511> t;
@@ -133,7 +133,7 @@ std::array<std::optional<int32_t>, 511> reliefTable(int32_t factor) {
 
 // EMBOSS (sign +1: C - C(1, 1)) and Engrave (sign -1: C(1, 1) - C). The last column and the last
 // row repeat the result beside and above them. A t that did not fit, or a sum of the three that
-// left 32 bits, kept the value it held before, as the program's failing statements did.
+// left 32 bits, keeps the value it held before: the store is skipped.
 PixelArray cBitFilter::reliefFilter(int32_t Factor, int sign) {
     if (Bits_.isNull()) return unchanged();
     const auto table = reliefTable(Factor);
