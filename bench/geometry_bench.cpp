@@ -49,6 +49,10 @@ GEOMETRY_BENCH(BitsCropMasked, runBuffer(state, [](tl::cBitFilter& f, const Pixe
 GEOMETRY_BENCH(BitsResample, runBuffer(state, [](tl::cBitFilter& f, const PixelArray& s) {
                    f.BitsResample(s, kWidth, kHeight);
                }));
+// The batch's usual step: half the size each way (the rate counts the source's pixels).
+GEOMETRY_BENCH(BitsResampleHalf, runBuffer(state, [](tl::cBitFilter& f, const PixelArray& s) {
+                   f.BitsResample(s, kWidth / 2, kHeight / 2);
+               }));
 GEOMETRY_BENCH(BitsResize, runBuffer(state, [](tl::cBitFilter& f, const PixelArray& s) {
                    f.BitsResize(s, kWidth, kHeight);
                }));

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tl {
 namespace {
 
@@ -24,6 +28,62 @@ inline void storeWord(uint8_t* d, uint32_t v) {
 // True when a new size can be made at all; a smaller or absurd size leaves the picture alone.
 bool usableSize(int32_t w, int32_t h) {
     return w >= 1 && h >= 1 && PixelArray::fits(w, h);
+}
+
+// The two blends of a bilinear sample, in double precision and rounded half to even as every
+// conversion here. The blends are weighted means of bytes, so they stay far inside 32 bits;
+// the conversion instruction rounds in the default mode, which is half to even.
+#if defined(__SSE2__)
+inline __m128d lowPair(__m128i v) {
+    return _mm_cvtepi32_pd(v);
+}
+inline __m128d highPair(__m128i v) {
+    return _mm_cvtepi32_pd(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+}
+inline __m128i bytesToInts(const uint8_t* p) {
+    int32_t word;
+    std::memcpy(&word, p, 4);
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+}
+// a * w1 + b * w for the four lanes, rounded.
+inline __m128i blendLanes(__m128i a, __m128i b, double w) {
+    const __m128d wv = _mm_set1_pd(w), w1 = _mm_set1_pd(1.0 - w);
+    const __m128d lo = _mm_add_pd(_mm_mul_pd(w1, lowPair(a)), _mm_mul_pd(lowPair(b), wv));
+    const __m128d hi = _mm_add_pd(_mm_mul_pd(w1, highPair(a)), _mm_mul_pd(highPair(b), wv));
+    return _mm_unpacklo_epi64(_mm_cvtpd_epi32(lo), _mm_cvtpd_epi32(hi));
+}
+#endif
+
+// down[i] = (1 - dy) * top[i] + dy * top[i + stride] for every byte of the span.
+void blendRows(const uint8_t* top, ptrdiff_t stride, double dy, std::vector<int32_t>& down) {
+    const uint8_t* below = top + stride;
+    int32_t* v = down.data();
+    const size_t n = down.size();
+#if defined(__SSE2__)
+    for (size_t i = 0; i < n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i),
+                         blendLanes(bytesToInts(top + i), bytesToInts(below + i), dy));
+#else
+    const double dy1 = 1.0 - dy;
+    for (size_t i = 0; i < n; ++i) v[i] = toInt32(dy1 * top[i] + dy * below[i]).value_or(0);
+#endif
+}
+
+// Blue, green and red of (1 - dx) * left + dx * right, clamped to bytes (a fraction leaves 0..1
+// only on sides beyond 2^24 pixels); the fourth byte stays 0.
+inline void blendColumns(const int32_t* left, const int32_t* right, double dx, uint8_t* d) {
+#if defined(__SSE2__)
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right));
+    const __m128i v = blendLanes(a, b, dx);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
+    storeWord(d, uint32_t(_mm_cvtsi128_si32(bytes)) & 0x00FFFFFFu);
+#else
+    const double dx1 = 1.0 - dx;
+    for (int c = 0; c < 3; ++c)
+        d[c] = clampByte(toInt32(dx1 * double(left[c]) + double(right[c]) * dx).value_or(0));
+#endif
 }
 
 // One bilinear sample position along an axis: the floor of the double product and the
@@ -116,33 +176,22 @@ void cBitFilter::BitsResample(const PixelArray& srcBits, int32_t NewWidth, int32
     }
 
     // The blend down a source column depends only on the row, so each row blends every
-    // source column once; a pixel then blends its left and right column values.
-    std::vector<int32_t> down(size_t(hi - lo + 1) * 3);
+    // source column once (all four bytes, so a pixel is one vector); a pixel then blends its
+    // left and right column values.
+    std::vector<int32_t> down(size_t(hi - lo + 1) * 4);
     const ptrdiff_t stride = srcBits.stride();
     Sample last{-1, -1.0f};
     for (int32_t y = 0; y < NewHeight; ++y) {
         const Sample row = samplePosition(y, yRatio);
         if (y == 0 || row.index != last.index || row.frac != last.frac) {
             last = row;
-            const double dy = row.frac, dy1 = 1.0 - dy;
-            const uint8_t* p0 = srcBits.pixel(lo, row.index);
-            const uint8_t* p1 = p0 + stride;
-            int32_t* v = down.data();
-            // Weights lie in [0, 1], so the conversions cannot fail.
-            for (int32_t i = lo; i <= hi; ++i, p0 += 4, p1 += 4, v += 3)
-                for (int c = 0; c < 3; ++c) v[c] = toInt32(dy1 * p0[c] + dy * p1[c]).value_or(0);
+            blendRows(srcBits.pixel(lo, row.index), stride, row.frac, down);
         }
         uint8_t* d = px.pixel(0, y);
         for (int32_t x = 0; x < NewWidth; ++x, d += 4) {
             const Sample col = cols[size_t(x)];
-            const double dx = col.frac, dx1 = 1.0 - dx;
-            const int32_t* left = down.data() + ptrdiff_t(col.index - lo) * 3;
-            const int32_t* right = left + 3;
-            for (int c = 0; c < 3; ++c) {
-                const int32_t value =
-                    toInt32(dx1 * double(left[c]) + double(right[c]) * dx).value_or(0);
-                d[c] = clampByte(value);
-            }
+            const int32_t* left = down.data() + ptrdiff_t(col.index - lo) * 4;
+            blendColumns(left, left + 4, col.frac, d);
         }
         rowProgress(y, NewHeight - 1);
     }

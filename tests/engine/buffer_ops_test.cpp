@@ -1,4 +1,6 @@
 #include "engine_test_util.h"
+#include "neighbourhood_test_util.h"
+#include "platform/core/numeric.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,43 @@ TEST(BufferOps, ResampleToTheSameSizeShiftsTowardsTheOrigin) {
     EXPECT_EQ(f.filter.bitsRef().at(0, 0, 0), 0);
     EXPECT_EQ(f.filter.bitsRef().at(0, 1, 0), 20);
     EXPECT_EQ(f.filter.bitsRef().at(0, 2, 0), 40);
+}
+
+// The bilinear rule pixel by pixel: positions p = i * ratio (ratio held in single precision,
+// spanning the last index), the fraction against p held in single precision, down the columns
+// first, each blend rounded half to even.
+uint8_t resampledByTheRule(const PixelArray& src, int32_t W, int32_t H, int32_t x, int32_t y,
+                           int c) {
+    const auto position = [](int32_t i, int32_t last, int32_t n) {
+        const float ratio = float(double(last) / n);
+        const double p = double(i) * double(ratio);
+        const double whole = std::floor(p);
+        return std::pair{int32_t(whole), double(float(double(float(p)) - whole))};
+    };
+    const auto [sx, dx] = position(x, src.width() - 1, W);
+    const auto [sy, dy] = position(y, src.height() - 1, H);
+    const auto down = [&](int32_t col) {
+        return nearest((1.0 - dy) * src.at(c, col, sy) + dy * src.at(c, col, sy + 1));
+    };
+    return clampByte((1.0 - dx) * down(sx) + down(sx + 1) * dx);
+}
+
+TEST(BufferOps, ResampleFollowsTheRuleOnVariedPictures) {
+    for (auto [w, h, W, H] : {std::array{37, 23, 17, 11}, std::array{13, 9, 40, 31},
+                              std::array{64, 48, 32, 24}, std::array{5, 7, 5, 7}}) {
+        const PixelArray src = randomPicture(w, h, uint32_t(w * 131 + H));
+        FilterFixture f(src);
+        f.filter.BitsResample(src, W, H);
+        const PixelArray& px = f.filter.bitsRef();
+        ASSERT_EQ(px.width(), W);
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) {
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(px.at(c, x, y), resampledByTheRule(src, W, H, x, y, c))
+                        << w << "x" << h << " -> " << W << "x" << H << " at " << x << "," << y;
+                ASSERT_EQ(px.at(3, x, y), 0);
+            }
+    }
 }
 
 TEST(BufferOps, ResizeTakesTheNearestPixelWithSingleRatio) {
