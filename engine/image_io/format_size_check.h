@@ -1,0 +1,19 @@
+#pragma once
+// How many bytes a file must hold before its reader is trusted with it. Several readers return a
+// picture made of bytes they never read when a file is cut short (a 0-byte Koala file gives
+// uninitialised memory, a 0-byte Photo CD file an invented picture, a cut BMP rows of black),
+// so a file shorter than its header, or shorter than the pixel data its header declares, is
+// refused before it is decoded.
+#include <FreeImage.h>
+
+#include <cstdint>
+
+namespace tl {
+
+// The least size, in bytes, of a file of the format whose reader is to see every byte of the
+// pixels it returns: exact where the header fixes the pixel data's size, a lower bound where the
+// data is run-length coded. 0 when the format's own reader checks for itself. `fd` is read with
+// pread only; `fileSize` is the file's size.
+uint64_t NeededFileSize(FREE_IMAGE_FORMAT format, int fd, uint64_t fileSize);
+
+} // namespace tl
