@@ -9,7 +9,11 @@
 #include "platform/core/gdi_region.h"
 
 #include <benchmark/benchmark.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +49,28 @@ void runChain(const tl::Bitmap32& picture) {
     tl::DeleteObject(half);
 }
 
+// CPU seconds our child processes (the decoder) have used so far. The CPU column shows this
+// process alone; on a shared machine the sum of both is steadier than the time.
+double childCpuSeconds() {
+    double seconds = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream children(task.path() / "children");
+        for (int pid; children >> pid;) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            std::istringstream fields(line.substr(line.rfind(')') + 2));
+            std::string field;
+            for (int i = 3; i <= 13; ++i) fields >> field; // up to minflt, majflt and friends
+            long user = 0, system = 0;
+            fields >> user >> system;
+            seconds += double(user + system) / double(sysconf(_SC_CLK_TCK));
+        }
+    }
+    return seconds;
+}
+
 // Restores the default road whatever a benchmark chose.
 struct Road {
     explicit Road(bool isolated) { tl::SetLoaderIsolation(isolated); }
@@ -55,7 +81,10 @@ void Load(benchmark::State& state, Kind kind, bool isolated) {
     const std::string& path = pathOf(kind);
     const Road road(isolated);
     if (tl::LoadImageFile(path, extensionOf(kind)).empty()) state.SkipWithError("not loaded");
+    const double before = childCpuSeconds();
     for (auto _ : state) benchmark::DoNotOptimize(tl::LoadImageFile(path, extensionOf(kind)));
+    state.counters["decoder_cpu_ms"] =
+        (childCpuSeconds() - before) * 1000 / double(state.iterations());
 }
 BENCHMARK_CAPTURE(Load, jpeg_isolated, Kind::Jpeg, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Load, jpeg_in_process, Kind::Jpeg, false)->Unit(benchmark::kMillisecond);

@@ -22,6 +22,12 @@ extern "C" const char* __asan_default_options() {
     return "allocator_may_return_null=1:max_allocation_size_mb=1100";
 }
 
+// DevIL 1.7.8 leaks the palettes of a Quake II texture's smaller mip levels however the image is
+// deleted; that library leak is not a finding.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libIL.so\n";
+}
+
 namespace tl::fuzz {
 
 inline const std::string& folder() {

@@ -120,7 +120,7 @@ uint64_t iff(const File& f) {
             if (!f.read(pos + 8, b, 20)) return add(pos, 28);
             width = be16(b);
             height = be16(b + 2);
-            planes = b[8] + ((b[9] & 1) ? 1 : 0); // a mask plane follows the colour planes
+            planes = b[8] + (b[9] == 1 ? 1 : 0); // a mask plane follows the colour planes
             compression = b[10];
             haveHeader = true;
         } else if (std::memcmp(c, "BODY", 4) == 0) {

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -45,6 +46,21 @@ void setLimits() {
 #endif
 }
 
+// The libraries allocate a bitmap per picture, and glibc hands blocks of that size straight back
+// to the system, so every picture would pay for fresh pages again. Freed memory stays with us
+// instead, up to a bound, so pictures of one size decode into pages already there.
+constexpr size_t kKeptFreeBytes = size_t(512) << 20;
+
+void keepFreedMemory() {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, int(kKeptFreeBytes));
+}
+
+// After an unusually large picture, what it freed goes back to the system.
+void giveBackSurplus() {
+    if (mallinfo2().fordblks > kKeptFreeBytes) malloc_trim(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -54,6 +70,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     setLimits();
+    keepFreedMemory();
     tl::EndWhenLoaderGoes(tl::kDecoderSocketFd);
     tl::SharedBlock block;
     block.adopt(tl::kDecoderBlockFd);
@@ -81,5 +98,6 @@ int main(int argc, char** argv) {
             if (!noRoom.empty()) result.reason = noRoom;
         }
         if (!tl::SendPacket(tl::kDecoderSocketFd, tl::EncodeAnswer(request.id, result))) return 1;
+        giveBackSurplus();
     }
 }

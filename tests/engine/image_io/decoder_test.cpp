@@ -198,7 +198,8 @@ TEST_F(Decoder, MisbehavingProgramsAreStoppedAndReplaced) {
     };
     for (const auto& c : cases) {
         const uint8_t* pixels = nullptr;
-        const DecodeResult bad = request(c.name, 300, pixels);
+        // Only the hang waits out its deadline (a sanitizer's crash report takes a while).
+        const DecodeResult bad = request(c.name, c.name == "hang" ? 300 : 30000, pixels);
         EXPECT_FALSE(bad.ok) << c.name;
         EXPECT_NE(bad.reason.find(c.reason), std::string::npos) << c.name << ": " << bad.reason;
         EXPECT_EQ(client.pid(), 0) << c.name; // stopped
