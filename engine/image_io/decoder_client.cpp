@@ -13,7 +13,6 @@ namespace tl {
 
 namespace {
 
-const std::string kName = "[LoadImageFile] ";
 // How long a program that closed its socket may take to end before it is killed.
 constexpr int kEndingGraceMs = 1000;
 
@@ -21,6 +20,18 @@ constexpr int kEndingGraceMs = 1000;
 bool quiet(int fd) {
     pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, 0) == 0;
+}
+
+constexpr const char* kGarbled = "The decoder's answer did not add up";
+
+std::string crashed(const std::string& how) {
+    return "The decoder crashed (" + how + ")";
+}
+
+DecodeResult failure(const std::string& what) {
+    DecodeResult r;
+    r.reason = LoadReason(what);
+    return r;
 }
 
 // Depths a FreeImage bitmap can have.
@@ -51,17 +62,18 @@ bool DecoderClient::ensureRunning(std::string& reason) {
     if (process_.running() && socket_ >= 0 && quiet(socket_)) return true;
     stop();
     if (program_.empty()) {
-        reason = kName + "The decoder program was not found";
+        reason = LoadReason("The decoder program was not found");
         return false;
     }
     std::string why;
     if (block_.fd() < 0 && !block_.create(why)) {
-        reason = kName + "The decoder could not be started: " + why;
+        reason = LoadReason("The decoder could not be started: " + why);
         return false;
     }
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) {
-        reason = kName + "The decoder could not be started: " + std::strerror(errno);
+        reason =
+            LoadReason(std::string("The decoder could not be started: ") + std::strerror(errno));
         return false;
     }
     const bool started =
@@ -69,7 +81,7 @@ bool DecoderClient::ensureRunning(std::string& reason) {
     close(fds[1]);
     if (!started) {
         close(fds[0]);
-        reason = kName + "The decoder could not be started: " + why;
+        reason = LoadReason("The decoder could not be started: " + why);
         return false;
     }
     socket_ = fds[0];
@@ -80,40 +92,34 @@ bool DecoderClient::send(const std::string& extension, const std::string& path,
                          std::string& reason) {
     abandon();
     if (extension.size() + path.size() > kMaxRequestText) {
-        reason = kName + "The path is too long";
+        reason = LoadReason("The path is too long");
         return false;
     }
     if (!ensureRunning(reason)) return false;
     DecodeRequest request{nextId_++, extension, path};
     if (nextId_ == 0) nextId_ = 1; // 0 means no request
     if (!SendPacket(socket_, EncodeRequest(request))) {
-        reason = kName + "The decoder crashed (" + stop(kEndingGraceMs) + ")";
+        reason = LoadReason(crashed(stop(kEndingGraceMs)));
         return false;
     }
     waitingId_ = request.id;
     return true;
 }
 
-DecodeResult DecoderClient::fail(const std::string& reason) {
-    DecodeResult r;
-    r.reason = reason;
-    return r;
-}
-
 DecodeResult DecoderClient::receive(int64_t deadlineMs, const uint8_t*& pixels) {
     pixels = nullptr;
-    if (!waitingId_) return fail(kName + "No load was started");
+    if (!waitingId_) return failure("No load was started");
     const uint32_t id = waitingId_;
     std::vector<uint8_t> packet;
     switch (ReceivePacket(socket_, packet, deadlineMs)) {
     case Received::TimedOut:
         stop();
-        return fail(kName + "The decoder timed out and was stopped");
+        return failure("The decoder timed out and was stopped");
     case Received::Closed: // it is ending: its own way of ending is the reason
-        return fail(kName + "The decoder crashed (" + stop(kEndingGraceMs) + ")");
+        return failure(crashed(stop(kEndingGraceMs)));
     case Received::Malformed:
         stop();
-        return fail(kName + "The decoder's answer did not add up");
+        return failure(kGarbled);
     case Received::Packet:
         break;
     }
@@ -121,13 +127,15 @@ DecodeResult DecoderClient::receive(int64_t deadlineMs, const uint8_t*& pixels) 
     DecodeResult r;
     if (!ParseAnswer(packet, id, r)) {
         stop();
-        return fail(kName + "The decoder's answer did not add up");
+        return failure(kGarbled);
     }
     if (!r.ok) {
+        // The program ends after a library failed on a file; it is replaced by the next send.
+        if (r.libraryFailed) stop(kEndingGraceMs);
         // Only printable text is shown as a reason.
         for (char& c : r.reason)
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-        if (r.reason.empty()) r.reason = kName + "The file could not be read";
+        if (r.reason.empty()) r.reason = LoadReason("The file could not be read");
         r.width = r.height = r.bpp = 0;
         return r;
     }
@@ -136,7 +144,7 @@ DecodeResult DecoderClient::receive(int64_t deadlineMs, const uint8_t*& pixels) 
     pixels = sized ? block_.readable(size_t(r.width) * size_t(r.height) * 4) : nullptr;
     if (!pixels) {
         stop();
-        return fail(kName + "The decoder's answer did not add up");
+        return failure(kGarbled);
     }
     r.reason.clear();
     return r;

@@ -41,7 +41,6 @@ private:
     bool ensureRunning(std::string& reason);
     // Kills the program, at once or when it has not ended by itself after graceMs; how it ended.
     std::string stop(int graceMs = 0);
-    DecodeResult fail(const std::string& reason);
 
     std::string program_;
     ChildProcess process_;

@@ -25,7 +25,7 @@ struct AnswerHeader {
     int32_t height;
     int32_t bpp;
     uint32_t reasonBytes;
-    uint32_t unused;
+    uint32_t libraryFailed;
 };
 
 template <class T> void append(std::vector<uint8_t>& out, const T& value) {
@@ -74,7 +74,7 @@ std::vector<uint8_t> EncodeAnswer(uint32_t id, const DecodeResult& result) {
     const std::string reason = result.reason.substr(0, kMaxReasonBytes);
     std::vector<uint8_t> out;
     append(out, AnswerHeader{kDecoderMagic, id, result.ok ? 1 : 0, result.width, result.height,
-                             result.bpp, uint32_t(reason.size()), 0});
+                             result.bpp, uint32_t(reason.size()), result.libraryFailed ? 1u : 0u});
     out.insert(out.end(), reason.begin(), reason.end());
     return out;
 }
@@ -83,12 +83,13 @@ bool ParseAnswer(const std::vector<uint8_t>& packet, uint32_t id, DecodeResult& 
     AnswerHeader h{};
     if (!take(packet, h) || h.magic != kDecoderMagic || h.id != id) return false;
     if (h.reasonBytes > kMaxReasonBytes || packet.size() != sizeof h + h.reasonBytes) return false;
-    if (h.ok != 0 && h.ok != 1) return false;
+    if ((h.ok != 0 && h.ok != 1) || h.libraryFailed > 1) return false;
     result = DecodeResult();
     result.ok = h.ok == 1;
     result.width = h.width;
     result.height = h.height;
     result.bpp = h.bpp;
+    result.libraryFailed = h.libraryFailed == 1;
     result.reason.assign(reinterpret_cast<const char*>(packet.data()) + sizeof h, h.reasonBytes);
     return true;
 }

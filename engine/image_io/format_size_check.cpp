@@ -146,7 +146,9 @@ uint64_t pnm(const File& f) {
     const int kind = head[1] - '0';
     size_t pos = 2;
     // Like the reader: anything that is not a digit before a number is skipped, '#' to the end of
-    // the line; one character after the number ends it.
+    // the line; one character after the number ends it. The reader keeps a number in a 32-bit
+    // int that wraps round, so a long run of digits means what it means to the reader; a
+    // number that comes out negative is the reader's to refuse.
     auto number = [&](uint64_t& value) {
         while (pos < n && !(head[pos] >= '0' && head[pos] <= '9')) {
             if (head[pos] == '#')
@@ -154,12 +156,12 @@ uint64_t pnm(const File& f) {
             if (pos < n) ++pos;
         }
         if (pos >= n) return false;
-        value = 0;
-        while (pos < n && head[pos] >= '0' && head[pos] <= '9') {
-            value = value * 10 + uint64_t(head[pos++] - '0');
-            if (value > 0xFFFFFFFFu) return false;
-        }
+        uint32_t wrapped = 0;
+        while (pos < n && head[pos] >= '0' && head[pos] <= '9')
+            wrapped = wrapped * 10 + uint32_t(head[pos++] - '0');
         ++pos; // the character that ended it
+        if (int32_t(wrapped) < 0) return false;
+        value = wrapped;
         return true;
     };
     uint64_t width = 0, height = 0, maxValue = 1;

@@ -18,7 +18,13 @@ namespace tl {
 
 namespace {
 
-const std::string kName = "[LoadImageFile] ";
+constexpr const char* kNotRegular = "Not a regular file";
+
+std::string unopenable(int error) {
+    return LoadReason(error == ENOENT
+                          ? std::string("The file does not exist")
+                          : "The file could not be opened: " + std::string(std::strerror(error)));
+}
 
 struct FileCloser {
     void operator()(FILE* f) const {
@@ -103,8 +109,8 @@ std::string devilError() {
 // True, with the reason, for a picture over the cap.
 bool tooLarge(int64_t width, int64_t height, std::string& reason) {
     if (width * height <= kMaxLoadPixels) return false;
-    reason = kName + "The picture is too large (" + std::to_string(width) + " x " +
-             std::to_string(height) + " pixels)";
+    reason = LoadReason("The picture is too large (" + std::to_string(width) + " x " +
+                        std::to_string(height) + " pixels)");
     return true;
 }
 
@@ -115,7 +121,7 @@ FiBitmap readWithDevil(FILE* file, const std::string& path, std::string& reason)
     const DevilInput input(file);
     const DevilImage image;
     if (!ilLoadImage(path.c_str())) {
-        reason = kName + "DevIL: " + devilError();
+        reason = LoadReason("DevIL: " + devilError());
         return nullptr;
     }
     if (tooLarge(ilGetInteger(IL_IMAGE_WIDTH), ilGetInteger(IL_IMAGE_HEIGHT), reason))
@@ -127,7 +133,7 @@ FiBitmap readWithDevil(FILE* file, const std::string& path, std::string& reason)
         bmp.resize(ilSaveL(IL_BMP, bmp.data(), size));
     }
     if (bmp.empty()) {
-        reason = kName + "DevIL could not convert the picture: " + devilError();
+        reason = LoadReason("DevIL could not convert the picture: " + devilError());
         return nullptr;
     }
     FIMEMORY* memory = FreeImage_OpenMemory(bmp.data(), DWORD(bmp.size()));
@@ -151,8 +157,9 @@ FiBitmap readWithFreeImage(FREE_IMAGE_FORMAT format, int flags, FILE* file, uint
     }
     const uint64_t needed = NeededFileSize(format, fileno(file), fileSize);
     if (fileSize < needed) {
-        reason = kName + "The file is shorter than its format needs (" + std::to_string(fileSize) +
-                 " of at least " + std::to_string(needed) + " bytes)";
+        reason =
+            LoadReason("The file is shorter than its format needs (" + std::to_string(fileSize) +
+                       " of at least " + std::to_string(needed) + " bytes)");
         return nullptr;
     }
     return FiBitmap(FreeImage_LoadFromHandle(format, &io, file, flags));
@@ -163,21 +170,19 @@ FiBitmap readWithFreeImage(FREE_IMAGE_FORMAT format, int flags, FILE* file, uint
 FilePtr openRegular(const std::string& path, uint64_t& size, std::string& reason) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        reason = kName + (errno == ENOENT ? std::string("The file does not exist")
-                                          : "The file could not be opened: " +
-                                                std::string(std::strerror(errno)));
+        reason = unopenable(errno);
         return nullptr;
     }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        reason = kName + "Not a regular file";
+        reason = LoadReason(kNotRegular);
         return nullptr;
     }
     FILE* f = fdopen(fd, "rb");
     if (!f) {
+        reason = unopenable(errno);
         close(fd);
-        reason = kName + "The file could not be opened: " + std::strerror(errno);
         return nullptr;
     }
     size = uint64_t(st.st_size);
@@ -185,6 +190,18 @@ FilePtr openRegular(const std::string& path, uint64_t& size, std::string& reason
 }
 
 } // namespace
+
+std::string LoadReason(const std::string& what) {
+    return "[LoadImageFile] " + what;
+}
+
+std::string LoadRefusal(const std::string& path, const std::string& extension) {
+    if (!FindImageRoute(extension)) return LoadReason("No reader takes the extension");
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return unopenable(errno);
+    if (!S_ISREG(st.st_mode)) return LoadReason(kNotRegular);
+    return {};
+}
 
 DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
                              const PixelTarget& target) {
@@ -211,10 +228,11 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
         break;
     }
     if (!dib) {
+        r.libraryFailed = r.reason.empty() || route.reader == Reader::DevIL;
         if (r.reason.empty())
             r.reason =
-                kName + (FreeImageLastError().empty() ? std::string("The file could not be read")
-                                                      : "FreeImage: " + FreeImageLastError());
+                LoadReason(FreeImageLastError().empty() ? std::string("The file could not be read")
+                                                        : "FreeImage: " + FreeImageLastError());
         return r;
     }
     if (tooLarge(FreeImage_GetWidth(dib.get()), FreeImage_GetHeight(dib.get()), r.reason)) return r;

@@ -20,7 +20,18 @@ struct DecodeResult {
     int32_t height = 0;
     int32_t bpp = 0;    // bits per pixel of the FreeImage bitmap the picture was read into
     std::string reason; // why not, when !ok
+    // A library ran on the file and failed: what it left behind may be damaged (DevIL has been
+    // seen to write outside its buffers and carry that into the next load).
+    bool libraryFailed = false;
 };
+
+// The reason of a failed load: "[LoadImageFile] " followed by what failed.
+std::string LoadReason(const std::string& what);
+
+// Why the file cannot be loaded before any reader sees it: an extension no reader takes,
+// nothing at the path, or something there that is not a regular file. Empty when it can be
+// tried.
+std::string LoadRefusal(const std::string& path, const std::string& extension);
 
 // Hands out storage for width x height x 4 bytes once the size is known; null refuses.
 using PixelTarget = std::function<uint8_t*(int32_t width, int32_t height)>;

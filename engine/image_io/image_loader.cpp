@@ -7,33 +7,17 @@
 #include "engine/image_io/image_decode.h"
 #include "engine/image_io/image_routes.h"
 
-#include <cerrno>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 
 namespace tl {
 
 namespace {
 
-const std::string kName = "[LoadImageFile] ";
 constexpr int32_t kDefaultTimeoutMs = 30000;
 
 bool isolatedLoads = true;
 int32_t loaderTimeoutMs = kDefaultTimeoutMs;
-
-// What can be refused here, without the decoder: an extension no reader takes, a path that is
-// not a regular file. Empty when the load is worth trying.
-std::string refusal(const std::string& path, const std::string& extension) {
-    if (!FindImageRoute(extension)) return kName + "No reader takes the extension";
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
-        return kName + (errno == ENOENT
-                            ? std::string("The file does not exist")
-                            : "The file could not be opened: " + std::string(std::strerror(errno)));
-    if (!S_ISREG(st.st_mode)) return kName + "Not a regular file";
-    return {};
-}
 
 // The bitmap takes the picture's size, keeping its storage when the size is unchanged.
 uint8_t* resizeFor(Bitmap32& into, int32_t width, int32_t height) {
@@ -85,7 +69,7 @@ void AsyncImageLoader::start(const std::string& path, const std::string& extensi
     m.pending = true;
     m.path = path;
     m.extension = extension;
-    m.refused = refusal(path, extension);
+    m.refused = LoadRefusal(path, extension);
     m.deadline = SteadyMs() + m.timeoutMs;
     if (m.refused.empty() && m.isolated) m.client.send(extension, path, m.refused);
 }
@@ -98,7 +82,7 @@ LoadResult AsyncImageLoader::collect(Bitmap32& into) {
     Impl& m = *impl_;
     LoadResult r;
     if (!m.pending) {
-        r.reason = kName + "No load was started";
+        r.reason = LoadReason("No load was started");
         return r;
     }
     m.pending = false;
@@ -118,7 +102,7 @@ LoadResult AsyncImageLoader::collect(Bitmap32& into) {
     uint8_t* out = resizeFor(into, r.width, r.height);
     if (!out) {
         r = LoadResult();
-        r.reason = kName + "Not enough memory for the picture";
+        r.reason = LoadReason("Not enough memory for the picture");
         return r;
     }
     std::memcpy(out, pixels, size_t(r.width) * size_t(r.height) * 4);

@@ -85,19 +85,24 @@ int main(int argc, char** argv) {
         tl::DecodeResult result;
         const tl::ImageRoute* route = tl::FindImageRoute(request.extension);
         if (!route) {
-            result.reason = "[LoadImageFile] No reader takes the extension";
+            result.reason = tl::LoadRefusal(request.path, request.extension);
         } else {
             std::string noRoom;
             result = tl::DecodeImageFile(*route, request.path, [&](int32_t w, int32_t h) {
                 uint8_t* p = block.writable(size_t(w) * size_t(h) * 4);
                 if (!p)
-                    noRoom = "[LoadImageFile] Not enough memory for a picture of " +
-                             std::to_string(w) + " x " + std::to_string(h) + " pixels";
+                    noRoom =
+                        tl::LoadReason("Not enough memory for a picture of " + std::to_string(w) +
+                                       " x " + std::to_string(h) + " pixels");
                 return p;
             });
             if (!noRoom.empty()) result.reason = noRoom;
         }
         if (!tl::SendPacket(tl::kDecoderSocketFd, tl::EncodeAnswer(request.id, result))) return 1;
+        // A library that failed on a hostile file may have damaged this process in ways that
+        // show only later, in another picture: the next load gets a fresh decoder (the answer
+        // says so, and the loader waits for us to end).
+        if (result.libraryFailed) return 0;
         giveBackSurplus();
     }
 }

@@ -107,8 +107,15 @@ TEST_F(Decoder, OneProgramServesEveryLoadAndEndsWithItsLoader) {
         ASSERT_GT(pid, 0);
         EXPECT_TRUE(load(loader, ok, "png").ok);
         EXPECT_FALSE(load(loader, dir.file("missing.png"), "png").ok);
+        EXPECT_FALSE(load(loader, make("empty.koa", {}), "koa").ok); // refused unread
         EXPECT_TRUE(load(loader, ok, "png").ok);
         EXPECT_EQ(loader.decoderProcess(), pid);
+        // A library that failed on a file may be left damaged: the next load gets a new decoder.
+        EXPECT_FALSE(load(loader, make("bad.png", {1, 2, 3, 4}), "png").ok);
+        EXPECT_FALSE(processLives(pid));
+        EXPECT_TRUE(load(loader, ok, "png").ok);
+        EXPECT_NE(loader.decoderProcess(), pid);
+        pid = loader.decoderProcess();
     }
     EXPECT_FALSE(processLives(pid));
 }
