@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <unistd.h>
 #include <vector>
 
@@ -10,16 +9,14 @@ namespace tl {
 
 namespace {
 
-constexpr uint64_t kHuge = std::numeric_limits<uint64_t>::max();
-
 // Sums and products saturate: a header claiming more than can exist needs more than any file has.
 uint64_t add(uint64_t a, uint64_t b) {
     uint64_t r;
-    return __builtin_add_overflow(a, b, &r) ? kHuge : r;
+    return __builtin_add_overflow(a, b, &r) ? kNeverEnough : r;
 }
 uint64_t mul(uint64_t a, uint64_t b) {
     uint64_t r;
-    return __builtin_mul_overflow(a, b, &r) ? kHuge : r;
+    return __builtin_mul_overflow(a, b, &r) ? kNeverEnough : r;
 }
 uint64_t ceilDiv(uint64_t a, uint64_t b) {
     return a / b + (a % b != 0);
@@ -132,8 +129,9 @@ uint64_t iff(const File& f) {
         }
         pos = add(add(pos, 8), add(size, size & 1));
     }
-    // A header without a BODY would give a picture of nothing read at all.
-    return haveHeader ? kHuge : 0;
+    // Without a BODY in the file the reader gives nothing, or a picture of nothing read, or
+    // walks on past the end of the file for ever.
+    return kNeverEnough;
 }
 
 // PNM: a text header of numbers, then rows of bytes, or of numbers each followed by at least one
@@ -147,8 +145,8 @@ uint64_t pnm(const File& f) {
     size_t pos = 2;
     // Like the reader: anything that is not a digit before a number is skipped, '#' to the end of
     // the line; one character after the number ends it. The reader keeps a number in a 32-bit
-    // int that wraps round, so a long run of digits means what it means to the reader; a
-    // number that comes out negative is the reader's to refuse.
+    // int that wraps round, and FreeImage makes a negative size positive, so a long run of
+    // digits means here what it means to the reader.
     auto number = [&](uint64_t& value) {
         while (pos < n && !(head[pos] >= '0' && head[pos] <= '9')) {
             if (head[pos] == '#')
@@ -160,8 +158,8 @@ uint64_t pnm(const File& f) {
         while (pos < n && head[pos] >= '0' && head[pos] <= '9')
             wrapped = wrapped * 10 + uint32_t(head[pos++] - '0');
         ++pos; // the character that ended it
-        if (int32_t(wrapped) < 0) return false;
-        value = wrapped;
+        const int64_t v = int32_t(wrapped);
+        value = uint64_t(v < 0 ? -v : v);
         return true;
     };
     uint64_t width = 0, height = 0, maxValue = 1;

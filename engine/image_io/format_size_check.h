@@ -12,8 +12,10 @@ namespace tl {
 
 // The least size, in bytes, of a file of the format whose reader is to see every byte of the
 // pixels it returns: exact where the header fixes the pixel data's size, a lower bound where the
-// data is run-length coded. 0 when the format's own reader checks for itself. `fd` is read with
-// pread only; `fileSize` is the file's size.
+// data is run-length coded. 0 when the format's own reader checks for itself; kNeverEnough when
+// no size would do (a part the pixels need is missing). `fd` is read with pread only;
+// `fileSize` is the file's size.
+constexpr uint64_t kNeverEnough = UINT64_MAX;
 uint64_t NeededFileSize(FREE_IMAGE_FORMAT format, int fd, uint64_t fileSize);
 
 } // namespace tl

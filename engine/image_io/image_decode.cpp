@@ -156,6 +156,10 @@ FiBitmap readWithFreeImage(FREE_IMAGE_FORMAT format, int flags, FILE* file, uint
         if (std::fseek(file, 0, SEEK_SET) != 0) return nullptr;
     }
     const uint64_t needed = NeededFileSize(format, fileno(file), fileSize);
+    if (needed == kNeverEnough) {
+        reason = LoadReason("The file does not hold what its format needs");
+        return nullptr;
+    }
     if (fileSize < needed) {
         reason =
             LoadReason("The file is shorter than its format needs (" + std::to_string(fileSize) +

@@ -161,7 +161,7 @@ TEST_F(Decoder, RegressionFilesFailOnlyTheirOwnLoad) {
     } cases[] = {
         {"cut.wal", wal, "The decoder crashed"},
         {"bad.cut", cut, ""},
-        {"loop.iff", iff, "shorter than its format needs"},
+        {"loop.iff", iff, "does not hold what its format needs"},
         {"bomb.mng", bomb, ""},
     };
     const std::string ok = png();

@@ -142,8 +142,10 @@ TEST_P(LoaderSafety, FilesShorterThanTheirFormatNeedsGiveNoPicture) {
         {"tga", cut(rleTga, rleTga.size() - 20)},             // packets of 128 pixels at best
         {"ppm", cut(saved(FIF_PPMRAW), 1)},
         {"pgm", bytesOf("P2\n2 2\n255\n1 2 3\n")},
-        // The reader's 32-bit number wraps round: 2^32 + 100000 is a width of 100000.
+        // The reader's 32-bit number wraps round: 2^32 + 100000 is a width of 100000, and
+        // 2^32 - 100000 one of -100000, which FreeImage makes 100000.
         {"pgm", bytesOf("P5\n4295067296 2\n255\nabcdefgh")},
+        {"pgm", bytesOf("P5\n4294867296 2\n255\nabcdefgh")},
         {"ras", cut(test::rasFile(pattern), 1)},
         {"wbmp", cut(saved(FIF_WBMP, 0, 1), 1)},
         {"iff", cut(test::ilbmFile(4, {0xA000, 0x5000}, c0, c1), 2)},
