@@ -4,6 +4,7 @@
 #include "engine/image_io/decoder_protocol.h"
 #include "engine/image_io/image_loader.h"
 #include "image_fixtures.h"
+#include "loader_roads.h"
 #include "temp_dir.h"
 
 #include <chrono>
@@ -323,10 +324,7 @@ TEST_P(AsyncLoader, StartCollectAndCancel) {
     EXPECT_EQ(picture.pixels, a.pixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, AsyncLoader, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Decoder" : "InProcess";
-                         });
+INSTANTIATE_TEST_SUITE_P(Roads, AsyncLoader, ::testing::Values(true, false), test::roadName);
 
 // The DevIL road decodes in memory: a load leaves nothing in the temporary folder, not even the
 // private folder that an intermediate file would need.

@@ -1,5 +1,6 @@
 #include "engine/image_io/image_loader.h"
 #include "image_fixtures.h"
+#include "loader_roads.h"
 #include "temp_dir.h"
 
 #include <functional>
@@ -38,11 +39,8 @@ Bitmap32 to555(const Bitmap32& b) {
 }
 
 // Every format test runs on both roads: through the decoder program and in this process.
-class Loader : public ::testing::TestWithParam<bool> {
+class Loader : public test::OnBothRoads {
 public:
-    void SetUp() override { SetLoaderIsolation(GetParam()); }
-    void TearDown() override { SetLoaderIsolation(true); }
-
     test::TempDir dir;
     const Bitmap32 pattern = test::patternBitmap(5, 3);
 
@@ -262,10 +260,7 @@ TEST_P(Loader, DevilLoadsDoNotReuseAnEarlierPicture) {
     EXPECT_TRUE(LoadImageFile(dir.file("missing.sgi"), "sgi").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, Loader, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Decoder" : "InProcess";
-                         });
+INSTANTIATE_TEST_SUITE_P(Roads, Loader, ::testing::Values(true, false), test::roadName);
 
 } // namespace
 } // namespace tl

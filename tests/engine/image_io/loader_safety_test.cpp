@@ -1,6 +1,7 @@
 // Hostile and broken files: refused before they are decoded, with the reason, on both roads.
 #include "engine/image_io/image_loader.h"
 #include "image_fixtures.h"
+#include "loader_roads.h"
 #include "temp_dir.h"
 
 #include <chrono>
@@ -13,11 +14,8 @@ namespace {
 
 using test::Bytes;
 
-class LoaderSafety : public ::testing::TestWithParam<bool> {
+class LoaderSafety : public test::OnBothRoads {
 public:
-    void SetUp() override { SetLoaderIsolation(GetParam()); }
-    void TearDown() override { SetLoaderIsolation(true); }
-
     std::string make(const std::string& name, const Bytes& bytes) {
         const std::string p = dir.file(name);
         EXPECT_TRUE(test::writeBytes(p, bytes));
@@ -176,10 +174,7 @@ TEST_P(LoaderSafety, OnlyRegularFilesAreOpened) {
     EXPECT_EQ(LoadImageFile(dir.file("l.png"), "png").width, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, LoaderSafety, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Decoder" : "InProcess";
-                         });
+INSTANTIATE_TEST_SUITE_P(Roads, LoaderSafety, ::testing::Values(true, false), test::roadName);
 
 } // namespace
 } // namespace tl
