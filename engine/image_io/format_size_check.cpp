@@ -35,6 +35,11 @@ uint32_t be32(const uint8_t* p) {
     return be16(p) << 16 | be16(p + 2);
 }
 
+// The picture's size as a header declares it.
+struct Declared {
+    int64_t width = 0, height = 0;
+};
+
 class File {
 public:
     File(int fd, uint64_t size) : fd_(fd), size_(size) {}
@@ -61,7 +66,7 @@ private:
 
 // Uncompressed rows from the end of the header on; palettes and gaps are not counted, so the
 // figure stays a lower bound whatever the pixel offset says.
-uint64_t bmp(const File& f) {
+uint64_t bmp(const File& f, Declared& d) {
     uint8_t h[34] = {};
     if (!f.read(0, h, 26)) return 26; // the file header and the smallest (core) bitmap header
     if (h[0] != 'B' || h[1] != 'M') return 26;
@@ -82,6 +87,7 @@ uint64_t bmp(const File& f) {
             compression = le32(h + 30);
         }
     }
+    d = {width, height < 0 ? -height : height};
     if (compression != 0 && compression != 3) return 14 + uint64_t(headerSize); // run-length coded
     if (width <= 0 || bpp == 0 || bpp > 64) return 14 + uint64_t(headerSize);
     const uint64_t pitch = mul(ceilDiv(mul(uint64_t(width), bpp), 32), 4);
@@ -100,7 +106,7 @@ constexpr uint64_t kPhotoCdBase = 0x30000 + 768 * 512 * 3 / 2;
 
 // ILBM and PBM: the BODY must hold every row the header declares (ByteRun1 packs at most 128
 // bytes into 2).
-uint64_t iff(const File& f) {
+uint64_t iff(const File& f, Declared& d) {
     uint8_t h[12];
     if (!f.read(0, h, 12)) return 12;
     if (std::memcmp(h, "FORM", 4) != 0) return 12;
@@ -117,6 +123,7 @@ uint64_t iff(const File& f) {
             if (!f.read(pos + 8, b, 20)) return add(pos, 28);
             width = be16(b);
             height = be16(b + 2);
+            d = {int64_t(width), int64_t(height)};
             planes = b[8] + (b[9] == 1 ? 1 : 0); // a mask plane follows the colour planes
             compression = b[10];
             haveHeader = true;
@@ -136,7 +143,7 @@ uint64_t iff(const File& f) {
 
 // PNM: a text header of numbers, then rows of bytes, or of numbers each followed by at least one
 // separator (FreeImage's reader needs one after the last number too).
-uint64_t pnm(const File& f) {
+uint64_t pnm(const File& f, Declared& d) {
     uint8_t head[4096];
     const size_t n = size_t(std::min<uint64_t>(sizeof head, f.size()));
     if (n < 3 || !f.read(0, head, n)) return 3;
@@ -164,6 +171,7 @@ uint64_t pnm(const File& f) {
     };
     uint64_t width = 0, height = 0, maxValue = 1;
     if (!number(width) || !number(height)) return 0; // the reader decides
+    d = {int64_t(width), int64_t(height)};
     if (kind != 1 && kind != 4 && !number(maxValue)) return 0;
     const uint64_t samples = kind == 3 || kind == 6 ? 3 : 1;
     const uint64_t bytesPerSample = maxValue > 255 ? 2 : 1;
@@ -173,7 +181,7 @@ uint64_t pnm(const File& f) {
     return add(data, mul(row, height));
 }
 
-uint64_t wbmp(const File& f) {
+uint64_t wbmp(const File& f, Declared& d) {
     uint8_t h[16] = {};
     const size_t n = size_t(std::min<uint64_t>(sizeof h, f.size()));
     if (!f.read(0, h, n)) return 0;
@@ -191,17 +199,19 @@ uint64_t wbmp(const File& f) {
     if (!multiByte(type) || type != 0 || pos >= n) return 0;
     if (h[pos++] & 0x80) return 0; // extension headers: the reader walks them itself
     if (!multiByte(width) || !multiByte(height)) return 0;
+    d = {int64_t(width & 0xFFFF), int64_t(height & 0xFFFF)};
     // The reader keeps the sizes as 16-bit values.
     return add(pos, mul(uint64_t(height & 0xFFFF), ((width & 0xFFFF) + 7) / 8));
 }
 
-uint64_t targa(const File& f) {
+uint64_t targa(const File& f, Declared& d) {
     uint8_t h[18];
     if (!f.read(0, h, 18)) return 18;
     const uint64_t pixelBytes = (uint64_t(h[16]) + 7) / 8;
     if (pixelBytes == 0) return 18;
     const uint64_t mapBytes = h[1] == 1 ? le16(h + 5) * ((uint64_t(h[7]) + 7) / 8) : 0;
     const uint64_t start = 18 + uint64_t(h[0]) + mapBytes;
+    d = {int64_t(le16(h + 12)), int64_t(le16(h + 14))};
     const uint64_t pixels = mul(le16(h + 12), le16(h + 14));
     switch (h[2]) {
     case 1:
@@ -217,11 +227,12 @@ uint64_t targa(const File& f) {
     }
 }
 
-uint64_t sunRaster(const File& f) {
+uint64_t sunRaster(const File& f, Declared& d) {
     uint8_t h[32];
     if (!f.read(0, h, 32)) return 32;
     if (be32(h) != 0x59a66a95u) return 32;
     const uint64_t width = be32(h + 4), height = be32(h + 8), depth = be32(h + 12);
+    d = {int64_t(width), int64_t(height)};
     const uint32_t type = be32(h + 20);
     const uint64_t start = add(32, be32(h + 28));
     if (type != 0 && type != 1 && type != 3) return start; // run-length coded or not read
@@ -230,25 +241,27 @@ uint64_t sunRaster(const File& f) {
 }
 
 // A run of PCX holds at most 63 bytes in two (the reader unpacks every file so).
-uint64_t pcx(const File& f) {
+uint64_t pcx(const File& f, Declared& d) {
     uint8_t h[128];
     if (!f.read(0, h, 128)) return 128;
     if (h[0] != 0x0A) return 128;
     const int64_t width = int64_t(le16(h + 8)) - int64_t(le16(h + 4)) + 1;
     const int64_t height = int64_t(le16(h + 10)) - int64_t(le16(h + 6)) + 1;
     if (width <= 0 || height <= 0) return 128;
+    d = {width, height};
     const uint64_t total = mul(mul(le16(h + 66), h[65]), uint64_t(height));
     return add(128, mul(ceilDiv(total, 63), 2));
 }
 
 // PSD: three length-prefixed sections, then raw planes, or PackBits rows whose byte counts are
 // listed first.
-uint64_t psd(const File& f) {
+uint64_t psd(const File& f, Declared& d) {
     uint8_t h[26];
     if (!f.read(0, h, 26)) return 26;
     if (std::memcmp(h, "8BPS", 4) != 0 || be16(h + 4) != 1) return 26;
     const uint64_t channels = be16(h + 12), height = be32(h + 14), width = be32(h + 18);
     const uint64_t depth = be16(h + 22);
+    d = {int64_t(width), int64_t(height)};
     uint64_t pos = 26;
     for (int section = 0; section < 3; ++section) {
         uint8_t len[4];
@@ -278,37 +291,41 @@ uint64_t psd(const File& f) {
 
 } // namespace
 
-uint64_t NeededFileSize(FREE_IMAGE_FORMAT format, int fd, uint64_t fileSize) {
+FormatNeeds ReadFormatNeeds(FREE_IMAGE_FORMAT format, int fd, uint64_t fileSize) {
     const File f(fd, fileSize);
-    switch (format) {
-    case FIF_BMP:
-        return bmp(f);
-    case FIF_KOALA:
-        return koala(f);
-    case FIF_PCD:
-        return kPhotoCdBase;
-    case FIF_IFF: // also FIF_LBM
-        return iff(f);
-    case FIF_PBM:
-    case FIF_PBMRAW:
-    case FIF_PGM:
-    case FIF_PGMRAW:
-    case FIF_PPM:
-    case FIF_PPMRAW:
-        return pnm(f);
-    case FIF_WBMP:
-        return wbmp(f);
-    case FIF_TARGA:
-        return targa(f);
-    case FIF_RAS:
-        return sunRaster(f);
-    case FIF_PCX:
-        return pcx(f);
-    case FIF_PSD:
-        return psd(f);
-    default:
-        return 0;
-    }
+    Declared d;
+    const uint64_t bytes = [&]() -> uint64_t {
+        switch (format) {
+        case FIF_BMP:
+            return bmp(f, d);
+        case FIF_KOALA:
+            return koala(f);
+        case FIF_PCD:
+            return kPhotoCdBase;
+        case FIF_IFF: // also FIF_LBM
+            return iff(f, d);
+        case FIF_PBM:
+        case FIF_PBMRAW:
+        case FIF_PGM:
+        case FIF_PGMRAW:
+        case FIF_PPM:
+        case FIF_PPMRAW:
+            return pnm(f, d);
+        case FIF_WBMP:
+            return wbmp(f, d);
+        case FIF_TARGA:
+            return targa(f, d);
+        case FIF_RAS:
+            return sunRaster(f, d);
+        case FIF_PCX:
+            return pcx(f, d);
+        case FIF_PSD:
+            return psd(f, d);
+        default:
+            return 0;
+        }
+    }();
+    return {bytes, d.width, d.height};
 }
 
 } // namespace tl

@@ -10,12 +10,21 @@
 
 namespace tl {
 
-// The least size, in bytes, of a file of the format whose reader is to see every byte of the
-// pixels it returns: exact where the header fixes the pixel data's size, a lower bound where the
-// data is run-length coded. 0 when the format's own reader checks for itself; kNeverEnough when
-// no size would do (a part the pixels need is missing). `fd` is read with pread only;
-// `fileSize` is the file's size.
+struct FormatNeeds {
+    // The least size, in bytes, of a file of the format whose reader is to see every byte of
+    // the pixels it returns: exact where the header fixes the pixel data's size, a lower bound
+    // where the data is run-length coded. 0 when the format's own reader checks for itself;
+    // kNeverEnough when no size would do (a part the pixels need is missing).
+    uint64_t bytes = 0;
+    // The picture's size as the header declares it; 0 where it is not read here.
+    int64_t width = 0;
+    int64_t height = 0;
+};
 constexpr uint64_t kNeverEnough = UINT64_MAX;
-uint64_t NeededFileSize(FREE_IMAGE_FORMAT format, int fd, uint64_t fileSize);
+
+// Reads what a file of the format needs from its header, with pread only, and without any
+// library, so a hostile header costs nothing but a few small reads. `fileSize` is the file's
+// size.
+FormatNeeds ReadFormatNeeds(FREE_IMAGE_FORMAT format, int fd, uint64_t fileSize);
 
 } // namespace tl

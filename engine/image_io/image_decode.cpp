@@ -142,10 +142,23 @@ FiBitmap readWithDevil(FILE* file, const std::string& path, std::string& reason)
     return dib;
 }
 
-// A FreeImage format: the picture's size from its header alone where the reader can read one,
-// then the size the file needs, then the pixels.
+// A FreeImage format: what the header says, read without the library (a picture over the cap,
+// a file shorter than its pixels), then the picture's size as the library reads it from the
+// header alone where it can, then the pixels.
 FiBitmap readWithFreeImage(FREE_IMAGE_FORMAT format, int flags, FILE* file, uint64_t fileSize,
                            std::string& reason) {
+    const FormatNeeds needs = ReadFormatNeeds(format, fileno(file), fileSize);
+    if (tooLarge(needs.width, needs.height, reason)) return nullptr;
+    if (needs.bytes == kNeverEnough) {
+        reason = LoadReason("The file does not hold what its format needs");
+        return nullptr;
+    }
+    if (fileSize < needs.bytes) {
+        reason =
+            LoadReason("The file is shorter than its format needs (" + std::to_string(fileSize) +
+                       " of at least " + std::to_string(needs.bytes) + " bytes)");
+        return nullptr;
+    }
     FreeImageIO io = fileIo();
     if (FreeImage_FIFSupportsNoPixels(format)) {
         const FiBitmap header(
@@ -154,17 +167,6 @@ FiBitmap readWithFreeImage(FREE_IMAGE_FORMAT format, int flags, FILE* file, uint
             tooLarge(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()), reason))
             return nullptr;
         if (std::fseek(file, 0, SEEK_SET) != 0) return nullptr;
-    }
-    const uint64_t needed = NeededFileSize(format, fileno(file), fileSize);
-    if (needed == kNeverEnough) {
-        reason = LoadReason("The file does not hold what its format needs");
-        return nullptr;
-    }
-    if (fileSize < needed) {
-        reason =
-            LoadReason("The file is shorter than its format needs (" + std::to_string(fileSize) +
-                       " of at least " + std::to_string(needed) + " bytes)");
-        return nullptr;
     }
     return FiBitmap(FreeImage_LoadFromHandle(format, &io, file, flags));
 }

@@ -86,6 +86,19 @@ Bytes jpegBomb(const std::string& scratch) {
     return b;
 }
 
+// A 6 x 4 RGB Photoshop header whose image resources claim `resourceBytes`.
+Bytes psdClaiming(uint32_t resourceBytes) {
+    Bytes b{'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
+    test::put16be(b, 3);
+    test::put32be(b, 4);
+    test::put32be(b, 6);
+    test::put16be(b, 8);
+    test::put16be(b, 3);
+    test::put32be(b, 0);
+    test::put32be(b, resourceBytes);
+    return withTail(b, 64);
+}
+
 TEST_P(LoaderSafety, PicturesOverTheCapAreRefusedFromTheirHeader) {
     const struct {
         std::string name;
@@ -149,6 +162,8 @@ TEST_P(LoaderSafety, FilesShorterThanTheirFormatNeedsGiveNoPicture) {
         {"iff", cut(test::ilbmFile(4, {0xA000, 0x5000}, c0, c1), 2)},
         {"psd", cut(devil(IL_PSD), 1)},
         {"pcx", cut(pcx, pcx.size() - 130)}, // runs of 63 bytes at best
+        // A section claiming 2 GiB, which FreeImage would allocate before reading a pixel.
+        {"psd", psdClaiming(0x78787878)},
     };
     int i = 0;
     for (const auto& c : cases)
