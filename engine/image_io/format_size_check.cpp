@@ -181,26 +181,41 @@ uint64_t pnm(const File& f, Declared& d) {
     return add(data, mul(row, height));
 }
 
+// WBMP: multi-byte numbers, extension headers walked as FreeImage walks them, then rows of bits.
 uint64_t wbmp(const File& f, Declared& d) {
-    uint8_t h[16] = {};
+    uint8_t h[4096];
     const size_t n = size_t(std::min<uint64_t>(sizeof h, f.size()));
     if (!f.read(0, h, n)) return 0;
+    const bool whole = n == f.size();
     size_t pos = 0;
+    // The reader adds seven bits a byte while the top bit is set, and stops at the end of the
+    // file with what it has; a header longer than we read is the reader's to walk.
     auto multiByte = [&](uint32_t& value) {
         value = 0;
-        for (int i = 0; i < 5 && pos < n; ++i) {
-            const uint8_t b = h[pos++];
-            value = (value << 7) | (b & 0x7F);
-            if (!(b & 0x80)) return true;
+        for (; pos < n; ++pos) {
+            value = (value << 7) | (h[pos] & 0x7F);
+            if (!(h[pos] & 0x80)) {
+                ++pos;
+                return true;
+            }
         }
-        return false;
+        return whole;
     };
-    uint32_t type, width, height;
-    if (!multiByte(type) || type != 0 || pos >= n) return 0;
-    if (h[pos++] & 0x80) return 0; // extension headers: the reader walks them itself
+    uint32_t type = 0, info = 0, width = 0, height = 0;
+    if (!multiByte(type) || (type & 0xFFFF) != 0 || pos >= n) return 0;
+    if (h[pos++] & 0x80) {
+        for (uint8_t ext = 0x80; ext & 0x80;) {
+            // Past the end of the file the reader keeps the last byte it read, and with it the
+            // mark that more follow: it would walk on for ever.
+            if (pos >= n) return whole ? kNeverEnough : 0;
+            ext = h[pos++];
+            if ((ext & 0x60) == 0x00 && !multiByte(info)) return 0;
+            if ((ext & 0x60) == 0x60) pos += size_t((ext & 0x70) >> 4) + (ext & 0x0F);
+        }
+    }
     if (!multiByte(width) || !multiByte(height)) return 0;
-    d = {int64_t(width & 0xFFFF), int64_t(height & 0xFFFF)};
     // The reader keeps the sizes as 16-bit values.
+    d = {int64_t(width & 0xFFFF), int64_t(height & 0xFFFF)};
     return add(pos, mul(uint64_t(height & 0xFFFF), ((width & 0xFFFF) + 7) / 8));
 }
 

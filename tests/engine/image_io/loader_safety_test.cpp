@@ -164,11 +164,19 @@ TEST_P(LoaderSafety, FilesShorterThanTheirFormatNeedsGiveNoPicture) {
         {"pcx", cut(pcx, pcx.size() - 130)}, // runs of 63 bytes at best
         // A section claiming 2 GiB, which FreeImage would allocate before reading a pixel.
         {"psd", psdClaiming(0x78787878)},
+        // Extension headers that run past the end: FreeImage walks on for ever.
+        {"wbmp", {0, 0xF6, 0xF9, 0x09, 0xFF, 0x0B, 0x00, 0xFF, 0x01, 0xFE}},
+        // One extension header, then 8 x 2 pixels claimed and only one row given.
+        {"wbmp", {0, 0x80, 0x00, 0x05, 8, 2, 0xAA}},
     };
     int i = 0;
     for (const auto& c : cases)
         expectRefused(make("s" + std::to_string(i++) + "." + c.ext, c.bytes), c.ext,
-                      "shorter than its format needs");
+                      "its format needs");
+    // The same WBMP whole loads.
+    EXPECT_EQ(
+        LoadImageFile(make("whole.wbmp", {0, 0x80, 0x00, 0x05, 8, 2, 0xAA, 0x55}), "wbmp").width,
+        8);
 }
 
 TEST_P(LoaderSafety, OnlyRegularFilesAreOpened) {
