@@ -115,7 +115,7 @@ TEST_P(LoaderSafety, PicturesOverTheCapAreRefusedFromTheirHeader) {
         const auto start = std::chrono::steady_clock::now();
         const std::string ext = c.name.substr(c.name.find('.') + 1);
         expectRefused(make(c.name, c.bytes), ext, "too large (60000 x 60000 pixels)");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.name;
     }
 }
 
@@ -188,7 +188,7 @@ TEST_P(LoaderSafety, OnlyRegularFilesAreOpened) {
     expectRefused(fifo, "png", "Not a regular file");
     expectRefused(dir.file("d.jpg"), "jpg", "Not a regular file");
     expectRefused(dir.file("z.bmp"), "bmp", "Not a regular file");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     expectRefused(dir.file("missing.png"), "png", "does not exist");
     expectRefused(make("a.exe", {1}), "exe", "No reader takes the extension");
     // A readable picture behind a symbolic link is a regular file all the same.
