@@ -106,9 +106,10 @@ std::string devilError() {
     return text ? text : "the file could not be read";
 }
 
-// True, with the reason, for a picture over the cap.
+// True, with the reason, for a picture over the cap. Header sizes reach 2^32 each, so the
+// product is never formed.
 bool tooLarge(int64_t width, int64_t height, std::string& reason) {
-    if (width * height <= kMaxLoadPixels) return false;
+    if (width <= 0 || height <= 0 || width <= kMaxLoadPixels / height) return false;
     reason = LoadReason("The picture is too large (" + std::to_string(width) + " x " +
                         std::to_string(height) + " pixels)");
     return true;

@@ -117,6 +117,11 @@ TEST_P(LoaderSafety, PicturesOverTheCapAreRefusedFromTheirHeader) {
         expectRefused(make(c.name, c.bytes), ext, "too large (60000 x 60000 pixels)");
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.name;
     }
+    // Sizes whose product does not fit 64 bits either.
+    Bytes ras;
+    for (uint32_t v : {0x59a66a95u, 0xFFFFFFFFu, 0xFFFFFFFFu, 24u, 0u, 1u, 0u, 0u})
+        test::put32be(ras, v);
+    expectRefused(make("huge.ras", ras), "ras", "too large (4294967295 x 4294967295 pixels)");
 }
 
 // Readers that return pixels they never read: a file shorter than its header, or than the pixel
