@@ -152,8 +152,10 @@ uint64_t pnm(const File& f, Declared& d) {
     size_t pos = 2;
     // Like the reader: anything that is not a digit before a number is skipped, '#' to the end of
     // the line; one character after the number ends it. The reader keeps a number in a 32-bit
-    // int that wraps round, and FreeImage makes a negative size positive, so a long run of
-    // digits means here what it means to the reader.
+    // int that wraps round, so a long run of digits means here what it means to the reader. A
+    // number that comes out negative is refused: FreeImage makes it positive for the bitmap but
+    // not for the rows it reads, and writes past its buffers.
+    bool negative = false;
     auto number = [&](uint64_t& value) {
         while (pos < n && !(head[pos] >= '0' && head[pos] <= '9')) {
             if (head[pos] == '#')
@@ -165,14 +167,15 @@ uint64_t pnm(const File& f, Declared& d) {
         while (pos < n && head[pos] >= '0' && head[pos] <= '9')
             wrapped = wrapped * 10 + uint32_t(head[pos++] - '0');
         ++pos; // the character that ended it
-        const int64_t v = int32_t(wrapped);
-        value = uint64_t(v < 0 ? -v : v);
+        negative = negative || int32_t(wrapped) < 0;
+        value = wrapped;
         return true;
     };
     uint64_t width = 0, height = 0, maxValue = 1;
     if (!number(width) || !number(height)) return 0; // the reader decides
-    d = {int64_t(width), int64_t(height)};
     if (kind != 1 && kind != 4 && !number(maxValue)) return 0;
+    if (negative) return kNeverEnough;
+    d = {int64_t(width), int64_t(height)};
     const uint64_t samples = kind == 3 || kind == 6 ? 3 : 1;
     const uint64_t bytesPerSample = maxValue > 255 ? 2 : 1;
     const uint64_t data = pos;
@@ -268,20 +271,26 @@ uint64_t pcx(const File& f, Declared& d) {
     return add(128, mul(ceilDiv(total, 63), 2));
 }
 
-// PSD: three length-prefixed sections, then raw planes, or PackBits rows whose byte counts are
-// listed first.
+// PSD and its large form PSB: three length-prefixed sections (the third with an 8-byte length
+// in PSB), then raw planes, or PackBits rows whose byte counts are listed first (2 bytes each,
+// 4 in PSB).
 uint64_t psd(const File& f, Declared& d) {
     uint8_t h[26];
     if (!f.read(0, h, 26)) return 26;
-    if (std::memcmp(h, "8BPS", 4) != 0 || be16(h + 4) != 1) return 26;
+    const uint32_t version = be16(h + 4);
+    if (std::memcmp(h, "8BPS", 4) != 0 || (version != 1 && version != 2)) return 26;
+    const bool large = version == 2;
     const uint64_t channels = be16(h + 12), height = be32(h + 14), width = be32(h + 18);
     const uint64_t depth = be16(h + 22);
     d = {int64_t(width), int64_t(height)};
     uint64_t pos = 26;
     for (int section = 0; section < 3; ++section) {
-        uint8_t len[4];
-        if (!f.read(pos, len, 4)) return add(pos, 4);
-        pos = add(add(pos, 4), be32(len));
+        const size_t lengthBytes = large && section == 2 ? 8 : 4;
+        uint8_t len[8];
+        if (!f.read(pos, len, lengthBytes)) return add(pos, lengthBytes);
+        const uint64_t length =
+            lengthBytes == 8 ? uint64_t(be32(len)) << 32 | be32(len + 4) : be32(len);
+        pos = add(add(pos, lengthBytes), length);
     }
     uint8_t c[2];
     if (!f.read(pos, c, 2)) return add(pos, 2);
@@ -291,12 +300,14 @@ uint64_t psd(const File& f, Declared& d) {
     case 0:
         return add(pos, mul(rows, ceilDiv(mul(width, depth), 8)));
     case 1: {
-        const uint64_t table = mul(rows, 2);
+        const uint64_t countBytes = large ? 4 : 2;
+        const uint64_t table = mul(rows, countBytes);
         if (table > (uint64_t(16) << 20)) return add(pos, table); // counts too many to add up
         std::vector<uint8_t> counts(table);
         if (!f.read(pos, counts.data(), counts.size())) return add(pos, table);
         uint64_t sum = 0;
-        for (size_t i = 0; i + 1 < counts.size(); i += 2) sum += be16(&counts[i]);
+        for (size_t i = 0; i + countBytes <= counts.size(); i += countBytes)
+            sum += large ? be32(&counts[i]) : be16(&counts[i]);
         return add(add(pos, table), sum);
     }
     default:

@@ -86,9 +86,10 @@ Bytes jpegBomb(const std::string& scratch) {
     return b;
 }
 
-// A 6 x 4 RGB Photoshop header whose image resources claim `resourceBytes`.
-Bytes psdClaiming(uint32_t resourceBytes) {
-    Bytes b{'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
+// A 6 x 4 RGB Photoshop header (version 1 PSD, 2 PSB) whose image resources claim
+// `resourceBytes`.
+Bytes psdClaiming(uint8_t version, uint32_t resourceBytes) {
+    Bytes b{'8', 'B', 'P', 'S', 0, version, 0, 0, 0, 0, 0, 0};
     test::put16be(b, 3);
     test::put32be(b, 4);
     test::put32be(b, 6);
@@ -159,7 +160,7 @@ TEST_P(LoaderSafety, FilesShorterThanTheirFormatNeedsGiveNoPicture) {
         {"ppm", cut(saved(FIF_PPMRAW), 1)},
         {"pgm", bytesOf("P2\n2 2\n255\n1 2 3\n")},
         // The reader's 32-bit number wraps round: 2^32 + 100000 is a width of 100000, and
-        // 2^32 - 100000 one of -100000, which FreeImage makes 100000.
+        // 2^32 - 100000 one of -100000, on which FreeImage writes past its buffers.
         {"pgm", bytesOf("P5\n4295067296 2\n255\nabcdefgh")},
         {"pgm", bytesOf("P5\n4294867296 2\n255\nabcdefgh")},
         {"ras", cut(test::rasFile(pattern), 1)},
@@ -167,8 +168,10 @@ TEST_P(LoaderSafety, FilesShorterThanTheirFormatNeedsGiveNoPicture) {
         {"iff", cut(test::ilbmFile(4, {0xA000, 0x5000}, c0, c1), 2)},
         {"psd", cut(devil(IL_PSD), 1)},
         {"pcx", cut(pcx, pcx.size() - 130)}, // runs of 63 bytes at best
-        // A section claiming 2 GiB, which FreeImage would allocate before reading a pixel.
-        {"psd", psdClaiming(0x78787878)},
+        // A section claiming 2 GiB, which FreeImage would allocate before reading a pixel, in
+        // a PSD and in its large form.
+        {"psd", psdClaiming(1, 0x78787878)},
+        {"psd", psdClaiming(2, 0x78787878)},
         // Extension headers that run past the end: FreeImage walks on for ever.
         {"wbmp", {0, 0xF6, 0xF9, 0x09, 0xFF, 0x0B, 0x00, 0xFF, 0x01, 0xFE}},
         // One extension header, then 8 x 2 pixels claimed and only one row given.
