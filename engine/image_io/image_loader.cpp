@@ -7,7 +7,6 @@
 #include "engine/image_io/image_decode.h"
 #include "engine/image_io/image_routes.h"
 
-#include <cstring>
 #include <new>
 
 namespace tl {
@@ -99,13 +98,16 @@ LoadResult AsyncImageLoader::collect(Bitmap32& into) {
     const uint8_t* pixels = nullptr;
     r = fromDecode(m.client.receive(m.deadline, pixels));
     if (!r.ok) return r;
-    uint8_t* out = resizeFor(into, r.width, r.height);
-    if (!out) {
+    // One pass over the bitmap's storage: kept when it is large enough, never zeroed first.
+    try {
+        into.pixels.assign(pixels, pixels + size_t(r.width) * size_t(r.height) * 4);
+    } catch (const std::bad_alloc&) {
         r = LoadResult();
         r.reason = LoadReason("Not enough memory for the picture");
         return r;
     }
-    std::memcpy(out, pixels, size_t(r.width) * size_t(r.height) * 4);
+    into.width = r.width;
+    into.height = r.height;
     return r;
 }
 
