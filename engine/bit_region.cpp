@@ -1,19 +1,14 @@
 #include "engine/bit_region.h"
 
+#include "platform/core/file_io.h"
 #include "platform/core/numeric.h"
-
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 namespace tl {
 namespace {
 
 constexpr uint8_t kBaseRows[8] = {0xF0, 0x78, 0x3C, 0x1E, 0x0F, 0x87, 0xC3, 0xE1};
 // Region files larger than this are not region files.
-constexpr std::uintmax_t kMaxRegionFileBytes = std::uintmax_t(64) << 20;
+constexpr size_t kMaxRegionFileBytes = size_t(64) << 20;
 
 std::vector<uint8_t> toBytes(const std::vector<int32_t>& words) {
     std::vector<uint8_t> bytes(words.size() * 4);
@@ -65,11 +60,14 @@ bool isValidRegionBlock(const std::vector<int32_t>& w) {
 
 cBitRegion::cBitRegion() {
     for (int k = 0; k < 8; ++k)
-        for (int i = 0; i < 8; ++i) MarchingAntsBrushes[size_t(k)].rows[size_t(i)] = kBaseRows[(i + k) % 8];
+        for (int i = 0; i < 8; ++i)
+            MarchingAntsBrushes[size_t(k)].rows[size_t(i)] = kBaseRows[(i + k) % 8];
     ZoomFactor_ = 1.0f;
 }
 
-cBitRegion::~cBitRegion() { Clear(); }
+cBitRegion::~cBitRegion() {
+    Clear();
+}
 
 void cBitRegion::Init(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
     Clear();
@@ -133,7 +131,9 @@ bool cBitRegion::BoundRect(int32_t& X1, int32_t& Y1, int32_t& X2, int32_t& Y2) c
     return true;
 }
 
-bool cBitRegion::IsEmptyRegion() const { return IsRectEmpty(boxOf(SelectionRegion)); }
+bool cBitRegion::IsEmptyRegion() const {
+    return IsRectEmpty(boxOf(SelectionRegion));
+}
 
 void cBitRegion::StoreRegionData() {
     if (!SelectionRegion) return;
@@ -158,7 +158,8 @@ bool cBitRegion::takeSelectionFrom(std::vector<int32_t> words) {
 void cBitRegion::RebuildScaledRegion(float zoom) {
     if (!SelectionRegion) return;
     ScaledRegionData = RegionData;
-    if (zoom > 0.0f)
+    const bool unscaled = zoom == 1.0f || !(zoom > 0.0f);
+    if (!unscaled)
         for (size_t i = 4; i < ScaledRegionData.size(); ++i)
             if (auto v = toInt32(double(ScaledRegionData[i]) * double(zoom)))
                 ScaledRegionData[i] = *v;
@@ -166,7 +167,10 @@ void cBitRegion::RebuildScaledRegion(float zoom) {
         DeleteObject(ScaledRegion);
         ScaledRegion = 0;
     }
-    ScaledRegion = regionFromWords(ScaledRegionData);
+    // Unscaled, the words are the selection's own: its region is copied, not built again.
+    const tl::Region* selection = regionOf(SelectionRegion);
+    ScaledRegion =
+        unscaled && selection ? createRegion(*selection) : regionFromWords(ScaledRegionData);
 }
 
 void cBitRegion::setZoomFactor(float Factor) {
@@ -181,16 +185,9 @@ void cBitRegion::setRegion(HRGN lRgn) {
 }
 
 bool cBitRegion::LoadFromFile(const std::string& FileName) {
-    std::error_code ec;
-    const std::uintmax_t length = std::filesystem::file_size(FileName, ec);
-    if (ec || length > kMaxRegionFileBytes) return false;
-    std::ifstream in(FileName, std::ios::binary);
-    if (!in) return false;
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    if (!bytes.empty() &&
-        !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
-        return false;
-    return LoadFromData(bytes.data(), bytes.size());
+    // Only a regular file, and never more of it than a region file can hold.
+    const ReadResult file = readRegularFile(FileName, kMaxRegionFileBytes);
+    return file.ok && LoadFromData(file.bytes.data(), file.bytes.size());
 }
 
 bool cBitRegion::LoadFromData(const uint8_t* bytes, size_t size) {
@@ -209,31 +206,9 @@ bool cBitRegion::LoadFromData(const uint8_t* bytes, size_t size) {
 
 bool cBitRegion::SaveToFile(const std::string& FileName) const {
     if (RegionData.empty()) return true;
-    namespace fs = std::filesystem;
-    const std::vector<uint8_t> bytes = toBytes(RegionData);
-    // Written beside the target and renamed over it only when complete.
-    const fs::path target(FileName);
-    fs::path tmp = target;
-    tmp += ".tmp~";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    // Staged beside the target, synced, and only then put in place: an interrupted save or a
+    // full disk leaves the old file as it was, and nothing at any other name is touched.
+    return replaceFile(FileName, toBytes(RegionData)).written();
 }
 
 } // namespace tl

@@ -1,10 +1,11 @@
 #include "engine/pixel_array.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
-#include <stdexcept>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace tl {
@@ -38,9 +39,6 @@ public:
         }
         ::operator delete[](p);
     }
-    ~BufferPool() {
-        for (auto& b : free_) ::operator delete[](b.ptr);
-    }
 
 private:
     static constexpr size_t kMaxHeld = size_t(256) << 20;
@@ -54,9 +52,18 @@ private:
     size_t held_ = 0;
 };
 
+// Storage whose value is never destroyed.
+template <class T> union Immortal {
+    T value;
+    Immortal() : value() {}
+    ~Immortal() {}
+};
+
+// Never destroyed: a pixel array in static storage may hand its buffer back after every other
+// static object is gone. The buffers it still holds at exit go back to the system with the process.
 BufferPool& pool() {
-    static BufferPool p;
-    return p;
+    static Immortal<BufferPool> p;
+    return p.value;
 }
 
 } // namespace
@@ -77,7 +84,9 @@ void PixelArray::allocate(int32_t width, int32_t height, bool zero) {
     data_ = std::unique_ptr<uint8_t[], PixelPoolDeleter>(p, PixelPoolDeleter{size});
 }
 
-PixelArray::PixelArray(int32_t width, int32_t height) { allocate(width, height, true); }
+PixelArray::PixelArray(int32_t width, int32_t height) {
+    allocate(width, height, true);
+}
 
 PixelArray::PixelArray(const PixelArray& other) : width_(other.width_), height_(other.height_) {
     if (other.data_) {
@@ -93,8 +102,7 @@ PixelArray& PixelArray::operator=(const PixelArray& other) {
         width_ = height_ = 0;
         return *this;
     }
-    if (!data_ || byteSize() != other.byteSize())
-        allocate(other.width_, other.height_, false);
+    if (!data_ || byteSize() != other.byteSize()) allocate(other.width_, other.height_, false);
     width_ = other.width_;
     height_ = other.height_;
     std::memcpy(data_.get(), other.data_.get(), byteSize());
@@ -131,6 +139,23 @@ void InitBitsHeader(BITMAPBITS& rec, int32_t width, int32_t height) {
     rec.Header = BITMAPINFOHEADER{};
     rec.Header.biWidth = width;
     rec.Header.biHeight = -height;
+}
+
+bool BitsToDIB(BITMAPBITS& rec, const PixelArray& px, int32_t width, int32_t height) {
+    const int64_t bitmapWidth = int64_t(width) + 4, bitmapHeight = int64_t(height) + 4;
+    if (bitmapWidth > INT32_MAX || bitmapHeight > INT32_MAX) return false;
+    rec.Header = BITMAPINFOHEADER{};
+    rec.Header.biWidth = int32_t(bitmapWidth);
+    rec.Header.biHeight = int32_t(-bitmapHeight);
+    if (px.isNull()) {
+        rec.width = rec.height = 0;
+        rec.Bits.clear();
+        return true;
+    }
+    rec.width = px.width() + 4;
+    rec.height = px.height() + 4;
+    rec.Bits.assign(px.data(), px.data() + px.byteSize());
+    return true;
 }
 
 void copyRowsIntoBordered(const uint8_t* rows, int32_t width, int32_t height, PixelArray& dst) {

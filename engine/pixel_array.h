@@ -84,6 +84,13 @@ struct BITMAPBITS {
 // Prepares the record for an unbordered W x H picture: zero pixels and a top-down header.
 void InitBitsHeader(BITMAPBITS& rec, int32_t width, int32_t height);
 
+// Describes a bordered array as the bitmap it is byte for byte: the header of a top-down
+// (W + 4) x (H + 4) picture, and a copy of the array's bytes as the record's pixels. The header
+// follows W and H as given, while the record's width and height follow the copied array, so a
+// reader bounded by them stays inside the pixels whatever the header says. False, and the
+// record left alone, when W + 4 or H + 4 does not fit a header field.
+bool BitsToDIB(BITMAPBITS& rec, const PixelArray& px, int32_t width, int32_t height);
+
 // Copies rows of an unbordered top-down 32-bit picture into the picture area of a bordered array.
 void copyRowsIntoBordered(const uint8_t* rows, int32_t width, int32_t height, PixelArray& dst);
 

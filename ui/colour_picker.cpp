@@ -1,5 +1,6 @@
 #include "ui/colour_picker.h"
 
+#include "platform/core/guarded.h"
 #include "platform/core/numeric.h"
 #include "platform/qt/colors.h"
 #include "platform/qt/edge.h"
@@ -68,14 +69,6 @@ void place(QWidget* w, const LayoutRect& r) {
 
 void placeTwips(QWidget* w, int left, int top, int width, int height) {
     place(w, design({left, top, width, height}));
-}
-
-// No exception may leave a Qt handler: a failing step is skipped.
-template <class F> void guarded(F&& f) noexcept {
-    try {
-        f();
-    } catch (...) {
-    }
 }
 
 QColor qcolor(uint32_t color) {

@@ -1,5 +1,6 @@
 #include "ui/colour_picker_input.h"
 
+#include "platform/core/guarded.h"
 #include "platform/core/numeric.h"
 #include "ui/colour_models.h"
 #include "ui/colour_picker.h"
@@ -12,14 +13,6 @@
 
 namespace tl {
 namespace {
-
-// No exception may leave a Qt handler: a failing step is skipped.
-template <class F> void guarded(F&& f) noexcept {
-    try {
-        f();
-    } catch (...) {
-    }
-}
 
 double numberIn(const QLineEdit* box) {
     return box ? Val(box->text()) : 0.0;

@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
@@ -115,6 +116,13 @@ double Val(const QString& text) {
     return negative ? -v : v;
 }
 
+std::optional<double> NumberOfText(const QString& text) {
+    static const QRegularExpression number(
+        QStringLiteral(R"(^ *[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eEdD][+-]?[0-9]+)? *$)"));
+    if (!number.match(text).hasMatch()) return std::nullopt;
+    return Val(text);
+}
+
 void DigitsOnlyKey(int16_t& keyAscii) {
     if ((keyAscii >= 48 && keyAscii <= 57) || keyAscii == 8) return;
     keyAscii = 0;
@@ -171,8 +179,18 @@ void DigitsOnlyFilter::install(QLineEdit& txt) {
 bool DigitsOnlyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
-    // Enter types nothing into a line edit; leave it to the window's default button.
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) return false;
+    // Keys the window handles itself never reach the box as typed characters: Enter and Esc
+    // press the default and the cancel button, Tab and Shift+Tab move the focus.
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return false;
+    default:
+        break;
+    }
     int code = -1;
     if (key->key() == Qt::Key_Backspace) {
         code = 8;

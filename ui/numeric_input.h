@@ -6,18 +6,25 @@
 #include <QScrollBar>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace tl {
 
 class luxSlider;
 
-// The number at the start of a text, read as the runtime did: blanks, tabs and line feeds are
+// The number at the start of a text, as every number box reads it: blanks, tabs and line feeds are
 // ignored anywhere; then an optional sign, decimal digits with at most one '.', and an optional
 // exponent (E or D, a sign, digits); "&H" and "&O" start a hexadecimal or octal whole number.
 // Reading stops at the first character that does not fit; a text without a number gives 0.
 // '.' is the decimal point whatever the locale; a number beyond the range of a double gives the
 // largest double of its sign.
 double Val(const QString& text);
+
+// The number a whole text stands for when the runtime converts it implicitly (a text box's text
+// stored in a number): blanks around it, an optional sign, decimal digits with at most one '.'
+// and an optional exponent. None for any other text, an empty one included: the store then
+// fails and its target keeps its value.
+std::optional<double> NumberOfText(const QString& text);
 
 // Keeps the character codes of the digits and of backspace; every other code becomes 0, so
 // that the text box drops the key.
@@ -33,7 +40,8 @@ void SyncSliderWithText(luxSlider& slider, QLineEdit& txt);
 bool SyncScrollWithText(QLineEdit& txt, QScrollBar& bar);
 
 // Runs DigitsOnlyKey on every character typed into a line edit and drops the refused ones.
-// Keys that type nothing (arrows, Home, Delete) pass. Parented to the line edit.
+// Keys that type nothing (arrows, Home, Delete) pass, and so do the keys the window handles
+// (Enter, Esc, Tab, Shift+Tab). Parented to the line edit.
 class DigitsOnlyFilter : public QObject {
     Q_OBJECT
 public:

@@ -68,7 +68,7 @@ void frmValueTip::drawFrame() {
     }
     canvas_ = QImage(w, h, QImage::Format_RGB32);
     canvas_.fill(sys(COLOR_INFOBK));
-    // Lines without their end point, as the original platform drew them; the dark ones last,
+    // Lines without their end point, like every line this program draws; the dark ones last,
     // so they own the top-right and bottom-left corners.
     QPainter p(&canvas_);
     const QColor light = sys(COLOR_3DLIGHT), dark = sys(COLOR_3DDKSHADOW);

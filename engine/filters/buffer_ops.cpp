@@ -215,8 +215,9 @@ void cBitFilter::BitsTakeFromPicture(const Picture& srcPicture, int32_t srcWidth
     if (!usableSize(srcWidth, srcHeight)) return;
     BITMAPBITS rec;
     InitBitsHeader(rec, srcWidth, srcHeight);
-    // Only a bitmap picture has pixels to read; any other leaves the rows black.
-    if (srcPicture.kind == PictureKind::Bitmap)
+    // Only a bitmap picture has pixels to read; any other leaves the rows black. Its size is
+    // trusted only when its pixels hold every row of it.
+    if (srcPicture.kind == PictureKind::Bitmap && srcPicture.bitmap.holdsItsPixels())
         GetDIBits(srcPicture.bitmap, 0, srcHeight, rec.Bits.data(), rec.Header);
     PixelArray px(srcWidth, srcHeight);
     copyRowsIntoBordered(rec.Bits.data(), srcWidth, srcHeight, px);

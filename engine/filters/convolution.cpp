@@ -1,12 +1,14 @@
 // Convolution family: any square kernel (MaskFilter) and the fixed 3 x 3 filters SHARPEN,
 // SOFTEN, EDGEENHANCE and Blurs.
 #include "engine/bit_filter.h"
+#include "engine/filters/neighbourhood_kernels.h"
 #include "engine/filters/neighbourhood_util.h"
-#include "engine/filters/simd.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 namespace tl {
 
@@ -24,55 +26,7 @@ inline int32_t sum4(const uint8_t* s, ptrdiff_t stride, int c) {
     return int32_t(s[c - stride]) + s[c - 4] + s[c + 4] + s[c + stride];
 }
 
-struct Tap {
-    ptrdiff_t offset; // bytes from the pixel the sums start from
-    int32_t weight;
-};
-
-// Weighted sums over taps whose every partial sum fits 16 bits (the sums of a subset of the
-// taps lie between the sums of the negative and of the positive weights), stored through a
-// quotient table per channel. Two pixels at a time; the lanes add modulo 2^16 and are read
-// back as signed values, which is exact within that range.
-class TapSums16 {
-public:
-    // Usable when no weighted sum can leave -32768..32767 and all three quotients are tables.
-    static bool fits(const std::vector<Tap>& taps, const Quotients* const q[3]) {
-        int64_t lo = 0, hi = 0;
-        for (const Tap& t : taps) (t.weight < 0 ? lo : hi) += int64_t(t.weight) * 255;
-        return lo >= -32768 && hi <= 32767 && q[0]->tabled() && q[1]->tabled() && q[2]->tabled();
-    }
-    TapSums16(std::vector<Tap> taps, const Quotients* const q[3]) : taps_(std::move(taps)) {
-        for (int c = 0; c < 3; ++c) {
-            table_[c] = q[c]->table();
-            lo_[c] = int32_t(q[c]->lo());
-        }
-    }
-
-    // `count` pixels from src on, written to blue, green and red of dst.
-    void run(const uint8_t* src, uint8_t* dst, int32_t count) const {
-        int32_t i = 0;
-        for (; i + 2 <= count; i += 2, src += 8, dst += 8) {
-            simd::u16x8 acc = {};
-            for (const Tap& t : taps_) acc += simd::widen(src + t.offset) * uint16_t(t.weight);
-            const simd::i16x8 v = simd::i16x8(acc);
-            for (int c = 0; c < 3; ++c) {
-                dst[c] = table_[c][v[c] - lo_[c]];
-                dst[c + 4] = table_[c][v[c + 4] - lo_[c]];
-            }
-        }
-        for (; i < count; ++i, src += 4, dst += 4)
-            for (int c = 0; c < 3; ++c) {
-                int32_t sum = 0;
-                for (const Tap& t : taps_) sum += src[t.offset + c] * t.weight;
-                dst[c] = table_[c][sum - lo_[c]];
-            }
-    }
-
-private:
-    std::vector<Tap> taps_;
-    const uint8_t* table_[3];
-    int32_t lo_[3];
-};
+using simd::Tap;
 
 // A 3 x 3 filter around the pixel: weight `centre` on it, `edge` on its four edge neighbours
 // and `corner` on the four corners.
@@ -84,6 +38,29 @@ std::vector<Tap> starTaps(ptrdiff_t st, int32_t centre, int32_t edge, int32_t co
         for (ptrdiff_t o : {-st - 4, -st + 4, st - 4, st + 4}) taps.push_back({o, corner});
     return taps;
 }
+
+// The vector kernel's plan for taps whose every sum it takes, or nothing.
+// `self`: bytes from where the sums start to the pixel written.
+std::optional<simd::TapPlan> vectorPlan(const std::vector<Tap>& taps, int64_t den,
+                                        const int64_t (&offsets)[3], bool low8,
+                                        ptrdiff_t self = 0) {
+    if (!simd::neighbourhoodKernels() ||
+        simd::tapSumBound(taps.data(), int32_t(taps.size())) > simd::kTapSumLimit)
+        return std::nullopt;
+    const int32_t off[3] = {int32_t(offsets[0]), int32_t(offsets[1]), int32_t(offsets[2])};
+    return simd::TapPlan(taps, int32_t(den), off, low8, self);
+}
+
+// Each run of held pixels through the tap kernel: the sums read Bits at the run's own place, the
+// results go to the result.
+auto tapRuns(const PixelArray& bits, const simd::TapPlan& plan) {
+    return [&bits, &plan, k = simd::neighbourhoodKernels()](int32_t y, int32_t x0, int32_t x1,
+                                                            PixelArray& out) {
+        k->taps(bits.pixel(x0, y), out.pixel(x0, y), x1 - x0 + 1, plan);
+    };
+}
+
+constexpr int64_t kNoOffsets[3] = {0, 0, 0};
 
 } // namespace
 
@@ -98,16 +75,12 @@ PixelArray cBitFilter::SHARPEN(int32_t Factor) {
     if (den == 0) return unchanged();
     const ptrdiff_t st = Bits_.stride();
     if (std::abs(a) * 255 + 4080 <= std::numeric_limits<int32_t>::max() && fits32(den)) {
+        const std::vector<Tap> taps = starTaps(st, int32_t(a), -2, -2);
+        if (const auto plan = vectorPlan(taps, den, kNoOffsets, false))
+            return spanLoop(1, tapRuns(Bits_, *plan));
         const int32_t a32 = int32_t(a);
         const Quotients q(std::min<int64_t>(0, a * 255) - 4080, std::max<int64_t>(0, a * 255), den,
                           0, Store::Clamp);
-        const Quotients* const qs[3] = {&q, &q, &q};
-        if (std::vector<Tap> taps = starTaps(st, int32_t(a), -2, -2); TapSums16::fits(taps, qs)) {
-            const TapSums16 sums(std::move(taps), qs);
-            return spanLoop(1, [&](int32_t y, int32_t x0, int32_t x1, PixelArray& out) {
-                sums.run(Bits_.pixel(x0, y), out.pixel(x0, y), x1 - x0 + 1);
-            });
-        }
         return standardLoop(1, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
             for (int c = 0; c < 3; ++c) d[c] = q(a32 * s[c] - 2 * sum8(s, st, c));
         });
@@ -130,16 +103,12 @@ PixelArray cBitFilter::SOFTEN(int32_t Factor) {
     if (den == 0) return unchanged(); // would blacken the region
     const ptrdiff_t st = Bits_.stride();
     if (std::abs(a) * 255 + 1020 <= std::numeric_limits<int32_t>::max() && fits32(den)) {
+        const std::vector<Tap> taps = starTaps(st, int32_t(a), 1, 0);
+        if (const auto plan = vectorPlan(taps, den, kNoOffsets, true))
+            return spanLoop(1, tapRuns(Bits_, *plan));
         const int32_t a32 = int32_t(a);
         const Quotients q(std::min<int64_t>(0, a * 255), std::max<int64_t>(0, a * 255) + 1020, den,
                           0, Store::Low8);
-        const Quotients* const qs[3] = {&q, &q, &q};
-        if (std::vector<Tap> taps = starTaps(st, int32_t(a), 1, 0); TapSums16::fits(taps, qs)) {
-            const TapSums16 sums(std::move(taps), qs);
-            return spanLoop(1, [&](int32_t y, int32_t x0, int32_t x1, PixelArray& out) {
-                sums.run(Bits_.pixel(x0, y), out.pixel(x0, y), x1 - x0 + 1);
-            });
-        }
         return standardLoop(1, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
             for (int c = 0; c < 3; ++c) d[c] = q(a32 * s[c] + sum4(s, st, c));
         });
@@ -162,16 +131,12 @@ PixelArray cBitFilter::EDGEENHANCE(int32_t Factor) {
     if (den == 0) return unchanged(); // would blacken the region
     const ptrdiff_t st = Bits_.stride();
     if (std::abs(a) * 255 + 2040 <= std::numeric_limits<int32_t>::max() && fits32(den)) {
+        const std::vector<Tap> taps = starTaps(st, int32_t(a), -1, -1);
+        if (const auto plan = vectorPlan(taps, den, kNoOffsets, false))
+            return spanLoop(0, tapRuns(Bits_, *plan));
         const int32_t a32 = int32_t(a);
         const Quotients q(std::min<int64_t>(0, a * 255) - 2040, std::max<int64_t>(0, a * 255), den,
                           0, Store::Clamp);
-        const Quotients* const qs[3] = {&q, &q, &q};
-        if (std::vector<Tap> taps = starTaps(st, int32_t(a), -1, -1); TapSums16::fits(taps, qs)) {
-            const TapSums16 sums(std::move(taps), qs);
-            return spanLoop(0, [&](int32_t y, int32_t x0, int32_t x1, PixelArray& out) {
-                sums.run(Bits_.pixel(x0, y), out.pixel(x0, y), x1 - x0 + 1);
-            });
-        }
         return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
             for (int c = 0; c < 3; ++c) d[c] = q(a32 * s[c] - sum8(s, st, c));
         });
@@ -254,42 +219,42 @@ PixelArray cBitFilter::MaskFilter(const IntMatrix& mskBits, double Weight, int32
     PixelArray out = Bits_;
     if (worst <= std::numeric_limits<int32_t>::max() &&
         worst + maxFactor <= std::numeric_limits<int32_t>::max()) {
-        // No sum, quotient or offset can leave 32 bits.
-        const std::array<Quotients, 3> q = {Quotients(lo, hi, den, factors[0], Store::Clamp),
-                                            Quotients(lo, hi, den, factors[1], Store::Clamp),
-                                            Quotients(lo, hi, den, factors[2], Store::Clamp)};
-        const Quotients* const qs[3] = {&q[0], &q[1], &q[2]};
-        if (TapSums16::fits(taps, qs)) {
-            const TapSums16 sums(taps, qs);
+        // No sum, quotient or offset can leave 32 bits. fn(y, x0, x1) for each run of held
+        // centres x0..x1 of the window row y.
+        auto eachRun = [&](auto&& fn) {
             for (int32_t y = b.yFirst; y <= b.yLast; ++y) {
-                mask.forSpans(y + h, b.xFirst + h, b.xLast + h, [&](int32_t x0, int32_t x1) {
-                    sums.run(Bits_.pixel(x0 - h, y), out.pixel(x0, y + h), x1 - x0 + 1);
-                });
+                mask.forSpans(y + h, b.xFirst + h, b.xLast + h,
+                              [&](int32_t x0, int32_t x1) { fn(y, x0, x1); });
                 rowProgress(y);
             }
             raiseProgress(100);
+        };
+        if (const auto plan = vectorPlan(taps, den, factors, false, ptrdiff_t(h) * (st + 4))) {
+            const simd::NeighbourhoodKernels* k = simd::neighbourhoodKernels();
+            eachRun([&](int32_t y, int32_t x0, int32_t x1) {
+                k->taps(Bits_.pixel(x0 - h, y), out.pixel(x0, y + h), x1 - x0 + 1, *plan);
+            });
             return out;
         }
-        for (int32_t y = b.yFirst; y <= b.yLast; ++y) {
-            mask.forSpans(y + h, b.xFirst + h, b.xLast + h, [&](int32_t x0, int32_t x1) {
-                const uint8_t* win = Bits_.pixel(x0 - h, y);
-                uint8_t* d = out.pixel(x0, y + h);
-                for (int32_t x = x0; x <= x1; ++x, win += 4, d += 4) {
-                    int32_t sb = 0, sg = 0, sr = 0;
-                    for (const Tap& t : taps) {
-                        const uint8_t* p = win + t.offset;
-                        sb += p[0] * t.weight;
-                        sg += p[1] * t.weight;
-                        sr += p[2] * t.weight;
-                    }
-                    d[0] = q[0](sb);
-                    d[1] = q[1](sg);
-                    d[2] = q[2](sr);
+        const std::array<Quotients, 3> q = {Quotients(lo, hi, den, factors[0], Store::Clamp),
+                                            Quotients(lo, hi, den, factors[1], Store::Clamp),
+                                            Quotients(lo, hi, den, factors[2], Store::Clamp)};
+        eachRun([&](int32_t y, int32_t x0, int32_t x1) {
+            const uint8_t* win = Bits_.pixel(x0 - h, y);
+            uint8_t* d = out.pixel(x0, y + h);
+            for (int32_t x = x0; x <= x1; ++x, win += 4, d += 4) {
+                int32_t sb = 0, sg = 0, sr = 0;
+                for (const Tap& t : taps) {
+                    const uint8_t* p = win + t.offset;
+                    sb += p[0] * t.weight;
+                    sg += p[1] * t.weight;
+                    sr += p[2] * t.weight;
                 }
-            });
-            rowProgress(y);
-        }
-        raiseProgress(100);
+                d[0] = q[0](sb);
+                d[1] = q[1](sg);
+                d[2] = q[2](sr);
+            }
+        });
         return out;
     }
 

@@ -1,11 +1,14 @@
 // Edge and relief operations: thresholded edge images (CONTOUR, SKETCH), grey reliefs from one
 // diagonal difference (EMBOSS, Engrave) and the shaded RELIEF.
 #include "engine/bit_filter.h"
+#include "engine/filters/neighbourhood_kernels.h"
 #include "engine/filters/neighbourhood_util.h"
 #include "engine/filters/simd.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace tl {
@@ -111,10 +114,15 @@ PixelArray cBitFilter::SKETCH(int32_t Factor, bool BW, int32_t BackColor) {
 
 namespace {
 
+// depth = Factor / 10, held in single precision.
+float reliefDepth(int32_t factor) {
+    return toSingle(double(factor) / 10.0);
+}
+
 // t = |d * depth + 128| to the nearest whole number, for every difference d = -255..255; no
 // value where it does not fit 32 bits (the program's statement failed there).
 std::array<std::optional<int32_t>, 511> reliefTable(int32_t factor) {
-    const float depth = toSingle(double(factor) / 10.0);
+    const float depth = reliefDepth(factor);
     std::array<std::optional<int32_t>, 511> t;
     for (int32_t d = -255; d <= 255; ++d)
         t[size_t(d + 255)] = toInt32(std::fabs(double(d) * double(depth) + 128.0));
@@ -131,6 +139,35 @@ PixelArray cBitFilter::reliefFilter(int32_t Factor, int sign) {
     const auto table = reliefTable(Factor);
     const ptrdiff_t st = Bits_.stride();
     const int32_t lastX = LastX, lastY = LastY;
+    // The vector kernel takes factors where every t exists and no three add past 32 bits, which
+    // leaves no value to carry from one pixel to the next.
+    std::array<int32_t, 511> whole{};
+    bool vector = simd::neighbourhoodKernels() != nullptr;
+    for (size_t i = 0; i < table.size() && vector; ++i) {
+        vector = table[i] && *table[i] <= std::numeric_limits<int32_t>::max() / 3;
+        if (vector) whole[i] = *table[i];
+    }
+    if (vector) {
+        const simd::ReliefPlan plan = {double(reliefDepth(Factor)), sign, whole.data()};
+        const simd::NeighbourhoodKernels* k = simd::neighbourhoodKernels();
+        return spanLoop(0, [&](int32_t y, int32_t x0, int32_t x1, PixelArray& out) {
+            // The last row and column repeat results left of and above them, in loop order.
+            auto repeat = [&](int32_t x) {
+                uint8_t* d = out.pixel(x, y);
+                const uint8_t* from = x == lastX ? d - 4 : d - st;
+                d[0] = from[0];
+                d[1] = from[1];
+                d[2] = from[2];
+            };
+            if (y == lastY) {
+                for (int32_t x = x0; x <= x1; ++x) repeat(x);
+                return;
+            }
+            const int32_t end = std::min(x1, lastX - 1);
+            if (x0 <= end) k->relief(Bits_.pixel(x0, y), out.pixel(x0, y), end - x0 + 1, st, plan);
+            if (x1 == lastX) repeat(x1);
+        });
+    }
     int32_t t[3] = {0, 0, 0};
     int32_t g = 0;
     return standardLoop(0, [&](int32_t x, int32_t y, const uint8_t* s, uint8_t* d) {

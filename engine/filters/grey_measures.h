@@ -9,7 +9,8 @@ namespace tl::grey {
 
 struct WeightTable {
     std::array<double, 256> b{}, g{}, r{};
-    WeightTable(double wb, double wg, double wr) {
+    double weights[3]; // wb, wg, wr, for code that multiplies instead of looking up
+    WeightTable(double wb, double wg, double wr) : weights{wb, wg, wr} {
         for (int i = 0; i < 256; ++i) {
             b[size_t(i)] = wb * i;
             g[size_t(i)] = wg * i;

@@ -1,6 +1,6 @@
 #pragma once
-// Shared parts of the neighbourhood filters: 32-bit range checks for the arithmetic the
-// program always did in 32 bits, and a table that turns a weighted sum into the stored byte.
+// Shared parts of the neighbourhood filters: range checks for the arithmetic whose results are
+// defined in 32 bits, and a table that turns a weighted sum into the stored byte.
 #include "engine/bit_filter.h"
 #include "platform/core/numeric.h"
 

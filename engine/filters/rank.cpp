@@ -4,6 +4,7 @@
 #include "engine/filters/simd.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace tl {
 
@@ -63,17 +64,29 @@ PixelArray cBitFilter::ERODE() {
     });
 }
 
-// fltType 0 takes the minimum at margin 1, 1 the maximum at margin 0. Any other type would run
-// at a margin below 0 and read outside the array: the picture is left as it is.
+// fltType 0 takes the minimum at margin 1, 1 the maximum at margin 0. Any other type compares
+// nothing and writes black at margin 1 - fltType: a negative margin widens the box past the
+// region, but only the pixels the region holds are written. A type whose box would reach further
+// beyond the picture than the largest picture side is refused: no pixel can lie out there, and
+// its empty rows would keep the progress rule running for minutes.
 PixelArray cBitFilter::rankFive(int32_t fltType, const ptrdiff_t (&taps)[5]) {
-    if (Bits_.isNull() || (fltType != 0 && fltType != 1)) return unchanged();
+    if (Bits_.isNull()) return unchanged();
     if (fltType == 0)
         return spanLoop(1, [&](int32_t y, int32_t x0, int32_t x1, PixelArray& out) {
             rankRun(Bits_.pixel(x0, y), out.pixel(x0, y), x1 - x0 + 1, taps, Min{});
         });
-    return spanLoop(0, [&](int32_t y, int32_t x0, int32_t x1, PixelArray& out) {
-        rankRun(Bits_.pixel(x0, y), out.pixel(x0, y), x1 - x0 + 1, taps, Max{});
-    });
+    if (fltType == 1)
+        return spanLoop(0, [&](int32_t y, int32_t x0, int32_t x1, PixelArray& out) {
+            rankRun(Bits_.pixel(x0, y), out.pixel(x0, y), x1 - x0 + 1, taps, Max{});
+        });
+    const int64_t margin = 1 - int64_t(fltType);
+    if (margin < -int64_t(PixelArray::kMaxSide)) return unchanged();
+    // A margin past 32 bits leaves the box empty, as the largest one does.
+    return spanLoop(int32_t(std::min<int64_t>(margin, INT32_MAX)),
+                    [](int32_t y, int32_t x0, int32_t x1, PixelArray& out) {
+                        uint8_t* d = out.pixel(x0, y);
+                        for (int32_t x = x0; x <= x1; ++x, d += 4) d[0] = d[1] = d[2] = 0;
+                    });
 }
 
 PixelArray cBitFilter::RankFilterN4(int32_t fltType) {

@@ -169,9 +169,7 @@ PixelArray cBitFilter::PAINTING() {
 }
 
 PixelArray cBitFilter::StuckiBW(int32_t PalWeight) {
-    // A weight of 0 leaves nothing to divide the error by: the picture is left as it is.
-    if (Bits_.isNull() || PalWeight == 0 || Bits_.width() < 1 || Bits_.height() < 1)
-        return unchanged();
+    if (Bits_.isNull() || Bits_.width() < 1 || Bits_.height() < 1) return unchanged();
     const int32_t w = Bits_.width();
 
     std::array<uint8_t, 766> grey{};
@@ -183,9 +181,11 @@ PixelArray cBitFilter::StuckiBW(int32_t PalWeight) {
     for (int32_t e = -255; e <= 255; ++e)
         for (int k = 0; k < 12; ++k) shares[size_t(e + 255) * 12 + k] = e * kWeights[k] / 42;
     // The error a position can collect is bounded by 255 (the weights sum to 42), so its
-    // weighted part comes from a table too.
+    // weighted part comes from a table too. A weight of 0 has nothing to divide by: no error is
+    // added, and each pixel is thresholded alone against the mean.
     std::array<int32_t, 511> scaled{};
-    for (int32_t e = -255; e <= 255; ++e) scaled[size_t(e + 255)] = e * 10 / PalWeight;
+    if (PalWeight != 0)
+        for (int32_t e = -255; e <= 255; ++e) scaled[size_t(e + 255)] = e * 10 / PalWeight;
 
     // Pass 1: the mean grey of the whole picture, region or not.
     int64_t sum = 0;
@@ -211,8 +211,9 @@ PixelArray cBitFilter::StuckiBW(int32_t PalWeight) {
             for (int32_t x = x0; x <= x1; ++x, s += 4, d += 4) {
                 const size_t i = size_t(x) + 2;
                 const int32_t err = cur[i];
-                const int32_t add =
-                    err >= -255 && err <= 255 ? scaled[size_t(err + 255)] : err * 10 / PalWeight;
+                const int32_t add = err >= -255 && err <= 255 ? scaled[size_t(err + 255)]
+                                    : PalWeight != 0          ? err * 10 / PalWeight
+                                                              : 0;
                 const int32_t v = std::clamp(grey[size_t(s[0] + s[1] + s[2])] + add, 0, 255);
                 const int32_t o = v >= mean ? 255 : 0;
                 d[0] = d[1] = d[2] = uint8_t(o);

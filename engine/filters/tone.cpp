@@ -1,9 +1,12 @@
 // Tone and channel operations: every pixel's new blue, green and red come from that pixel's
 // own values only.
 #include "engine/bit_filter.h"
+#include "engine/filters/contrast_spill.h"
 #include "engine/filters/grey_measures.h"
+#include "engine/filters/point_kernels.h"
 #include "platform/core/random.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -25,53 +28,32 @@ float singleFactor(int64_t numerator) {
     return toSingle(double(numerator) / 100.0);
 }
 
-// Contrast's spill rule: a channel pushed out of range hands half its excess, of either
-// sign, to the other two. Each cycle halves what is passed on, so a handful of cycles end
-// it; the cap and final clamp only guard against a value the loop could not settle.
-void spill(int64_t& b, int64_t& g, int64_t& r) {
-    auto out = [](int64_t v) { return v < 0 || v > 255; };
-    for (int cycle = 0; cycle < 128 && (out(b) || out(g) || out(r)); ++cycle) {
-        if (b <= 0 && g <= 0 && r <= 0) b = g = r = 0;
-        if (b >= 255 && g >= 255 && r >= 255) b = g = r = 255;
-        if (b < 0) {
-            g += b / 2;
-            r += b / 2;
-            b = 0;
-        }
-        if (b > 255) {
-            g += (b - 255) / 2;
-            r += (b - 255) / 2;
-            b = 255;
-        }
-        if (g < 0) {
-            b += g / 2;
-            r += g / 2;
-            g = 0;
-        }
-        if (g > 255) {
-            b += (g - 255) / 2;
-            r += (g - 255) / 2;
-            g = 255;
-        }
-        if (r < 0) {
-            g += r / 2;
-            b += r / 2;
-            r = 0;
-        }
-        if (r > 255) {
-            g += (r - 255) / 2;
-            b += (r - 255) / 2;
-            r = 255;
-        }
-    }
-    b = clampByte(b);
-    g = clampByte(g);
-    r = clampByte(r);
+// A level added with a clamp, as the vector kernels take it: beyond 255 either way every
+// channel ends at the same end.
+int32_t kernelLevel(int64_t level) {
+    return int32_t(std::clamp<int64_t>(level, -255, 255));
+}
+
+// One kernel of the active path, or nullptr on the scalar path and where the path has none.
+template <class Fn> Fn pointKernel(Fn simd::PointKernels::*kernel) {
+    const simd::PointKernels* k = simd::pointKernels();
+    return k ? k->*kernel : nullptr;
+}
+
+// Hands each run of held pixels, in the result, to a point kernel as fn(pixels, count).
+template <class Fn> auto onRuns(Fn fn) {
+    return [fn](int32_t y, int32_t x0, int32_t x1, PixelArray& out) {
+        fn(out.pixel(x0, y), x1 - x0 + 1);
+    };
 }
 
 } // namespace
 
 PixelArray cBitFilter::BRIGHTNESS(int32_t Factor) {
+    if (const simd::PointKernels* k = simd::pointKernels()) {
+        const int32_t level[3] = {kernelLevel(Factor), kernelLevel(Factor), kernelLevel(Factor)};
+        return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { k->levels(p, n, level); }));
+    }
     const ByteTable t = levelTable(Factor);
     return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
         d[0] = t[s[0]];
@@ -81,6 +63,10 @@ PixelArray cBitFilter::BRIGHTNESS(int32_t Factor) {
 }
 
 PixelArray cBitFilter::ShiftRGB(int32_t rFactor, int32_t gFactor, int32_t bFactor) {
+    if (const simd::PointKernels* k = simd::pointKernels()) {
+        const int32_t level[3] = {kernelLevel(bFactor), kernelLevel(gFactor), kernelLevel(rFactor)};
+        return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { k->levels(p, n, level); }));
+    }
     const ByteTable tb = levelTable(bFactor), tg = levelTable(gFactor), tr = levelTable(rFactor);
     return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
         d[0] = tb[s[0]];
@@ -95,11 +81,15 @@ PixelArray cBitFilter::Contrast(int32_t Factor) {
 
     // Measure the mean grey of the whole picture, whatever the region holds.
     const int32_t w = Bits_.width(), h = Bits_.height();
+    const simd::PointKernels* k = simd::pointKernels();
     int64_t sum = 0;
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* s = Bits_.pixel(0, y);
         uint64_t row = 0;
-        for (int32_t x = 0; x < w; ++x, s += 4) row += uint32_t(grey::average(s));
+        if (k)
+            row = k->greySum(s, w);
+        else
+            for (int32_t x = 0; x < w; ++x, s += 4) row += uint32_t(grey::average(s));
         sum += int64_t(row);
         rowProgress(y);
     }
@@ -108,7 +98,7 @@ PixelArray cBitFilter::Contrast(int32_t Factor) {
 
     const float f = singleFactor(int64_t(Factor) + 100);
     std::array<int64_t, 256> c{};
-    bool inRange = true;
+    bool inRange = true, kernelRange = true;
     for (int i = 0; i < 256; ++i) {
         const double v = nearest(double(i - mean) * double(f) + double(mean));
         // Extreme factors saturate at the 32-bit range rather than wrap.
@@ -116,19 +106,28 @@ PixelArray cBitFilter::Contrast(int32_t Factor) {
                        : v <= -2147483648.0 ? -2147483648
                                             : int64_t(v);
         inRange = inRange && c[size_t(i)] >= 0 && c[size_t(i)] <= 255;
+        kernelRange = kernelRange && std::abs(c[size_t(i)]) <= simd::kSpillCurveLimit;
     }
     if (inRange) {
         ByteTable t{};
         for (int i = 0; i < 256; ++i) t[size_t(i)] = uint8_t(c[size_t(i)]);
+        if (const auto lookup = pointKernel(&simd::PointKernels::lookup))
+            return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { lookup(p, n, t.data()); }));
         return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
             d[0] = t[s[0]];
             d[1] = t[s[1]];
             d[2] = t[s[2]];
         });
     }
+    if (k && kernelRange) {
+        int32_t entries[256];
+        for (int i = 0; i < 256; ++i) entries[i] = int32_t(c[size_t(i)]);
+        const simd::ContrastCurve curve(entries);
+        return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { k->contrast(p, n, curve); }));
+    }
     return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
         int64_t b = c[s[0]], g = c[s[1]], r = c[s[2]];
-        if ((uint64_t(b) | uint64_t(g) | uint64_t(r)) > 255) spill(b, g, r);
+        if ((uint64_t(b) | uint64_t(g) | uint64_t(r)) > 255) contrast::spill(b, g, r);
         d[0] = uint8_t(b);
         d[1] = uint8_t(g);
         d[2] = uint8_t(r);
@@ -142,11 +141,19 @@ PixelArray cBitFilter::Equalize() {
     const int32_t w = Bits_.width(), h = Bits_.height();
     const grey::WeightTable& luma = grey::equalizeLuma();
     std::array<uint32_t, 256> count{};
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* s = Bits_.pixel(0, y);
-        for (int32_t x = 0; x < w; ++x, s += 4) {
-            const double l = nearest(luma(s));
-            ++count[l >= 255.0 ? 255 : size_t(l)];
+    if (const auto levels = pointKernel(&simd::PointKernels::weightedLevels)) {
+        std::vector<uint8_t> level(static_cast<size_t>(w));
+        for (int32_t y = 0; y < h; ++y) {
+            levels(Bits_.pixel(0, y), w, luma.weights, level.data());
+            for (uint8_t l : level) ++count[l];
+        }
+    } else {
+        for (int32_t y = 0; y < h; ++y) {
+            const uint8_t* s = Bits_.pixel(0, y);
+            for (int32_t x = 0; x < w; ++x, s += 4) {
+                const double l = nearest(luma(s));
+                ++count[l >= 255.0 ? 255 : size_t(l)];
+            }
         }
     }
 
@@ -175,6 +182,8 @@ PixelArray cBitFilter::Equalize() {
             v = m == 1 ? double(c) : nearest(double(c) * double(down));
         t[size_t(c)] = clampByte(v);
     }
+    if (const auto lookup = pointKernel(&simd::PointKernels::lookup))
+        return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { lookup(p, n, t.data()); }));
     return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
         d[0] = t[s[0]];
         d[1] = t[s[1]];
@@ -189,6 +198,8 @@ PixelArray cBitFilter::GammaCorrection(int32_t Factor) {
         const double e = 1.0 / double(g);
         for (int c = 0; c < 256; ++c) t[size_t(c)] = clampByte(255.0 * std::pow(c / 255.0, e));
     }
+    if (const auto lookup = pointKernel(&simd::PointKernels::lookup))
+        return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { lookup(p, n, t.data()); }));
     return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
         d[0] = t[s[0]];
         d[1] = t[s[1]];
@@ -198,12 +209,18 @@ PixelArray cBitFilter::GammaCorrection(int32_t Factor) {
 
 PixelArray cBitFilter::GreyScale() {
     const grey::WeightTable& luma = grey::luma();
+    if (const auto grey = pointKernel(&simd::PointKernels::weightedGrey))
+        return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { grey(p, n, luma.weights); }));
     return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
         d[0] = d[1] = d[2] = clampByte(luma(s));
     });
 }
 
 PixelArray cBitFilter::Invert() {
+    if (const simd::PointKernels* k = simd::pointKernels()) {
+        const simd::ChannelMap map = {{0, 1, 2}, {255, 255, 255}, {255, 255, 255}};
+        return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { k->remap(p, n, map); }));
+    }
     return standardLoop(0, [](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
         d[0] = uint8_t(255 - s[0]);
         d[1] = uint8_t(255 - s[1]);
@@ -212,6 +229,13 @@ PixelArray cBitFilter::Invert() {
 }
 
 PixelArray cBitFilter::KillChannel(bool rChannel, bool gChannel, bool bChannel) {
+    if (const simd::PointKernels* k = simd::pointKernels()) {
+        const simd::ChannelMap map = {{0, 1, 2},
+                                      {0, 0, 0},
+                                      {uint8_t(bChannel ? 0 : 255), uint8_t(gChannel ? 0 : 255),
+                                       uint8_t(rChannel ? 0 : 255)}};
+        return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { k->remap(p, n, map); }));
+    }
     return standardLoop(0, [=](int32_t, int32_t, const uint8_t*, uint8_t* d) {
         if (bChannel) d[0] = 0;
         if (gChannel) d[1] = 0;
@@ -246,6 +270,8 @@ PixelArray cBitFilter::Reduction(int32_t Factor) {
     ByteTable t{};
     for (int i = 0; i < 256; ++i)
         t[size_t(i)] = clampByte(nearest(double(i) / double(n)) * double(n));
+    if (const auto lookup = pointKernel(&simd::PointKernels::lookup))
+        return spanLoop(0, onRuns([&](uint8_t* p, int32_t count) { lookup(p, count, t.data()); }));
     return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
         d[0] = t[s[0]];
         d[1] = t[s[1]];
@@ -272,6 +298,9 @@ PixelArray cBitFilter::Scanlines(int32_t Factor) {
     // Clamped at both ends: a negative factor brightens, and must not wrap white to dark.
     ByteTable t{};
     for (int i = 0; i < 256; ++i) t[size_t(i)] = clampByte(int64_t(i) - Factor);
+    const simd::PointKernels* k = simd::pointKernels();
+    const int32_t level = kernelLevel(-int64_t(Factor));
+    const int32_t levels[3] = {level, level, level};
 
     // The standard loop with a row step of 2.
     PixelArray out = Bits_;
@@ -283,6 +312,10 @@ PixelArray cBitFilter::Scanlines(int32_t Factor) {
         const int32_t row = int32_t(y);
         if (any)
             mask.forSpans(row, b.xFirst, b.xLast, [&](int32_t x0, int32_t x1) {
+                if (k) {
+                    k->levels(out.pixel(x0, row), x1 - x0 + 1, levels);
+                    return;
+                }
                 const uint8_t* s = Bits_.pixel(x0, row);
                 uint8_t* d = out.pixel(x0, row);
                 for (int32_t x = x0; x <= x1; ++x, s += 4, d += 4) {
@@ -308,6 +341,11 @@ PixelArray cBitFilter::SwapRGB(int32_t rBank, int32_t gBank, int32_t bBank, bool
                              uint8_t(rInv ? 255 : 0)};
     const uint8_t keep[3] = {uint8_t(bKill ? 0 : 255), uint8_t(gKill ? 0 : 255),
                              uint8_t(rKill ? 0 : 255)};
+    if (const simd::PointKernels* k = simd::pointKernels()) {
+        const simd::ChannelMap map = {
+            {bank[0], bank[1], bank[2]}, {flip[0], flip[1], flip[2]}, {keep[0], keep[1], keep[2]}};
+        return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { k->remap(p, n, map); }));
+    }
     return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
         d[0] = uint8_t((s[bank[0]] ^ flip[0]) & keep[0]);
         d[1] = uint8_t((s[bank[1]] ^ flip[1]) & keep[1]);
@@ -316,6 +354,8 @@ PixelArray cBitFilter::SwapRGB(int32_t rBank, int32_t gBank, int32_t bBank, bool
 }
 
 PixelArray cBitFilter::Threshold(int32_t Factor) {
+    if (const simd::PointKernels* k = simd::pointKernels())
+        return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { k->threshold(p, n, Factor); }));
     return standardLoop(0, [=](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
         d[0] = d[1] = d[2] = grey::average(s) > Factor ? 255 : 0;
     });
@@ -326,6 +366,10 @@ PixelArray cBitFilter::SwapBanks(int32_t Modo) {
     static constexpr int kPerm[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1},
                                         {1, 0, 2}, {2, 1, 0}, {0, 2, 1}};
     const int* p = kPerm[Modo >= 1 && Modo <= 5 ? Modo : 0];
+    if (const simd::PointKernels* k = simd::pointKernels()) {
+        const simd::ChannelMap map = {{p[0], p[1], p[2]}, {0, 0, 0}, {255, 255, 255}};
+        return spanLoop(0, onRuns([&](uint8_t* px, int32_t n) { k->remap(px, n, map); }));
+    }
     return standardLoop(0, [=](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
         const uint8_t b = s[p[0]], g = s[p[1]], r = s[p[2]];
         d[0] = b;

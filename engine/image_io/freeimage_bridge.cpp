@@ -225,40 +225,22 @@ int32_t FreeImage_GetBitmapHeight(const Bitmap32& bitmap) {
     return bitmap.height;
 }
 
-bool FreeImage_RenderBitmap(const Bitmap32& bitmap, PixelSurface& dc, int32_t x, int32_t y,
+bool FreeImage_RenderBitmap(const Bitmap32& bitmap, BitmapTarget& dc, int32_t x, int32_t y,
                             int32_t width, int32_t height, bool invert) {
     FreeImageLastError().clear();
     if (bitmap.empty()) {
         SetFreeImageError("[FreeImage_RenderBitmap] No bitmap specified to render", true);
         return false;
     }
-    if (dc.bitmap.empty()) {
+    if (!dc.isDeviceContext()) {
         SetFreeImageError("[FreeImage_RenderBitmap] DC specified is not valid", true);
         return false;
     }
     if (width < 1) width = bitmap.width;
     if (height < 1) height = bitmap.height;
-    // A block copy: the part beyond the bitmap or the surface is left alone.
-    const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
-    const int64_t x1 =
-        std::min<int64_t>({int64_t(x) + width, int64_t(x) + bitmap.width, dc.bitmap.width});
-    const int64_t y1 =
-        std::min<int64_t>({int64_t(y) + height, int64_t(y) + bitmap.height, dc.bitmap.height});
-    if (x0 >= x1 || y0 >= y1) return true;
-    const size_t bytes = size_t(x1 - x0) * 4;
-    for (int64_t row = y0; row < y1; ++row) {
-        const uint8_t* src = bitmap.row(int32_t(row - y)) + size_t(x0 - x) * 4;
-        uint8_t* dst = dc.bitmap.row(int32_t(row)) + size_t(x0) * 4;
-        if (!invert) {
-            std::memcpy(dst, src, bytes);
-        } else {
-            for (size_t i = 0; i < bytes; i += 4) {
-                dst[i] = uint8_t(~src[i]);
-                dst[i + 1] = uint8_t(~src[i + 1]);
-                dst[i + 2] = uint8_t(~src[i + 2]);
-                dst[i + 3] = 0;
-            }
-        }
+    if (dc.copyBitmap(bitmap, x, y, width, height, invert) == BitmapTarget::Copy::NoMemoryContext) {
+        SetFreeImageError("[FreeImage_RenderBitmap] Coult not create a DC to work with", true);
+        return false;
     }
     return true;
 }

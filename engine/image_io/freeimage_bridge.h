@@ -3,7 +3,7 @@
 // start-up and the keep-first error text in which loads and saves leave their reasons.
 #include "engine/image_io/freeimage_handle.h"
 #include "platform/core/bitmap.h"
-#include "platform/core/surface.h"
+#include "platform/core/bitmap_target.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,9 +36,10 @@ bool FreeImage_DIB_From_BMP(const Bitmap32& bitmap, FiBitmap& out);
 // is not kept). A bitmap already held in `out` of that size and depth is reused, which spares a
 // batch of same-sized pictures fresh memory for each.
 bool FreeImage_DIB24_From_BMP(const Bitmap32& bitmap, FiBitmap& out);
-// Copies the bitmap onto the surface at (x, y); a width or height below 1 means the bitmap's own.
-// With invert, every colour is drawn inverted. The part outside the surface is clipped.
-bool FreeImage_RenderBitmap(const Bitmap32& bitmap, PixelSurface& dc, int32_t x, int32_t y,
+// Copies the bitmap onto a device context at (x, y): a core pixel surface, or a Qt device
+// context such as a picture box's. A width or height below 1 means the bitmap's own; with
+// invert, every colour is drawn inverted; the part outside the target is clipped.
+bool FreeImage_RenderBitmap(const Bitmap32& bitmap, BitmapTarget& dc, int32_t x, int32_t y,
                             int32_t width, int32_t height, bool invert);
 // The bitmap's width or height; 0 (with a reason) for an empty bitmap.
 int32_t FreeImage_GetBitmapWidth(const Bitmap32& bitmap);

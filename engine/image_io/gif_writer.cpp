@@ -4,6 +4,7 @@
 
 #include <gif_lib.h>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace tl {
@@ -20,15 +21,28 @@ struct MapFreer {
     void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
 };
 
+// giflib's output procedure: appends to the vector behind UserData. A failure is a short count,
+// which giflib reports as a write error; no exception crosses its C frames.
+int appendBytes(GifFileType* gif, const GifByteType* bytes, int n) {
+    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    if (!out || n < 0) return 0;
+    try {
+        out->insert(out->end(), bytes, bytes + n);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return n;
+}
+
 } // namespace
 
-bool GifWriter::SaveGif(const Picture& picture, const std::string& path, int32_t depth,
-                        std::string& reason) {
+bool GifWriter::EncodeGif(const Picture& picture, int32_t depth, std::vector<uint8_t>& out,
+                          std::string& reason) {
     if (depth < 6 || depth > 8) {
         reason = "The colour depth must be 6, 7 or 8 bits";
         return false;
     }
-    if (picture.kind != PictureKind::Bitmap || picture.bitmap.empty()) {
+    if (picture.kind != PictureKind::Bitmap || !picture.bitmap.holdsItsPixels()) {
         reason = "The picture holds no bitmap";
         return false;
     }
@@ -52,10 +66,11 @@ bool GifWriter::SaveGif(const Picture& picture, const std::string& path, int32_t
     for (int i = 0; i < colours; ++i)
         table[size_t(i)] = GifColorType{palette[i].rgbRed, palette[i].rgbGreen, palette[i].rgbBlue};
     const std::unique_ptr<ColorMapObject, MapFreer> map(GifMakeMapObject(colours, table.data()));
+    std::vector<uint8_t> bytes;
     int error = 0;
-    std::unique_ptr<GifFileType, GifCloser> gif(EGifOpenFileName(path.c_str(), false, &error));
+    std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(&bytes, appendBytes, &error));
     if (!map || !gif) {
-        reason = "The GIF file could not be opened for writing";
+        reason = "The GIF file could not be started";
         return false;
     }
     bool ok = EGifPutScreenDesc(gif.get(), w, h, depth, 0, map.get()) == GIF_OK &&
@@ -72,9 +87,10 @@ bool GifWriter::SaveGif(const Picture& picture, const std::string& path, int32_t
     }
     const int closed = EGifCloseFile(gif.release(), &error);
     if (!ok || closed != GIF_OK) {
-        reason = "The GIF file could not be written";
+        reason = "The GIF file could not be encoded";
         return false;
     }
+    out = std::move(bytes);
     return true;
 }
 

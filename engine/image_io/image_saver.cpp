@@ -1,81 +1,40 @@
 #include "engine/image_io/image_saver.h"
 
-#include "engine/image_io/devil_image.h"
+#include "engine/image_io/devil_encoder.h"
 #include "engine/image_io/file_helpers.h"
 #include "engine/image_io/freeimage_bridge.h"
 #include "engine/image_io/gif_writer.h"
-#include "engine/image_io/temp_folder.h"
+#include "platform/core/file_io.h"
 
-#include <IL/il.h>
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
 #include <vector>
 
 namespace tl {
 
 namespace {
 
+using Bytes = std::vector<uint8_t>;
+
 SaveResult failed(std::string reason) {
     return {SaveStatus::Failed, std::move(reason)};
 }
 
-bool isDevilExtension(const std::string& e) {
-    static constexpr std::array<const char*, 8> kDevil{"bmp", "png", "tga", "tif",
-                                                       "ppm", "pcx", "psd", "sgi"};
-    for (const char* d : kDevil)
-        if (e == d) return true;
-    return false;
-}
-
-bool pictureBitmap(const Picture& picture) {
-    return picture.kind == PictureKind::Bitmap && !picture.bitmap.empty() &&
-           picture.bitmap.pixels.size() >= size_t(picture.bitmap.stride()) * picture.bitmap.height;
-}
-
-// DevIL chooses the format from the file's extension.
-bool writeWithDevil(const Picture& picture, const std::string& temp, std::string& reason) {
-    if (!pictureBitmap(picture)) {
-        reason = "The picture holds no bitmap";
-        return false;
-    }
-    InitDevil();
-    const Bitmap32& b = picture.bitmap;
-    const DevilImage image;
-    // DevIL's own buffer is filled directly: three bytes a pixel, rows bottom-up as DevIL keeps
-    // them by default; no alpha is written.
-    uint8_t* data =
-        ilTexImage(ILuint(b.width), ILuint(b.height), 1, 3, IL_BGR, IL_UNSIGNED_BYTE, nullptr)
-            ? ilGetData()
-            : nullptr;
-    if (!data) {
-        reason = "DevIL could not take the picture";
-        return false;
-    }
-    for (int32_t y = 0; y < b.height; ++y) {
-        const uint8_t* src = b.row(y);
-        uint8_t* dst = data + size_t(b.height - 1 - y) * size_t(b.width) * 3;
-        for (int32_t x = 0; x < b.width; ++x, src += 4, dst += 3) {
-            dst[0] = src[0];
-            dst[1] = src[1];
-            dst[2] = src[2];
-        }
-    }
-    if (!ilSaveImage(temp.c_str())) {
-        reason = "DevIL could not write the file";
-        return false;
-    }
-    return true;
+// FreeImage encodes into one of its memory streams; the bytes are copied out before it closes.
+bool encodeWithFreeImage(FREE_IMAGE_FORMAT format, FIBITMAP* dib, int flags, Bytes& out) {
+    FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
+    if (!memory) return false;
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    const bool ok = FreeImage_SaveToMemory(format, dib, memory, flags) &&
+                    FreeImage_AcquireMemory(memory, &data, &size) && data && size > 0;
+    if (ok) out.assign(data, data + size);
+    FreeImage_CloseMemory(memory);
+    return ok;
 }
 
 // PGM and PBM go through FreeImage: DevIL writes colour pixels into them.
-bool writeGreyOrBilevel(const Picture& picture, bool bilevel, const std::string& temp,
-                        std::string& reason) {
-    if (!pictureBitmap(picture)) {
+bool encodeGreyOrBilevel(const Picture& picture, bool bilevel, Bytes& out, std::string& reason) {
+    if (picture.kind != PictureKind::Bitmap || !picture.bitmap.holdsItsPixels()) {
         reason = "The picture holds no bitmap";
         return false;
     }
@@ -85,15 +44,16 @@ bool writeGreyOrBilevel(const Picture& picture, bool bilevel, const std::string&
         reason = FreeImageLastError();
         return false;
     }
-    const FiBitmap out(bilevel ? FreeImage_Threshold(dib.get(), 128)
-                               : FreeImage_ConvertToGreyscale(dib.get()));
+    const FiBitmap converted(bilevel ? FreeImage_Threshold(dib.get(), 128)
+                                     : FreeImage_ConvertToGreyscale(dib.get()));
     // FreeImage writes the palette index bits as they are, but in PBM a 1 is black.
-    if (out && bilevel && !FreeImage_Invert(out.get())) {
+    if (converted && bilevel && !FreeImage_Invert(converted.get())) {
         reason = "FreeImage could not invert the picture";
         return false;
     }
-    if (!out || !FreeImage_Save(bilevel ? FIF_PBMRAW : FIF_PGMRAW, out.get(), temp.c_str(), 0)) {
-        reason = "FreeImage could not write the file";
+    if (!converted ||
+        !encodeWithFreeImage(bilevel ? FIF_PBMRAW : FIF_PGMRAW, converted.get(), 0, out)) {
+        reason = "FreeImage could not encode the picture";
         return false;
     }
     return true;
@@ -102,51 +62,31 @@ bool writeGreyOrBilevel(const Picture& picture, bool bilevel, const std::string&
 constexpr std::array<int, 5> kJpegFlags{JPEG_QUALITYBAD, JPEG_QUALITYAVERAGE, JPEG_QUALITYNORMAL,
                                         JPEG_QUALITYGOOD, JPEG_QUALITYSUPERB};
 
-bool writeJpeg(const Bitmap32& image, int flags, const std::string& temp, std::string& reason) {
+bool encodeJpeg(const Bitmap32& image, int flags, Bytes& out, std::string& reason) {
     InitFreeImage();
     // Straight to 24 bits: the same pixels as a 32-bit copy converted afterwards, in one pass,
     // into the bitmap of the previous save when the size is the same (saves are not re-entrant).
     static FiBitmap dib;
-    if (!FreeImage_DIB24_From_BMP(image, dib)) {
+    if (!image.holdsItsPixels() || !FreeImage_DIB24_From_BMP(image, dib)) {
         reason = image.empty() ? "The persistent image holds no bitmap"
                                : "FreeImage could not take the picture";
         return false;
     }
-    if (!FreeImage_Save(FIF_JPEG, dib.get(), temp.c_str(), flags)) {
-        reason = "FreeImage could not write the file";
+    if (!encodeWithFreeImage(FIF_JPEG, dib.get(), flags, out)) {
+        reason = "FreeImage could not encode the picture";
         return false;
     }
     return true;
-}
-
-// Moves the finished file to the path. With overwrite off an existing file is never replaced,
-// even one that appeared while the new file was being written.
-SaveResult commit(const std::string& temp, const std::string& path, bool overwrite) {
-    if (overwrite) {
-        struct stat old {};
-        const bool hadOld = stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-        if (std::rename(temp.c_str(), path.c_str()) != 0)
-            return failed(std::string("The file could not be replaced: ") + std::strerror(errno));
-        if (hadOld) chmod(path.c_str(), old.st_mode & 07777); // keep the old file's rights
-        return {SaveStatus::Written, {}};
-    }
-    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
-        return {SaveStatus::Written, {}};
-    if (errno == EEXIST) return {SaveStatus::Skipped, "The file exists"};
-    if (errno == EINVAL || errno == ENOSYS) { // a file system without the no-replace move
-        if (link(temp.c_str(), path.c_str()) == 0) return {SaveStatus::Written, {}};
-        if (errno == EEXIST) return {SaveStatus::Skipped, "The file exists"};
-    }
-    return failed(std::string("The file could not be moved into place: ") + std::strerror(errno));
 }
 
 } // namespace
 
 SaveResult SaveImageFile(const PictureBox& box, const std::string& extension,
                          const std::string& path, bool overwrite, int16_t position) {
+    // An existing file with overwriting off: no library is even started.
     if (!overwrite && FileExists(path)) return {SaveStatus::Skipped, "The file exists"};
 
-    const bool devil = isDevilExtension(extension);
+    const bool devil = IsDevilOutputExtension(extension);
     const bool grey = extension == "pgm" || extension == "pbm";
     const bool gif = extension == "gif" && position >= 0 && position <= 2;
     const bool jpeg = extension == "jpg" && position >= 3 && position <= 7;
@@ -156,26 +96,35 @@ SaveResult SaveImageFile(const PictureBox& box, const std::string& extension,
         return failed("The extension is not an output format");
     }
 
-    // The new file is made beside its destination, so moving it there cannot fail half-way.
-    std::filesystem::path dest(path);
-    const std::string folder =
-        dest.has_parent_path() ? dest.parent_path().string() : std::string(".");
-    const ScopedTempFolder staging(folder);
-    if (!staging.ok()) return failed("No temporary file can be made in the destination folder");
-    const std::string temp = staging.path() + "new." + extension;
-
+    // The whole file is made in memory first: the libraries' own writes are not checked, ours
+    // are, and the old file is replaced only by a complete, synced new one.
+    Bytes bytes;
     std::string reason;
-    bool written = false;
-    if (devil)
-        written = writeWithDevil(box.picture, temp, reason);
-    else if (grey)
-        written = writeGreyOrBilevel(box.picture, extension == "pbm", temp, reason);
-    else if (gif)
-        written = GifWriter().SaveGif(box.picture, temp, 6 + position, reason);
-    else
-        written = writeJpeg(box.image, kJpegFlags[size_t(position - 3)], temp, reason);
-    if (!written) return failed(reason.empty() ? "The file could not be written" : reason);
-    return commit(temp, path, overwrite);
+    bool encoded = false;
+    if (devil) {
+        if (box.picture.kind == PictureKind::Bitmap)
+            encoded = EncodeWithDevil(box.picture.bitmap, extension, bytes, reason);
+        else
+            reason = "The picture holds no bitmap";
+    } else if (grey) {
+        encoded = encodeGreyOrBilevel(box.picture, extension == "pbm", bytes, reason);
+    } else if (gif) {
+        encoded = GifWriter().EncodeGif(box.picture, 6 + position, bytes, reason);
+    } else {
+        encoded = encodeJpeg(box.image, kJpegFlags[size_t(position - 3)], bytes, reason);
+    }
+    if (!encoded) return failed(reason.empty() ? "The picture could not be encoded" : reason);
+
+    const WriteResult written = replaceFile(path, bytes, overwrite);
+    switch (written.status) {
+    case WriteStatus::Written:
+        return {SaveStatus::Written, {}};
+    case WriteStatus::Exists:
+        return {SaveStatus::Skipped, "The file exists"};
+    case WriteStatus::Failed:
+        break;
+    }
+    return failed(written.reason);
 }
 
 } // namespace tl

@@ -21,8 +21,10 @@ struct SaveResult {
 
 // Extensions: bmp, png, tga, tif, ppm, pgm, pbm, pcx, psd and sgi (positions 8 to 17), gif
 // (positions 0 to 2: 64, 128 or 256 colours) and jpg (positions 3 to 7: bad to superb quality).
-// The file is made in a temporary file in the destination folder and moved to the path only when
-// complete. Shows no message.
+// The file is encoded in memory, staged in the destination folder, synced, and only then put in
+// place; a failure leaves any earlier file as it was. A new file gets 0666 less the umask, a
+// replaced one keeps its permission bits; a symbolic link at the path keeps pointing at the
+// replaced file; a read-only file is not replaced ("read-only"). Shows no message.
 SaveResult SaveImageFile(const PictureBox& box, const std::string& extension,
                          const std::string& path, bool overwrite, int16_t position);
 

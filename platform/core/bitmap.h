@@ -1,6 +1,6 @@
 #pragma once
-// Device-independent bitmaps of the original platform, as the engine needs them: an owned
-// 32-bit top-down bitmap, the 40-byte bitmap header, and GetDIBits over them.
+// Device-independent bitmaps as the engine needs them: an owned 32-bit top-down bitmap, the
+// 40-byte bitmap header, and GetDIBits over them.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -32,6 +32,11 @@ struct Bitmap32 {
     Bitmap32(int32_t w, int32_t h)
         : width(w > 0 ? w : 0), height(h > 0 ? h : 0), pixels(std::size_t(width) * height * 4, 0) {}
     bool empty() const { return width <= 0 || height <= 0; }
+    // True when the pixels hold every row the size claims: a reader may then trust the size.
+    bool holdsItsPixels() const {
+        return !empty() && width <= INT32_MAX / 4 &&
+               std::size_t(width) <= pixels.size() / 4 / std::size_t(height);
+    }
     int32_t stride() const { return width * 4; }
     uint8_t* row(int32_t y) { return pixels.data() + std::size_t(y) * stride(); }
     const uint8_t* row(int32_t y) const { return pixels.data() + std::size_t(y) * stride(); }

@@ -21,6 +21,7 @@ constexpr int kNameAttempts = 16;
 
 std::atomic<int64_t> gWriteLimit{-1}; // -1: no limit
 std::atomic<bool> gUnnamedStaging{true};
+std::atomic<void (*)()> gBeforePlacing{nullptr};
 
 std::string errnoText(int err) {
     return std::strerror(err);
@@ -171,6 +172,13 @@ WriteResult failed(std::string reason) {
 
 ReadResult readRegularFile(const std::string& path, size_t maxBytes) {
     ReadResult r;
+    // A device is not even opened: opening some has effects of its own. The test after opening
+    // is the one that counts, since the path may change in between.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        r.reason = "not a regular file";
+        return r;
+    }
     // Non-blocking, so a FIFO answers at once instead of waiting for a writer.
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.fd < 0) {
@@ -245,10 +253,10 @@ WriteResult replaceFile(const std::string& path, const uint8_t* bytes, size_t si
         if (!overwrite) return {WriteStatus::Exists, "the file exists"};
         if (S_ISDIR(old.st_mode)) return failed("a folder is at the path");
         if (!S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) return failed("not a regular file");
-        // Write bits tell even where the superuser could write anyway.
+        // Write bits tell even where the superuser could write anyway. The name is no link
+        // here, and some kernels refuse AT_SYMLINK_NOFOLLOW with access tests.
         if (S_ISREG(old.st_mode) &&
-            ((old.st_mode & 0222) == 0 ||
-             ::faccessat(dir.fd, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0))
+            ((old.st_mode & 0222) == 0 || ::faccessat(dir.fd, name.c_str(), W_OK, AT_EACCESS) != 0))
             return failed("read-only");
     }
 
@@ -267,6 +275,8 @@ WriteResult replaceFile(const std::string& path, const uint8_t* bytes, size_t si
         discard();
         return failed(reason);
     }
+
+    if (void (*hook)() = gBeforePlacing.load()) hook();
 
     int err = 0;
     bool placed = false;
@@ -304,6 +314,10 @@ void setWriteLimitForTests(std::optional<size_t> bytes) {
 
 void setUnnamedStagingForTests(bool allowed) {
     gUnnamedStaging.store(allowed);
+}
+
+void setBeforePlacingHookForTests(void (*hook)()) {
+    gBeforePlacing.store(hook);
 }
 
 } // namespace tl

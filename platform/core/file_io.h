@@ -52,5 +52,8 @@ inline WriteResult replaceFile(const std::string& path, const std::vector<uint8_
 void setWriteLimitForTests(std::optional<size_t> bytes);
 // For tests: stage in named files only, as on a file system without unnamed files.
 void setUnnamedStagingForTests(bool allowed);
+// For tests: called once the new bytes are staged and synced, just before they are put in
+// place (a test can stop the process there); nullptr for none.
+void setBeforePlacingHookForTests(void (*hook)());
 
 } // namespace tl

@@ -6,6 +6,9 @@
 namespace tl {
 namespace {
 
+// A fraction of a second of sweeping rectangles that are not in band order.
+constexpr size_t kMaxSweepVisits = size_t(1) << 22;
+
 struct RegionTable {
     std::unordered_map<HRGN, Region> regions;
     HRGN next = 1;
@@ -54,11 +57,17 @@ HRGN CreateRectRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     return createRegion(Region::fromRect({left, top, right, bottom}));
 }
 
-bool DeleteObject(HRGN h) { return table().regions.erase(h) != 0; }
+bool DeleteObject(HRGN h) {
+    return table().regions.erase(h) != 0;
+}
 
-const Region* regionOf(HRGN h) { return h ? find(h) : nullptr; }
+const Region* regionOf(HRGN h) {
+    return h ? find(h) : nullptr;
+}
 
-size_t liveRegionCount() { return table().regions.size(); }
+size_t liveRegionCount() {
+    return table().regions.size();
+}
 
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, RegionOp op) {
     Region* d = find(dest);
@@ -118,7 +127,8 @@ uint32_t GetRegionData(HRGN h, uint32_t size, uint8_t* buffer) {
 
 HRGN ExtCreateRegion(uint32_t size, const uint8_t* data) {
     if (!data || size < kRgnDataHeaderSize) return 0;
-    if (uint32_t(getWord(data)) != kRgnDataHeaderSize || uint32_t(getWord(data + 4)) != kRdhRectangles)
+    if (uint32_t(getWord(data)) != kRgnDataHeaderSize ||
+        uint32_t(getWord(data + 4)) != kRdhRectangles)
         return 0;
     const int32_t count = getWord(data + 8);
     if (count < 0 || uint64_t(count) * 16 > size - kRgnDataHeaderSize) return 0;
@@ -127,7 +137,10 @@ HRGN ExtCreateRegion(uint32_t size, const uint8_t* data) {
     const uint8_t* p = data + kRgnDataHeaderSize;
     for (int32_t i = 0; i < count; ++i, p += 16)
         rects.push_back({getWord(p), getWord(p + 4), getWord(p + 8), getWord(p + 12)});
-    return createRegion(Region::fromRects(rects));
+    // Blocks as GetRegionData makes them are banded and cost one pass; a block of rectangles in
+    // any other order is refused when uniting them would take more than a moment.
+    std::optional<Region> region = Region::fromRects(rects, kMaxSweepVisits);
+    return region ? createRegion(std::move(*region)) : 0;
 }
 
 } // namespace tl

@@ -1,5 +1,5 @@
 #pragma once
-// Region handles as the original platform's graphics interface offered them. A handle is a small
+// Region handles, as the engine and the workbench pass regions to each other. A handle is a small
 // integer id in one store; ids are never reused, so a deleted handle stays invalid. An unknown or
 // deleted handle is "no region": point tests are false and the box is empty.
 #include "platform/core/region.h"
@@ -28,7 +28,8 @@ bool PtInRegion(HRGN h, int32_t x, int32_t y);
 // With no buffer: the size in bytes. With a buffer of at least that size: fills it and returns
 // the size. Otherwise 0.
 uint32_t GetRegionData(HRGN h, uint32_t size, uint8_t* buffer);
-// Builds a region from a data block of `size` bytes; 0 when the block is not a region block.
+// Builds a region from a data block of `size` bytes; 0 when the block is not a region block, or
+// when its rectangles are out of band order and too many to unite in a fraction of a second.
 HRGN ExtCreateRegion(uint32_t size, const uint8_t* data);
 
 // The region behind a handle, or nullptr. Valid until the handle is deleted or changed.

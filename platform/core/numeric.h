@@ -13,10 +13,10 @@
 
 namespace tl {
 
-// Half to even, as every conversion of the original did. Adding and taking away 1.5 * 2^52
-// rounds in the default rounding mode without a library call (the compiler may not fold it
-// without fast-math); huge values, NaN and infinity
-// take the library's road.
+// Half to even, the rounding of every conversion to a whole number in this program, so that
+// results do not drift upwards at ties. Adding and taking away 1.5 * 2^52 rounds in the default
+// rounding mode without a library call (the compiler may not fold it without fast-math); huge
+// values, NaN and infinity take the library's road.
 inline double nearest(double x) {
     const double a = std::fabs(x);
     if (!(a < 2251799813685248.0)) return std::nearbyint(x); // 2^51
@@ -44,7 +44,9 @@ inline std::optional<int32_t> toInt32(double x) {
     return detail::checkedWhole<int32_t>(nearest(x));
 #endif
 }
-inline std::optional<int16_t> toInt16(double x) { return detail::checkedWhole<int16_t>(nearest(x)); }
+inline std::optional<int16_t> toInt16(double x) {
+    return detail::checkedWhole<int16_t>(nearest(x));
+}
 inline std::optional<uint8_t> toByte(double x) {
 #if defined(__SSE2__)
     const int32_t v = _mm_cvtsd_si32(_mm_set_sd(x));
@@ -70,8 +72,12 @@ inline uint8_t clampByte(double x) {
     if (x >= 255.0) return 255;
     return static_cast<uint8_t>(nearest(x));
 }
-inline uint8_t clampByte(int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<uint8_t>(v); }
-inline uint8_t clampByte(int32_t v) { return clampByte(int64_t(v)); }
+inline uint8_t clampByte(int64_t v) {
+    return v < 0 ? 0 : v > 255 ? 255 : static_cast<uint8_t>(v);
+}
+inline uint8_t clampByte(int32_t v) {
+    return clampByte(int64_t(v));
+}
 
 // Saturating narrowing of a 64-bit value.
 inline int32_t saturate32(int64_t v) {

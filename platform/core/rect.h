@@ -1,5 +1,5 @@
 #pragma once
-// Rectangles of the original platform: right and bottom edges excluded.
+// Rectangles: right and bottom edges excluded.
 #include <algorithm>
 #include <cstdint>
 
@@ -10,8 +10,12 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-inline void SetRect(Rect& r, int32_t l, int32_t t, int32_t rt, int32_t b) { r = {l, t, rt, b}; }
-inline bool IsRectEmpty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+inline void SetRect(Rect& r, int32_t l, int32_t t, int32_t rt, int32_t b) {
+    r = {l, t, rt, b};
+}
+inline bool IsRectEmpty(const Rect& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
 inline bool PtInRect(const Rect& r, int32_t x, int32_t y) {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }

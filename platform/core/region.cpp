@@ -5,18 +5,24 @@
 namespace tl {
 namespace {
 
-// Coordinates are kept within the range the original platform accepted.
+// An offset that would take a region beyond this is refused, so its coordinates, their
+// differences and any later offset stay well inside 32 bits.
 constexpr int64_t kCoordLimit = int64_t(1) << 27;
 
 const std::vector<int32_t> kNoSpans;
 
 bool opResult(RegionOp op, bool a, bool b) {
     switch (op) {
-    case RegionOp::And: return a && b;
-    case RegionOp::Or: return a || b;
-    case RegionOp::Xor: return a != b;
-    case RegionOp::Diff: return a && !b;
-    case RegionOp::Copy: return a;
+    case RegionOp::And:
+        return a && b;
+    case RegionOp::Or:
+        return a || b;
+    case RegionOp::Xor:
+        return a != b;
+    case RegionOp::Diff:
+        return a && !b;
+    case RegionOp::Copy:
+        return a;
     }
     return false;
 }
@@ -66,23 +72,61 @@ const std::vector<int32_t>& spansAt(const std::vector<RegionBand>& bands, size_t
     return kNoSpans;
 }
 
+// Left above right and top above bottom, whichever way round the corners were given.
+Rect normalized(const Rect& r) {
+    return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+            std::max(r.top, r.bottom)};
+}
+
 } // namespace
 
 Region Region::fromRect(const Rect& r0) {
-    Rect r{std::min(r0.left, r0.right), std::min(r0.top, r0.bottom),
-           std::max(r0.left, r0.right), std::max(r0.top, r0.bottom)};
+    const Rect r = normalized(r0);
     Region g;
     if (!IsRectEmpty(r)) g.bands_.push_back({r.top, r.bottom, {r.left, r.right}});
     return g;
 }
 
-Region Region::fromRects(const std::vector<Rect>& rects) {
+std::optional<Region> Region::fromRects(const std::vector<Rect>& rects, size_t maxVisits) {
+    if (auto banded = fromBandedRects(rects)) return banded;
+    return fromAnyRects(rects, maxVisits);
+}
+
+std::optional<Region> Region::fromBandedRects(const std::vector<Rect>& rects) {
+    Region g;
+    bool open = false;
+    int32_t top = 0, bottom = 0;
+    std::vector<int32_t> spans;
+    for (const Rect& r0 : rects) {
+        const Rect r = normalized(r0);
+        if (IsRectEmpty(r)) continue;
+        if (open && r.top == top && r.bottom == bottom) {
+            if (r.left < spans.back()) return std::nullopt; // overlapping, or out of x order
+            if (r.left == spans.back())
+                spans.back() = r.right; // touching spans are one
+            else
+                spans.insert(spans.end(), {r.left, r.right});
+            continue;
+        }
+        if (open) {
+            if (r.top < bottom) return std::nullopt; // a band that overlaps the one before
+            appendBand(g.bands_, top, bottom, std::move(spans));
+        }
+        open = true;
+        top = r.top;
+        bottom = r.bottom;
+        spans = {r.left, r.right};
+    }
+    if (open) appendBand(g.bands_, top, bottom, std::move(spans));
+    return g;
+}
+
+std::optional<Region> Region::fromAnyRects(const std::vector<Rect>& rects, size_t maxVisits) {
     // Sweep down the rows: between two consecutive edges the active rectangles make one band.
     std::vector<Rect> live;
     std::vector<int32_t> ys;
     for (const Rect& r0 : rects) {
-        Rect r{std::min(r0.left, r0.right), std::min(r0.top, r0.bottom),
-               std::max(r0.left, r0.right), std::max(r0.top, r0.bottom)};
+        const Rect r = normalized(r0);
         if (IsRectEmpty(r)) continue;
         live.push_back(r);
         ys.push_back(r.top);
@@ -95,11 +139,13 @@ Region Region::fromRects(const std::vector<Rect>& rects) {
     Region g;
     std::vector<Rect> active;
     std::vector<std::pair<int32_t, int32_t>> xs;
-    size_t next = 0;
+    size_t next = 0, visits = 0;
     for (size_t i = 0; i + 1 < ys.size(); ++i) {
         const int32_t y0 = ys[i], y1 = ys[i + 1];
         std::erase_if(active, [y0](const Rect& r) { return r.bottom <= y0; });
         while (next < live.size() && live[next].top <= y0) active.push_back(live[next++]);
+        visits += active.size();
+        if (visits > maxVisits) return std::nullopt;
         xs.clear();
         for (const Rect& r : active) xs.emplace_back(r.left, r.right);
         std::sort(xs.begin(), xs.end());
@@ -107,10 +153,8 @@ Region Region::fromRects(const std::vector<Rect>& rects) {
         for (const auto& [a, b] : xs) {
             if (!spans.empty() && a <= spans.back())
                 spans.back() = std::max(spans.back(), b);
-            else {
-                spans.push_back(a);
-                spans.push_back(b);
-            }
+            else
+                spans.insert(spans.end(), {a, b});
         }
         appendBand(g.bands_, y0, y1, std::move(spans));
     }

@@ -2,6 +2,7 @@
 // A 32-bit top-down pixel surface standing in for a device context where the engine draws,
 // and the 8 x 8 monochrome pattern brushes it draws with.
 #include "platform/core/bitmap.h"
+#include "platform/core/bitmap_target.h"
 #include "platform/core/gdi_region.h"
 
 #include <array>
@@ -12,15 +13,21 @@ namespace tl {
 // Colours are 0x00BBGGRR.
 using COLORREF = uint32_t;
 
-struct PixelSurface {
+struct PixelSurface : BitmapTarget {
     Bitmap32 bitmap;
-    COLORREF textColor = 0x000000;  // drawn where a monochrome pattern bit is 0
-    COLORREF bkColor = 0xFFFFFF;    // drawn where it is 1
+    COLORREF textColor = 0x000000; // drawn where a monochrome pattern bit is 0
+    COLORREF bkColor = 0xFFFFFF;   // drawn where it is 1
 
     PixelSurface() = default;
     PixelSurface(int32_t w, int32_t h) : bitmap(w, h) {}
     void setPixel(int32_t x, int32_t y, COLORREF c);
     COLORREF pixel(int32_t x, int32_t y) const;
+
+    // A surface without pixels is no device context.
+    bool isDeviceContext() const override { return !bitmap.empty(); }
+    // A plain block copy; inverted pixels get the fourth byte 0.
+    Copy copyBitmap(const Bitmap32& source, int32_t x, int32_t y, int32_t width, int32_t height,
+                    bool invert) override;
 };
 
 // A pattern brush made from an 8 x 8 one-bit bitmap: one row a byte, leftmost pixel in the

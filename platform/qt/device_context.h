@@ -2,6 +2,7 @@
 // A device context over a QImage the caller owns: the colours, modes, selected objects, clip
 // rectangle and current position that drawing calls read. Pixels are pinned, so the drawing
 // calls (raster.h) write the image directly rather than through QPainter.
+#include "platform/core/bitmap_target.h"
 #include "platform/core/rect.h"
 #include "platform/qt/gdi_objects.h"
 
@@ -25,7 +26,7 @@ constexpr uint32_t SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086, SRCAND = 0x00880
                    DSTINVERT = 0x00550009, BLACKNESS = 0x00000042, WHITENESS = 0x00FF0062,
                    DSna = 0x00220326;
 
-struct DeviceContext {
+struct DeviceContext : BitmapTarget {
     explicit DeviceContext(QImage* target = nullptr);
 
     QImage* image = nullptr; // not owned; Format_RGB32
@@ -48,6 +49,13 @@ struct DeviceContext {
     HBRUSH selectBrush(HBRUSH b);
     HPEN selectPen(HPEN p);
     HFONT selectFont(HFONT f);
+
+    // A context without an image is no device context.
+    bool isDeviceContext() const override { return image && !image->isNull(); }
+    // Selects the bitmap into a memory context and blits it from there (SRCCOPY, or NOTSRCCOPY
+    // to invert), within the clip rectangle.
+    Copy copyBitmap(const Bitmap32& bitmap, int32_t x, int32_t y, int32_t width, int32_t height,
+                    bool invert) override;
 };
 
 } // namespace tl

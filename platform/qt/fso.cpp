@@ -27,16 +27,22 @@ fs::path toPath(const std::string& utf8) {
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+// A path the file system could be asked about: not empty, and without a zero character, which
+// the system would take as its end and so answer for a shorter path.
+bool askable(const std::string& path) {
+    return !path.empty() && path.find('\0') == std::string::npos;
+}
+
 } // namespace
 
 bool FileSystemObject::FolderExists(const std::string& path) const {
-    if (path.empty()) return false;
+    if (!askable(path)) return false;
     std::error_code ec;
     return fs::is_directory(toPath(path), ec);
 }
 
 bool FileSystemObject::FileExists(const std::string& path) const {
-    if (path.empty()) return false;
+    if (!askable(path)) return false;
     std::error_code ec;
     return fs::is_regular_file(toPath(path), ec);
 }

@@ -161,7 +161,7 @@ QPainter::CompositionMode compositionFor(int32_t rop2) {
     }
 }
 
-// Wide pens and curves go through QPainter, whose pixels differ slightly from the original.
+// Wide pens and curves go through QPainter: no picture pins their pixels, so QPainter's serve.
 void preparePainter(QPainter& p, const DeviceContext& dc) {
     const Rect b = dc.drawBounds();
     p.setClipRect(QRect(b.left, b.top, b.right - b.left, b.bottom - b.top));
@@ -324,7 +324,8 @@ void BitBlt(DeviceContext& dst, int32_t xDest, int32_t yDest, int32_t w, int32_t
         dy1 = std::min<int64_t>(dy1, int64_t(src->height()) - ySrc);
     }
     if (dx1 <= dx0 || dy1 <= dy0) return;
-    // A blit within one image reads a copy, so overlapping areas come out as the original did.
+    // A blit within one image reads a copy, so an overlapping area copies the source as it was
+    // before the blit, not pixels the blit has already written.
     QImage copy;
     const QImage* s = src;
     int64_t sx = xSrc, sy = ySrc;

@@ -1,8 +1,8 @@
 #pragma once
-// Pixel-exact drawing on a device context's image, as the original platform drew: rectangles
-// exclude their right and bottom edges, lines leave out their end point, blits apply ternary
-// raster operations over pattern, source and destination. Everything is cut to the image and
-// the clip rectangle; nothing reads or writes outside either image.
+// Pixel-exact drawing on a device context's image, so pinned pictures come out the same on
+// every machine: rectangles exclude their right and bottom edges, lines leave out their end point,
+// blits apply ternary raster operations over pattern, source and destination. Everything is cut to
+// the image and the clip rectangle; nothing reads or writes outside either image.
 #include "platform/core/bitmap.h"
 #include "platform/qt/device_context.h"
 

@@ -1,8 +1,10 @@
 #include "engine/bit_region.h"
+#include "tests/support/small_disk.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace tl {
 namespace {
@@ -235,6 +237,107 @@ TEST_F(RegionFile, FailedSaveLeavesTheOldFile) {
     fs::create_directories(dir_ / "adir");
     EXPECT_FALSE(r.SaveToFile((dir_ / "adir").string())); // a folder is not replaced
     EXPECT_TRUE(fs::is_directory(dir_ / "adir"));
+}
+
+// A selection of n rectangles on separate rows: a region file of 32 + 16n bytes.
+void selectRows(cBitRegion& r, int n) {
+    r.Init(0, 0, 10, 2 * n);
+    const HRGN all = CreateRectRgn(0, 0, 0, 0);
+    for (int i = 0; i < n; ++i) {
+        const HRGN row = CreateRectRgn(0, 2 * i, 5 + i % 3, 2 * i + 1);
+        CombineRgn(all, all, row, RegionOp::Or);
+        DeleteObject(row);
+    }
+    r.setRegion(all);
+    DeleteObject(all);
+}
+
+TEST(RegionFileOnAFullDisk, ASaveThatFailsPartWayLeavesTheOldFile) {
+    test::SmallDisk disk;
+    ASSERT_TRUE(disk.ok());
+    SCOPED_TRACE(disk.road());
+    const std::string path = disk.file("sel.rgn");
+    std::ofstream(path, std::ios::binary) << "old selection";
+    cBitRegion r;
+    selectRows(r, 1000); // 16 kB of region data
+    ASSERT_EQ(r.GetDataCount(), 8 + 4 * 1000);
+    EXPECT_FALSE(r.SaveToFile(path));
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old selection");
+    EXPECT_EQ(std::distance(fs::directory_iterator(disk.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(RegionFile, SavingTouchesNoOtherNameAndKeepsTheRights) {
+    // Files at the names a save might once have used beside its target: one of the user's, and a
+    // link to a file elsewhere.
+    std::ofstream(path("sel.rgn.tmp~")) << "mine";
+    fs::create_directories(dir_ / "elsewhere");
+    std::ofstream(path("elsewhere/victim")) << "victim";
+    fs::create_symlink(dir_ / "elsewhere" / "victim", dir_ / "other.rgn.tmp~");
+    writeWords(path("sel.rgn"), {1, 2, 3});
+    ASSERT_EQ(::chmod(path("sel.rgn").c_str(), 0600), 0);
+
+    cBitRegion r;
+    r.Init(0, 0, 6, 6);
+    r.Invert();
+    ASSERT_TRUE(r.SaveToFile(path("sel.rgn")));
+    ASSERT_TRUE(r.SaveToFile(path("other.rgn")));
+    auto text = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(text(path("sel.rgn.tmp~")), "mine");
+    EXPECT_EQ(text(path("elsewhere/victim")), "victim");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "other.rgn.tmp~"));
+    EXPECT_EQ(fs::file_size(path("sel.rgn")), 48u);
+    EXPECT_EQ(fs::status(path("sel.rgn")).permissions() & fs::perms::all, fs::perms(0600));
+    cBitRegion back;
+    ASSERT_TRUE(back.LoadFromFile(path("other.rgn")));
+    EXPECT_EQ(back.GetData(), r.GetData());
+}
+
+TEST_F(RegionFile, OnlyRegularFilesAreRead) {
+    ASSERT_EQ(::mkfifo(path("pipe.rgn").c_str(), 0600), 0);
+    cBitRegion r;
+    EXPECT_FALSE(r.LoadFromFile(path("pipe.rgn"))); // at once, not waiting for a writer
+    EXPECT_FALSE(r.LoadFromFile("/dev/zero"));
+    EXPECT_FALSE(r.LoadFromFile(dir_.string()));
+}
+
+// A region block of the given rectangles, in the order given.
+std::vector<int32_t> blockOf(const std::vector<Rect>& rects, const Rect& box) {
+    std::vector<int32_t> w{
+        32,        1,         int32_t(rects.size()), int32_t(rects.size() * 16), box.left, box.top,
+        box.right, box.bottom};
+    for (const Rect& r : rects) w.insert(w.end(), {r.left, r.top, r.right, r.bottom});
+    return w;
+}
+
+TEST_F(RegionFile, LargeFilesLoadInOnePassOrAreRefused) {
+    // Rectangles overlapping in a staircase, out of band order: uniting them row band by row
+    // band would take the square of their number in time.
+    std::vector<Rect> stairs;
+    for (int32_t i = 0; i < 20000; ++i) stairs.push_back({i, i, i + 20000, i + 20000});
+    writeWords(path("stairs.rgn"), blockOf(stairs, {0, 0, 39999, 39999}));
+    cBitRegion r;
+    r.Init(0, 0, 10, 10);
+    r.Invert();
+    EXPECT_FALSE(r.LoadFromFile(path("stairs.rgn")));
+    EXPECT_EQ(boxOf(r.Region()), (Rect{0, 0, 10, 10}));
+
+    // The same number of rows in band order, as saved selections are: taken as they stand.
+    std::vector<Rect> rows;
+    for (int32_t i = 0; i < 20000; ++i) {
+        rows.push_back({i, 2 * i, i + 3, 2 * i + 1});
+        rows.push_back({i + 5, 2 * i, i + 9, 2 * i + 1});
+    }
+    const auto words = blockOf(rows, {0, 0, 20008, 39999});
+    writeWords(path("rows.rgn"), words);
+    ASSERT_TRUE(r.LoadFromFile(path("rows.rgn")));
+    EXPECT_EQ(r.GetData(), words);
+    EXPECT_EQ(boxOf(r.Region()), (Rect{0, 0, 20008, 39999}));
+    EXPECT_TRUE(PtInRegion(r.Region(), 19999 + 5, 39998));
+    EXPECT_FALSE(PtInRegion(r.Region(), 19999 + 3, 39998));
 }
 
 } // namespace

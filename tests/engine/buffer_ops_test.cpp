@@ -257,6 +257,14 @@ TEST(BufferOps, TakeFromPictureReadsTheBitmap) {
     // A picture without a bitmap gives a black picture of the size asked for.
     f.BitsTakeFromPicture(Picture{}, 4, 3);
     EXPECT_EQ(f.bitsRef(), PixelArray(4, 3));
+
+    // A bitmap whose size claims more rows than its pixels hold is not read at all.
+    Picture liar = pic;
+    liar.bitmap.width = 3000;
+    liar.bitmap.height = 2000;
+    f.BitsTakeFromPicture(liar, 3000, 2000);
+    EXPECT_EQ(f.BitsWidth(), 3000);
+    EXPECT_EQ(f.bitsRef(), PixelArray(3000, 2000));
     EXPECT_TRUE(log.events.empty());
 }
 

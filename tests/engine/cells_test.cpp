@@ -400,17 +400,21 @@ TEST(Cells, ExtremeArgumentsStayInBounds) {
     f.BitsRegion(region.get());
     const PixelArray dot = flatPicture(1, 1, 1, 2, 3);
     const PixelArray tex = flatPicture(2, 2, 200, 0, 0);
+    const auto expectKept = [&](const std::string& name, const PixelArray& out) {
+        test::expectOnlyRegionTouched(name, px, out, region.get());
+    };
     for (int32_t v : {INT32_MIN, -1, 0, 1, 3, INT32_MAX}) {
-        EXPECT_EQ(f.HALFTONE(v, v, v).width(), 5);
-        EXPECT_EQ(f.HALFTONE(1 + (v & 7), v, v).width(), 5);
-        EXPECT_EQ(f.PIXELIZE(v).width(), 5);
-        EXPECT_EQ(f.TILE(v).width(), 5);
+        const std::string at = "(" + std::to_string(v) + ")";
+        expectKept("HALFTONE" + at, f.HALFTONE(v, v, v));
+        expectKept("HALFTONE radius" + at, f.HALFTONE(1 + (v & 7), v, v));
+        expectKept("PIXELIZE" + at, f.PIXELIZE(v));
+        expectKept("TILE" + at, f.TILE(v));
         for (bool tiled : {false, true}) {
-            EXPECT_EQ(f.TileMask(dot, v, ~v, tiled, v, v).width(), 5);
-            EXPECT_EQ(f.TileMask(blueRamp(), ~v, v / 2, tiled, 50, -1).width(), 5);
+            expectKept("TileMask dot" + at, f.TileMask(dot, v, ~v, tiled, v, v));
+            expectKept("TileMask ramp" + at, f.TileMask(blueRamp(), ~v, v / 2, tiled, 50, -1));
         }
     }
-    EXPECT_EQ(f.Texturize(tex).width(), 5);
+    expectKept("Texturize", f.Texturize(tex));
     // The hole keeps the picture.
     EXPECT_EQ(bgrAt(f.PIXELIZE(5), 1, 1), bgrAt(px, 1, 1));
     EXPECT_EQ(bgrAt(f.Texturize(tex), 2, 2), bgrAt(px, 2, 2));

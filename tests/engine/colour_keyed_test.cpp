@@ -146,8 +146,13 @@ TEST(ColourKeyedTest, Colorize) {
     EXPECT_EQ(
         applyToPixel({128, 128, 128}, [](cBitFilter& f) { return f.COLORIZE(0.5f, 0.25f, 1.0f); }),
         (Rgb{96, 128, 160}));
-    // Out-of-range arguments store low bytes and never fail.
-    applyToPixel({200, 10, 90}, [](cBitFilter& f) { return f.COLORIZE(1e20f, 1e20f, -1e20f); });
+    // Out-of-range arguments never fail. Lightness -3.9e19 and saturation 1e20 put the low
+    // level at +infinity and the high one at -infinity: green is the low level (saturating to
+    // 2^31 - 1, low byte 255), blue the high one (-2^31, low byte 0), and red, on the last hue
+    // segment, infinity minus infinity, a NaN, which gives 0.
+    EXPECT_EQ(
+        applyToPixel({200, 10, 90}, [](cBitFilter& f) { return f.COLORIZE(1e20f, 1e20f, -1e20f); }),
+        (Rgb{0, 255, 0}));
 }
 
 TEST(ColourKeyedTest, RotateH) {

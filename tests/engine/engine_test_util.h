@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -98,11 +99,17 @@ private:
 };
 
 // Replaces the millisecond clock for the length of a test. By default every reading advances
-// the time by `step` ms, so each row is due; a step of 0 freezes it.
+// the time by `step` ms, so each row is due; a step of 0 freezes it. Scripted readings come
+// first, in order; the clock then goes on from the last of them.
 class FakeClock {
 public:
     explicit FakeClock(uint32_t start = 1000, uint32_t step = 0) : now_(start), step_(step) {
         setClockSource([this] {
+            if (!script_.empty()) {
+                now_ = script_.front();
+                script_.pop_front();
+                return now_;
+            }
             const uint32_t t = now_;
             now_ += step_;
             return t;
@@ -111,10 +118,12 @@ public:
     ~FakeClock() { setClockSource({}); }
     void advance(uint32_t ms) { now_ += ms; }
     void setStep(uint32_t step) { step_ = step; }
+    void script(std::initializer_list<uint32_t> readings) { script_.assign(readings); }
     uint32_t now() const { return now_; }
 
 private:
     uint32_t now_, step_;
+    std::deque<uint32_t> script_;
 };
 
 // Records every Progress percent of a filter.
@@ -181,6 +190,24 @@ inline void expectLeftRegionOnly(const std::string& name, const FilterCall& call
     EXPECT_TRUE(e.insideChanged) << name;
     EXPECT_TRUE(e.outsideSame) << name;
     EXPECT_TRUE(e.fourthSame) << name;
+}
+
+// What no member may do, whatever its arguments: change the picture's size, the border, channel
+// 3, or any pixel the region does not hold.
+inline void expectOnlyRegionTouched(const std::string& name, const PixelArray& src,
+                                    const PixelArray& out, HRGN region) {
+    ASSERT_EQ(out.width(), src.width()) << name;
+    ASSERT_EQ(out.height(), src.height()) << name;
+    for (int32_t y = -2; y < src.height() + 2; ++y)
+        for (int32_t x = -2; x < src.width() + 2; ++x) {
+            const uint8_t* a = src.pixel(x, y);
+            const uint8_t* b = out.pixel(x, y);
+            const bool held =
+                x >= 0 && y >= 0 && x < src.width() && y < src.height() && PtInRegion(region, x, y);
+            const int last = held ? 3 : 0; // channels that must be as they were: from `last` on
+            for (int c = last; c < 4; ++c)
+                ASSERT_EQ(a[c], b[c]) << name << " at " << x << ", " << y << " channel " << c;
+        }
 }
 
 // Blue, green and red of one pixel.

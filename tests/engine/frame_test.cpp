@@ -1,7 +1,11 @@
 #include "engine/bit_filter.h"
 #include "engine_test_util.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tl {
 
@@ -70,6 +74,28 @@ TEST(PixelArray, CopiesAreIndependentValues) {
     EXPECT_EQ(empty.byteSize(), size_t(4 * 4 * 4));
     EXPECT_FALSE(PixelArray::fits(1 << 20, 1 << 20));
     EXPECT_THROW(PixelArray(-1 + (1 << 30), 2), std::length_error);
+}
+
+TEST(PixelArray, AnArrayInStaticStorageOutlivesThePool) {
+    if (std::getenv("TL_STATIC_ARRAY_EXIT")) {
+        // The fresh process: an array made before the buffer pool is first used is destroyed
+        // after every static object made later, and still hands its buffer back on the way out.
+        static PixelArray held;
+        { const PixelArray released(3, 3); } // the pool now exists and keeps one buffer
+        held = PixelArray(5, 5);
+        std::exit(0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("TL_STATIC_ARRAY_EXIT", "1", 1);
+        ::execl("/proc/self/exe", "engine_tests",
+                "--gtest_filter=PixelArray.AnArrayInStaticStorageOutlivesThePool", nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(Frame, BitsSetterGetterAndSizes) {
@@ -225,6 +251,20 @@ TEST(Frame, ProgressThrottleFollowsTheClock) {
     EXPECT_EQ(log.events, (std::vector<int32_t>{0, 75, 100}));
 }
 
+TEST(Frame, ProgressTickIsTheSecondReading) {
+    // Unevenly spaced readings tell a tick taken from a second reading from one kept from the
+    // reading that found the row due: row 1 is read 4 ms after the tick 1008, row 2 12 ms after
+    // it (tick 1022), row 3 12 ms after that. A tick kept from the first reading would make
+    // row 1 due (12 ms after 1000) and, with no second reading, row 3 not.
+    FakeClock clock;
+    clock.script({1000, 1008, 1012, 1020, 1022, 1034, 1038, 1046});
+    FilterFixture fx(flatPicture(4, 4, 1, 1, 1));
+    ProgressLog log(fx.filter);
+    BitFilterTestPeer::markKeep3(fx.filter);
+    EXPECT_EQ(log.events, (std::vector<int32_t>{0, 66, 100, 100}));
+    EXPECT_EQ(BitFilterTestPeer::lastTick(fx.filter), 1038u);
+}
+
 TEST(Frame, OnePixelHighPictureReportsNoRowPercent) {
     FakeClock clock(1000, 50);
     FilterFixture fx(flatPicture(4, 1, 1, 1, 1));
@@ -258,6 +298,45 @@ TEST(BitmapBits, InitBitsHeaderDescribesAnUnborderedTopDownPicture) {
     PixelArray px(5, 3);
     copyRowsIntoBordered(rec.Bits.data(), 5, 3, px);
     EXPECT_EQ(px.at(1, 2, 1), 66);
+}
+
+TEST(BitmapBits, BitsToDIBDescribesTheBorderedArrayAsItsBitmap) {
+    BITMAPBITS rec;
+    InitBitsHeader(rec, 2, 2); // whatever the record held is replaced
+    const PixelArray px = coordPicture(5, 3);
+    ASSERT_TRUE(BitsToDIB(rec, px, 5, 3));
+    EXPECT_EQ(rec.Header.biSize, 40);
+    EXPECT_EQ(rec.Header.biWidth, 9);
+    EXPECT_EQ(rec.Header.biHeight, -7);
+    EXPECT_EQ(rec.Header.biPlanes, 1);
+    EXPECT_EQ(rec.Header.biBitCount, 32);
+    EXPECT_EQ(rec.Header.biCompression, 0);
+    EXPECT_EQ(rec.width, 9);
+    EXPECT_EQ(rec.height, 7);
+    ASSERT_EQ(rec.Bits.size(), size_t(9 * 7 * 4));
+    // Picture pixel (x, y) is bitmap pixel (x + 2, y + 2); the border rows are zero.
+    EXPECT_EQ(rec.Bits[((1 + 2) * 9 + 4 + 2) * 4 + 0], 4); // blue of (4, 1) is x
+    EXPECT_EQ(rec.Bits[((2 + 2) * 9 + 0 + 2) * 4 + 2], 2); // red of (0, 2) is x + y
+    EXPECT_EQ(rec.Bits[((0 + 2) * 9 + 3 + 2) * 4 + 3], 7);
+    for (size_t i = 0; i < size_t(2 * 9 * 4); ++i) ASSERT_EQ(rec.Bits[i], 0) << i;
+
+    // The header follows the sizes given; the pixels and their size follow the array.
+    ASSERT_TRUE(BitsToDIB(rec, px, 1, 1));
+    EXPECT_EQ(rec.Header.biWidth, 5);
+    EXPECT_EQ(rec.Header.biHeight, -5);
+    EXPECT_EQ(rec.width, 9);
+    EXPECT_EQ(rec.Bits.size(), size_t(9 * 7 * 4));
+    ASSERT_TRUE(BitsToDIB(rec, PixelArray(), 0, 0));
+    EXPECT_EQ(rec.Header.biWidth, 4);
+    EXPECT_TRUE(rec.Bits.empty());
+    EXPECT_EQ(rec.width, 0);
+
+    // A size whose bitmap would not fit a header field leaves the record alone.
+    ASSERT_TRUE(BitsToDIB(rec, px, 5, 3));
+    EXPECT_FALSE(BitsToDIB(rec, PixelArray(), INT32_MAX - 3, 3));
+    EXPECT_FALSE(BitsToDIB(rec, PixelArray(), 5, INT32_MAX));
+    EXPECT_EQ(rec.Header.biWidth, 9);
+    EXPECT_EQ(rec.Bits.size(), size_t(9 * 7 * 4));
 }
 
 } // namespace

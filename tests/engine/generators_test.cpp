@@ -324,12 +324,17 @@ TEST(Generators, ExtremeArgumentsStayInBounds) {
     ScopedRegion region(ring);
     f.BitsRegion(region.get());
     const int32_t lo = INT32_MIN, hi = INT32_MAX;
+    const auto expectKept = [&](const std::string& name, const PixelArray& out) {
+        test::expectOnlyRegionTouched(name, px, out, region.get());
+    };
+    const ScopedRegion box(0, 0, 9, 7); // NewDoc fills the region's bounding box
     for (int32_t v : {lo, -1, 0, 1, hi}) {
-        EXPECT_EQ(f.GradientCircular(v, lo, hi, v, v, -1, v, v).width(), 9);
-        EXPECT_EQ(f.GradientLinear(lo, v, v, hi, -1, v, v, v).width(), 9);
-        EXPECT_EQ(f.Light(float(v), 0.5f, float(v) / 1e9f, v, v).width(), 9);
-        EXPECT_EQ(f.Grid(v, hi, v != 0, v, v).width(), 9);
-        EXPECT_EQ(f.NewDoc(v, v, v).width(), 9);
+        const std::string at = "(" + std::to_string(v) + ")";
+        expectKept("GradientCircular" + at, f.GradientCircular(v, lo, hi, v, v, -1, v, v));
+        expectKept("GradientLinear" + at, f.GradientLinear(lo, v, v, hi, -1, v, v, v));
+        expectKept("Light" + at, f.Light(float(v), 0.5f, float(v) / 1e9f, v, v));
+        expectKept("Grid" + at, f.Grid(v, hi, v != 0, v, v));
+        test::expectOnlyRegionTouched("NewDoc" + at, px, f.NewDoc(v, v, v), box.get());
     }
     const float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(f.Light(nan, 0.5f, 0.5f, 10, 10), px);

@@ -104,20 +104,40 @@ TEST(RankFilters, RegionLimitsTheWrite) {
         }
 }
 
-TEST(RankFilters, RefuseTypesOtherThanMinimumAndMaximum) {
+TEST(RankFilters, OtherTypesWriteBlackOverTheirOwnBox) {
+    // Type 2 runs at margin -1: its box reaches one row beyond the picture on each side, which
+    // the progress rule reports, while only the region's pixels turn black.
+    FakeClock clock(1000, 11);
+    FilterFixture f(coordPicture(6, 5));
+    ProgressLog log(f.filter);
+    const PixelArray out = f.filter.RankFilterND(2);
+    EXPECT_EQ(log.events, (std::vector<int32_t>{-25, 0, 25, 50, 75, 100, 125, 100}));
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 6; ++x) {
+            ASSERT_EQ(bgr(out, x, y), grey3(0)) << x << "," << y;
+            ASSERT_EQ(out.at(3, x, y), 7);
+        }
+
+    // A type so large that no picture could lie under its box is refused, as is the whole
+    // range of 32 bits; the most negative ones leave an empty box.
     const PixelArray in = coordPicture(6, 5);
+    const int32_t tooWide = PixelArray::kMaxSide + 2;
     const std::vector<RefusedCall> calls = {
-        {"N4(2)", [](cBitFilter& f) { return f.RankFilterN4(2); }},
-        {"N4(-1)", [](cBitFilter& f) { return f.RankFilterN4(-1); }},
-        {"ND(2)", [](cBitFilter& f) { return f.RankFilterND(2); }},
-        {"ND(-1)", [](cBitFilter& f) { return f.RankFilterND(-1); }},
+        {"N4(too wide)", [=](cBitFilter& f) { return f.RankFilterN4(tooWide); }},
+        {"ND(max)", [](cBitFilter& f) { return f.RankFilterND(INT32_MAX); }},
+        {"N4(min)", [](cBitFilter& f) { return f.RankFilterN4(INT32_MIN); }},
+        {"ND(-3)", [](cBitFilter& f) { return f.RankFilterND(-3); }}, // margin 4 on 6 x 5
     };
     for (const RefusedCall& c : calls) expectRefused(in, c);
+    FilterFixture widest(in);
+    EXPECT_EQ(bgr(widest.filter.RankFilterN4(tooWide - 1), 5, 4), grey3(0));
+
     for (const RefusedCall& c :
          std::vector<RefusedCall>{{"DILATE", [](cBitFilter& f) { return f.DILATE(); }},
                                   {"ERODE", [](cBitFilter& f) { return f.ERODE(); }},
                                   {"N4(0)", [](cBitFilter& f) { return f.RankFilterN4(0); }},
-                                  {"ND(1)", [](cBitFilter& f) { return f.RankFilterND(1); }}})
+                                  {"ND(1)", [](cBitFilter& f) { return f.RankFilterND(1); }},
+                                  {"ND(2)", [](cBitFilter& f) { return f.RankFilterND(2); }}})
         expectEmptyStaysEmpty(c);
 }
 
@@ -135,7 +155,7 @@ TEST(RankFilters, MatchTheRuleOnVariedPictures) {
         std::function<PixelArray(cBitFilter&)> call;
         bool max;
         int margin;
-        std::vector<std::pair<int, int>> offsets;
+        std::vector<std::pair<int, int>> offsets; // none: the pixel is written black
     };
     const std::vector<std::pair<int, int>> nine = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0},
                                                    {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
@@ -148,6 +168,8 @@ TEST(RankFilters, MatchTheRuleOnVariedPictures) {
         {"N4 max", [](cBitFilter& f) { return f.RankFilterN4(1); }, true, 0, plus},
         {"ND min", [](cBitFilter& f) { return f.RankFilterND(0); }, false, 1, cross},
         {"ND max", [](cBitFilter& f) { return f.RankFilterND(1); }, true, 0, cross},
+        {"N4(3)", [](cBitFilter& f) { return f.RankFilterN4(3); }, false, -2, {}},
+        {"ND(-1)", [](cBitFilter& f) { return f.RankFilterND(-1); }, false, 2, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,7 +179,7 @@ TEST(RankFilters, MatchTheRuleOnVariedPictures) {
             for (int32_t x = c.margin; x < 27 - c.margin; ++x) {
                 if (!f.holds(x, y)) continue;
                 for (int ch = 0; ch < 3; ++ch) {
-                    int v = c.max ? 0 : 255;
+                    int v = c.offsets.empty() ? 0 : c.max ? 0 : 255;
                     for (const auto& [dx, dy] : c.offsets) {
                         const int p = in.at(ch, x + dx, y + dy);
                         v = c.max ? std::max(v, p) : std::min(v, p);

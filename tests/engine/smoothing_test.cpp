@@ -154,8 +154,25 @@ TEST(StuckiBW, ProgressRunsTwice) {
     EXPECT_EQ(log.events, (std::vector<int32_t>{0, 50, 100, 100, 0, 50, 100, 100}));
 }
 
-TEST(BlockSmoothing, RefusalsAndEmptyPictures) {
-    expectRefused(coordPicture(5, 4), {"StuckiBW(0)", [](cBitFilter& f) { return f.StuckiBW(0); }});
+TEST(StuckiBW, WeightZeroIsAPlainThresholdAtTheMean) {
+    // Mean 100. Diffused, the error of 90 (+17 to x = 1) and then of 110 + 17 (-24 to x = 2)
+    // would turn x = 2 black; alone, every pixel of at least 100 is white.
+    struct Case {
+        int32_t w, h;
+        std::vector<int> in, want;
+    };
+    const Case cases[] = {
+        {4, 1, {90, 110, 100, 100}, {0, 255, 255, 255}},
+        {3, 2, {90, 110, 100, 100, 95, 105}, {0, 255, 255, 255, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        FilterFixture f(greyGrid(c.w, c.h, c.in));
+        EXPECT_EQ(blueOf(f.filter.StuckiBW(0)), c.want);
+        EXPECT_NE(blueOf(f.filter.StuckiBW(10)), c.want);
+    }
+}
+
+TEST(BlockSmoothing, EmptyPictures) {
     for (const RefusedCall& c :
          std::vector<RefusedCall>{{"Dissolve", [](cBitFilter& f) { return f.Dissolve(); }},
                                   {"PAINTING", [](cBitFilter& f) { return f.PAINTING(); }},

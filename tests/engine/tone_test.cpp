@@ -137,10 +137,13 @@ TEST(ToneTest, ContrastWithExtremeFactorsSaturates) {
               (std::vector<Rgb>{{0, 0, 0}, {255, 255, 255}}));
     EXPECT_EQ(applyToRow(bw, [](cBitFilter& f) { return f.Contrast(kMin); }),
               (std::vector<Rgb>{{255, 255, 255}, {0, 0, 0}}));
-    // Mixed signs far out of range still settle, without overflow or an endless loop.
-    const auto mixed =
-        applyToRow({{0, 255, 10}, {255, 0, 250}}, [](cBitFilter& f) { return f.Contrast(kMax); });
-    EXPECT_EQ(mixed.size(), 2u);
+    // Mixed signs far out of range still settle, without overflow or an endless loop. Mean
+    // (88 + 168) \ 2 = 128, factor 21474838: the entries saturate at the 32-bit ends. (B, G, R)
+    // = (-2^31, 2^31 - 1, -2^31) passes half of each excess on and is all at or below 0 after
+    // one cycle; (2^31 - 1, -2^31, 2^31 - 1) is all at or above 255.
+    EXPECT_EQ(
+        applyToRow({{0, 255, 10}, {255, 0, 250}}, [](cBitFilter& f) { return f.Contrast(kMax); }),
+        (std::vector<Rgb>{{0, 0, 0}, {255, 255, 255}}));
 }
 
 TEST(ToneTest, ContrastAndEqualizeOnAnEmptyPictureReturnIt) {

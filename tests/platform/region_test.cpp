@@ -135,5 +135,25 @@ TEST(RegionStore, ExtCreateRegionUnitesOverlappingRectangles) {
     EXPECT_EQ(*regionOf(r.h), *regionOf(expect.h));
 }
 
+TEST(RegionStore, BandedRectanglesAreTakenAsTheyStandAndMerged) {
+    // Touching spans of a band become one; equal bands that touch become one, as after scaling.
+    const std::optional<Region> g =
+        Region::fromRects({{0, 0, 2, 1}, {2, 0, 4, 1}, {0, 1, 4, 2}, {0, 2, 0, 3}, {1, 5, 2, 6}});
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->rects(), (std::vector<Rect>{{0, 0, 4, 2}, {1, 5, 2, 6}}));
+}
+
+TEST(RegionStore, ManyRectanglesOutOfBandOrderAreRefused) {
+    // Each overlaps the next: a sweep would visit about n squared / 2 of them.
+    std::vector<Rect> stairs;
+    for (int32_t i = 0; i < 3000; ++i) stairs.push_back({i, i, i + 3000, i + 3000});
+    EXPECT_FALSE(Region::fromRects(stairs, 1000000));
+    const std::optional<Region> all = Region::fromRects(stairs);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->bounds(), (Rect{0, 0, 5999, 5999}));
+    EXPECT_TRUE(all->contains(2999, 0));
+    EXPECT_FALSE(all->contains(3000, 0));
+}
+
 } // namespace
 } // namespace tl

@@ -62,7 +62,11 @@ TEST(Fso, ExistenceTellsFilesFromFolders) {
     EXPECT_FALSE(fso.FileExists(root + "/missing.png"));
     EXPECT_FALSE(fso.FolderExists(""));
     EXPECT_FALSE(fso.FileExists(""));
-    EXPECT_FALSE(fso.FolderExists(std::string("a\0b", 3)));
+    // A zero character would end the path early for the system: never a shorter path's answer.
+    const std::string cut("\0more", 5);
+    EXPECT_FALSE(fso.FolderExists(folder + cut));
+    EXPECT_FALSE(fso.FileExists(file + cut));
+    EXPECT_FALSE(fso.GetFile(file + cut));
 }
 
 TEST(Fso, GetFileGivesNameSizeAndType) {

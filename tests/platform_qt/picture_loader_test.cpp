@@ -1,29 +1,26 @@
 #include "platform/qt/picture_loader.h"
 
 #include "platform/qt/metafile.h"
+#include "tests/platform_qt/picture_fixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tl {
 namespace {
 
-struct Bytes {
-    std::vector<uint8_t> b;
-    Bytes& u8(unsigned v) {
-        b.push_back(uint8_t(v));
-        return *this;
-    }
-    Bytes& u16(unsigned v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
-    Bytes& u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
-    Bytes& raw(std::initializer_list<uint8_t> v) {
-        b.insert(b.end(), v);
-        return *this;
-    }
-};
+using test::Bytes;
+using test::greenHalfEmf;
+using test::redHalfWmf;
 
 struct Px {
     int r, g, b;
@@ -35,51 +32,6 @@ std::ostream& operator<<(std::ostream& os, const Px& p) {
 Px at(const PicturePtr& pic, int x, int y) {
     const uint8_t* p = pic->bitmap.row(y) + x * 4;
     return {p[2], p[1], p[0]};
-}
-
-// A 40 x 20 pixel placeable WMF (96 units an inch) with a red rectangle over its left half,
-// drawn with the null pen.
-std::vector<uint8_t> redHalfWmf() {
-    const uint16_t head[10] = {0xCDD7, 0x9AC6, 0, 0, 0, 40, 20, 96, 0, 0};
-    uint16_t sum = 0;
-    Bytes w;
-    for (uint16_t v : head) {
-        sum ^= v;
-        w.u16(v);
-    }
-    w.u16(sum);
-    Bytes r;
-    r.u32(5).u16(0x020B).u16(0).u16(0);                 // window origin
-    r.u32(5).u16(0x020C).u16(20).u16(40);               // window extent
-    r.u32(7).u16(0x02FC).u16(0).u32(0x0000FF).u16(0);   // solid red brush
-    r.u32(4).u16(0x012D).u16(0);                        // select it
-    r.u32(8).u16(0x02FA).u16(5).u16(0).u16(0).u32(0);   // null pen
-    r.u32(4).u16(0x012D).u16(1);                        // select it
-    r.u32(7).u16(0x041B).u16(20).u16(20).u16(0).u16(0); // rectangle: bottom, right, top, left
-    r.u32(3).u16(0x0000);                               // end
-    w.u16(1).u16(9).u16(0x300).u32(uint32_t(18 + r.b.size()) / 2).u16(2).u32(8).u16(0);
-    w.b.insert(w.b.end(), r.b.begin(), r.b.end());
-    return w.b;
-}
-
-// A 40 x 20 pixel EMF (frame 1058 x 529 hundredths of a millimetre) with a green square over
-// its left half.
-std::vector<uint8_t> greenHalfEmf() {
-    Bytes e;
-    auto rec = [&](uint32_t type, std::initializer_list<uint32_t> p) {
-        e.u32(type).u32(uint32_t(8 + 4 * p.size()));
-        for (uint32_t v : p) e.u32(v);
-    };
-    rec(1, {0, 0, 39, 19, 0, 0, 1058, 529, 0x464D4520u, 0x10000, 0,
-            5, 2, 0,  0,  0, 0, 1024, 768, 270,         203});
-    rec(39, {1, 0, 0x00FF00, 0}); // solid green brush
-    rec(37, {1});
-    rec(37, {0x80000008u}); // the stock null pen
-    rec(43, {0, 0, 20, 20});
-    rec(14, {0, 16, 20});
-    const uint32_t total = uint32_t(e.b.size());
-    std::memcpy(&e.b[48], &total, 4);
-    return e.b;
 }
 
 TEST(PictureLoader, BmpFileBecomesABitmapPicture) {
@@ -181,6 +133,125 @@ TEST(PictureLoader, DamagedOrForeignBytesGiveNoPicture) {
     emf.resize(emf.size() - 20); // no end record
     EXPECT_FALSE(LoadPictureFromBytes(emf));
     EXPECT_FALSE(LoadPicture(QDir::temp().filePath("no such picture file.gif")));
+}
+
+TEST(PictureLoader, OnlyRegularFilesWithinTheCapAreRead) {
+    QTemporaryDir dir;
+    const std::string fifo = dir.filePath("pipe.gif").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string reason;
+    // Refused at once: no wait for a writer, no endless stream of zeros.
+    EXPECT_FALSE(LoadPicture(QString::fromStdString(fifo), &reason));
+    EXPECT_EQ(reason, "not a regular file");
+    reason.clear();
+    EXPECT_FALSE(LoadPicture("/dev/zero", &reason));
+    EXPECT_EQ(reason, "not a regular file");
+
+    // A GIF header followed by a hole one byte past the cap: refused before anything is read.
+    const std::string big = dir.filePath("big.gif").toStdString();
+    const int fd = ::open(big.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "GIF89a", 6), 6);
+    ASSERT_EQ(::ftruncate(fd, off_t(kMaxPictureFileBytes) + 1), 0);
+    ::close(fd);
+    EXPECT_FALSE(LoadPicture(QString::fromStdString(big), &reason));
+    EXPECT_EQ(reason, "too large");
+}
+
+TEST(PictureLoader, AMetafileLargerThanTheCapIsDrawnScaledDown) {
+    // 20000 x 100 pixels: drawn 8192 wide, and 8192 x 100 / 20000 = 40.96 -> 40 high.
+    const PicturePtr pic = LoadPictureFromBytes(redHalfWmf(20000, 100));
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->width, 8192);
+    EXPECT_EQ(pic->height, 40);
+    EXPECT_EQ(pic->bitmap.width, 8192);
+    EXPECT_EQ(pic->bitmap.height, 40);
+    EXPECT_EQ(at(pic, 100, 20), (Px{255, 0, 0}));
+    EXPECT_EQ(at(pic, 4000, 39), (Px{255, 0, 0}));
+    EXPECT_EQ(at(pic, 4200, 0), (Px{255, 255, 255}));
+    EXPECT_EQ(at(pic, 8191, 20), (Px{255, 255, 255}));
+}
+
+TEST(PictureLoader, AWmfHeaderClaimingHugeSizesIsReadAtItsRealSize) {
+    // libwmf sizes its buffers by the header's file size and largest record (in words, after
+    // the 22-byte placeable header); these claim gigabytes for a few bytes of records.
+    std::vector<uint8_t> wmf = redHalfWmf();
+    for (const size_t at : {22 + 6, 22 + 12})
+        for (size_t k = 0; k < 4; ++k) wmf[at + k] = 0xFF;
+    const PicturePtr pic = LoadPictureFromBytes(wmf);
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(at(pic, 5, 5), (Px{255, 0, 0}));
+    EXPECT_EQ(at(pic, 30, 10), (Px{255, 255, 255}));
+}
+
+TEST(PictureLoader, AnEmfHeaderPointingOutsideItselfIsReadSafely) {
+    // The description (a count of UTF-16 characters at 60 and an offset at 64) reaching far past
+    // the file, or given no length where no terminator follows before the end of the file.
+    auto put = [](std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
+    std::vector<uint8_t> far = greenHalfEmf(), open = greenHalfEmf();
+    put(far, 60, 0x40000000);
+    put(far, 64, 88);
+    put(open, open.size() - 4, 0xFFFFFFFF); // the end record's last field
+    put(open, 60, 0);
+    put(open, 64, uint32_t(open.size() - 4));
+    for (const auto* bytes : {&far, &open}) {
+        const PicturePtr pic = LoadPictureFromBytes(*bytes);
+        ASSERT_TRUE(pic);
+        EXPECT_EQ(at(pic, 5, 5), (Px{0, 255, 0}));
+    }
+}
+
+TEST(PictureLoader, MetafilesOfTooManyRecordsAreRefusedWithAReason) {
+    Bytes saves; // one more record than the cap: SaveDC, three words each
+    for (size_t i = 0; i <= kMaxMetafileRecords; ++i) saves.u32(3).u16(0x001E);
+    const std::vector<uint8_t> wmf = redHalfWmf(40, 20, saves.b);
+    const std::vector<uint8_t> emf = greenHalfEmf(kMaxMetafileRecords);
+    for (const auto* bytes : {&wmf, &emf}) {
+        std::string reason;
+        EXPECT_FALSE(LoadPictureFromBytes(*bytes, &reason));
+        EXPECT_EQ(reason, "The metafile has too many records");
+    }
+}
+
+TEST(PictureLoader, MetafilesPastTheTimeBudgetAreRefusedWithAReason) {
+    Bytes rects; // a thousand rectangles over the whole picture
+    for (int i = 0; i < 1000; ++i) rects.u32(7).u16(0x041B).u16(2000).u16(2000).u16(0).u16(0);
+    setMetafileTimeBudgetForTests(std::chrono::milliseconds(1));
+    std::string reason;
+    EXPECT_FALSE(LoadPictureFromBytes(redHalfWmf(2000, 2000, rects.b), &reason));
+    EXPECT_EQ(reason, "The metafile takes too long to draw");
+    reason.clear();
+    EXPECT_FALSE(LoadPictureFromBytes(greenHalfEmf(100000), &reason));
+    EXPECT_EQ(reason, "The metafile takes too long to draw");
+    setMetafileTimeBudgetForTests(std::nullopt);
+}
+
+// Loads a WMF in a child process that cannot see the system's fonts, where it can be arranged
+// (as root, in a mount namespace of its own): 0 when the reason names the missing package, 1
+// when it does not, 2 when the fonts could not be hidden.
+int loadWithoutFonts() {
+    const pid_t child = ::fork();
+    if (child < 0) return 2;
+    if (child == 0) {
+        struct stat st {};
+        const bool hidden = ::stat("/usr/share/fonts", &st) != 0 ||
+                            (::unshare(CLONE_NEWNS) == 0 &&
+                             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                             ::mount("tmpfs", "/usr/share/fonts", "tmpfs", 0, nullptr) == 0);
+        if (!hidden) ::_exit(2);
+        std::string reason;
+        const bool refused = !LoadPictureFromBytes(redHalfWmf(), &reason);
+        ::_exit(refused && reason.find("fonts-urw-base35") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 1;
+    return WEXITSTATUS(status);
+}
+
+TEST(PictureLoader, AMissingFontMapIsReportedAsSuch) {
+    const int result = loadWithoutFonts();
+    if (result == 2) GTEST_SKIP() << "the fonts could not be hidden from a child process here";
+    EXPECT_EQ(result, 0);
 }
 
 } // namespace

@@ -15,7 +15,12 @@ TEST(ColourModels, HsbToRgbTable) {
         HSBColor hsb;
         uint32_t expected;
     } cases[] = {
-        {{0, 0, 50}, rgb(128, 128, 128)}, // 127.5 rounds half to even
+        {{0, 0, 50}, rgb(128, 128, 128)}, // 127.5
+        // Ties round to the even neighbour: 76.5 and 178.5 (half-up would give 77 and 179).
+        {{0, 0, 30}, rgb(76, 76, 76)},
+        {{0, 0, 70}, rgb(178, 178, 178)},
+        {{0, 100, 30}, rgb(76, 0, 0)},
+        {{240, 100, 70}, rgb(0, 0, 178)},
         {{0, 0, 100}, rgb(255, 255, 255)},
         {{0, 0, 0}, 0},
         {{123, 0, 0}, 0},

@@ -3,6 +3,7 @@
 #include "ui/colour_picker.h"
 #include "ui/numeric_input.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -272,13 +273,18 @@ TEST_F(ColourPickerInput, ModeButtonsPrepareTheirPictures) {
 
 TEST_F(ColourPickerInput, CheckBoxes) {
     ASSERT_TRUE(dlg.Accelerate());
-    const PicturePtr hueSquare = dlg.pictures().pickerCaches[PickerHue].square;
     dlg.optRed->click();
-    // Acceleration off: every cached square is dropped, the current one drawn again.
+    const PicturePtr redSquare = dlg.pictures().pickerCaches[PickerRed].square;
+    ASSERT_TRUE(redSquare);
+    // Acceleration off: every cached square is dropped, the current one drawn again although
+    // the colour it shows has not changed.
     dlg.chkAccel->click();
     EXPECT_FALSE(dlg.Accelerate());
     EXPECT_FALSE(dlg.pictures().pickerCaches[PickerHue].square);
-    ASSERT_TRUE(dlg.pictures().pickerCaches[PickerRed].square);
+    const PicturePtr redDrawnAgain = dlg.pictures().pickerCaches[PickerRed].square;
+    ASSERT_TRUE(redDrawnAgain);
+    EXPECT_NE(redDrawnAgain, redSquare);
+    EXPECT_EQ(dlg.pictures().squarePicture, redDrawnAgain);
     // Web colours: snapped colour, acceleration unavailable while on.
     dlg.chkWebSafe->click();
     EXPECT_TRUE(dlg.WebSafe());
@@ -288,7 +294,6 @@ TEST_F(ColourPickerInput, CheckBoxes) {
     dlg.chkWebSafe->click();
     EXPECT_FALSE(dlg.WebSafe());
     EXPECT_TRUE(dlg.chkAccel->isEnabled());
-    EXPECT_NE(dlg.pictures().pickerCaches[PickerRed].square, hueSquare);
 }
 
 TEST_F(ColourPickerInput, EnterAndEscapePressOkAndCancel) {
@@ -302,6 +307,38 @@ TEST_F(ColourPickerInput, EnterAndEscapePressOkAndCancel) {
     QTest::keyClick(dlg.cmdOk, Qt::Key_Return);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_TRUE(dlg.OkPressed());
+}
+
+TEST_F(ColourPickerInput, TabShiftTabAndEscapeWorkFromTheNumberBoxes) {
+    QApplication::setActiveWindow(&dlg);
+    dlg.activateWindow();
+    const auto focusOn = [](QWidget* w) {
+        w->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(w->hasFocus());
+    };
+    // Tab and Shift+Tab follow the window's order; past the last box it wraps to the first
+    // control of the window.
+    focusOn(dlg.txtHue);
+    QTest::keyClick(dlg.txtHue, Qt::Key_Tab);
+    EXPECT_TRUE(dlg.txtSat->hasFocus());
+    QTest::keyClick(dlg.txtSat, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(dlg.txtHue->hasFocus());
+    focusOn(dlg.txtBlue);
+    QTest::keyClick(dlg.txtBlue, Qt::Key_Tab);
+    EXPECT_TRUE(dlg.chkWebSafe->hasFocus());
+    // Nothing was typed on the way, and nothing is pending.
+    EXPECT_EQ(dlg.txtHue->text(), QStringLiteral("210"));
+    EXPECT_TRUE(input().tag().isEmpty());
+
+    // Digits still go in, other characters still do not.
+    type(dlg.txtGreen, "7x");
+    EXPECT_EQ(dlg.txtGreen->text(), QStringLiteral("7"));
+
+    // Esc in a box cancels: the window hides and OK was not pressed.
+    focusOn(dlg.txtRed);
+    QTest::keyClick(dlg.txtRed, Qt::Key_Escape);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_FALSE(dlg.OkPressed());
 }
 
 } // namespace

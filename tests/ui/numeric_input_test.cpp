@@ -57,6 +57,16 @@ TEST(Val, ReadsTheNumberAtTheStartOfAText) {
     EXPECT_EQ(Val(QStringLiteral("7\u00B2")), 7); // a character beyond ASCII ends the number
 }
 
+TEST(NumberOfText, OnlyAWholeNumberConverts) {
+    const std::pair<const char*, double> numbers[] = {
+        {"0", 0}, {"150", 150}, {" 42 ", 42}, {"-7", -7}, {"2.5", 2.5}, {".5", 0.5}, {"1e3", 1000}};
+    for (const auto& [text, value] : numbers)
+        EXPECT_EQ(NumberOfText(QString::fromLatin1(text)), value) << text;
+    for (const char* text : {"", " ", "12a", "a12", "1.2.3", "-", "1e", "&H10", "1 2"})
+        EXPECT_FALSE(NumberOfText(QString::fromLatin1(text))) << text;
+    EXPECT_FALSE(NumberOfText(QStringLiteral("\u0663"))); // a digit, but not an ASCII one
+}
+
 TEST(DigitsOnlyKey, KeepsDigitsAndBackspaceOnly) {
     for (int code = 0; code < 256; ++code) {
         auto key = int16_t(code);

@@ -106,7 +106,14 @@ TEST(PickerPictures, BarsRunFromTheBottom) {
     EXPECT_EQ(at(sat, 0, 0), (Px{0, 255, 0}));
     const PicturePtr bri = RenderBrightnessBar(st, 240, 100);
     EXPECT_EQ(at(bri, 0, 4), (Px{0, 0, 0}));
-    EXPECT_EQ(at(bri, 0, 2), (Px{0, 0, 128})); // 127.5 rounds half to even
+    EXPECT_EQ(at(bri, 0, 2), (Px{0, 0, 128})); // 127.5
+    // Ties of both parities: brightness 30 gives 76.5 and 70 gives 178.5, each to the even
+    // neighbour (half-up would give 77 and 179).
+    PickerState tall = small();
+    tall.barHeight = 11;
+    const PicturePtr ten = RenderBrightnessBar(tall, 240, 100);
+    EXPECT_EQ(at(ten, 0, 7), (Px{0, 0, 76}));
+    EXPECT_EQ(at(ten, 0, 3), (Px{0, 0, 178}));
 }
 
 TEST(PickerPictures, GradientSquaresStoreTheDesignsVertexValues) {
@@ -158,6 +165,7 @@ TEST(PickerPictures, CachesRedrawOnlyWhatChanged) {
     PreparePickersHue(st, {20, 100, 100}, false);
     EXPECT_NE(st.squarePicture, sq);
     EXPECT_EQ(st.barPicture, bar);
+    const PicturePtr hue20 = st.squarePicture;
 
     PreparePickersSaturation(st, {10, 50, 60}, false);
     const PicturePtr ssq = st.squarePicture, sbar = st.barPicture;
@@ -180,6 +188,8 @@ TEST(PickerPictures, CachesRedrawOnlyWhatChanged) {
     // Switching back to hue mode reuses its cache; web colours redraw both.
     PreparePickersHue(st, {20, 100, 100}, false);
     const PicturePtr hsq = st.squarePicture, hbar = st.barPicture;
+    EXPECT_EQ(hsq, hue20);
+    EXPECT_EQ(hbar, bar);
     st.webSafe = true;
     PreparePickersHue(st, {20, 100, 100}, true);
     EXPECT_NE(st.squarePicture, hsq);

@@ -128,29 +128,31 @@ TEST_F(SplitterTest, DesignerModeMovesTheBarButNoPane) {
 }
 
 TEST_F(SplitterTest, DragStaysStrictlyInsideTheLimits) {
-    running({833, 400}); // limits: 1249 < newpos < 11245
+    // 800 pixels: 12000 twips, bar at 6000, limits 1200 < newpos < 10800. Each pixel of the
+    // pointer is 15 twips, so the drag lands exactly on both limits.
+    running({800, 400});
     press({2, 10});
     EXPECT_TRUE(split->mover().isVisible());
     EXPECT_EQ(split->moverRect(), split->barRect());
-    moveTo({-332, 10}); // newpos 6247 - 4980 = 1267
-    EXPECT_EQ(split->moverRect(), QRectF(1267, 0, 70, 6000));
-    EXPECT_EQ(split->SplitterPosition(), 10); // 100 / (12495 / 1267) = 10.14
-    EXPECT_EQ(split->barRect().left(), 6247); // the bar waits for the release
-    moveTo({-333, 10});                       // 1252
-    moveTo({-334, 10});                       // 1237: outside, the mover stays
-    EXPECT_EQ(split->moverRect().left(), 1252);
-    moveTo({320, 10}); // 11047: 88.41
-    EXPECT_EQ(split->SplitterPosition(), 88);
-    moveTo({334, 10}); // 11257: outside
-    EXPECT_EQ(split->moverRect().left(), 11047);
-    release({334, 10});
+    moveTo({-319, 10}); // newpos 6000 - 4785 = 1215
+    EXPECT_EQ(split->moverRect(), QRectF(1215, 0, 70, 6000));
+    EXPECT_EQ(split->SplitterPosition(), 10); // 100 / (12000 / 1215) = 10.125
+    EXPECT_EQ(split->barRect().left(), 6000); // the bar waits for the release
+    moveTo({-320, 10});                       // 1200: on the limit, the mover stays
+    EXPECT_EQ(split->moverRect().left(), 1215);
+    moveTo({319, 10}); // 10785: 89.875
+    EXPECT_EQ(split->SplitterPosition(), 89);
+    moveTo({320, 10}); // 10800: on the limit
+    EXPECT_EQ(split->moverRect().left(), 10785);
+    EXPECT_EQ(split->SplitterPosition(), 89);
+    release({320, 10});
     EXPECT_FALSE(split->mover().isVisible());
     // The bar takes the exact dragged place, not the percentage's.
-    EXPECT_EQ(split->barRect(), QRectF(11047, 0, 70, 6000));
-    EXPECT_EQ(left->geometry(), QRect(0, 0, 736, 400));          // 11047 = 736.47
-    EXPECT_EQ(right->geometry(), QRect(741, 0, 833 - 741, 400)); // 11117 = 741.13
+    EXPECT_EQ(split->barRect(), QRectF(10785, 0, 70, 6000));
+    EXPECT_EQ(left->geometry(), QRect(0, 0, 719, 400));          // 10785 = 719
+    EXPECT_EQ(right->geometry(), QRect(724, 0, 800 - 724, 400)); // 10855 = 723.67
     EXPECT_EQ(log.take(), (Events{"SplitBegin", "SplitMove", "SplitMove", "SplitMove", "SplitMove",
-                                  "SplitMove", "SplitComplete"}));
+                                  "SplitComplete"}));
 }
 
 TEST_F(SplitterTest, DraggedPercentageSnapsAfterResize) {

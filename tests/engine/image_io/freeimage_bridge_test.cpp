@@ -1,5 +1,6 @@
 #include "engine/image_io/freeimage_bridge.h"
 #include "image_fixtures.h"
+#include "platform/core/surface.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,31 @@ TEST(FreeImageBridge, RenderCopiesClipsAndInverts) {
     PixelSurface off(2, 2); // wholly outside: nothing drawn, still a success
     EXPECT_TRUE(FreeImage_RenderBitmap(b, off, -5, 7, -1, -1, false));
     EXPECT_EQ(off.bitmap.pixels, std::vector<uint8_t>(16, 0));
+}
+
+// A device context that records what it is asked to copy.
+struct RecordingTarget : BitmapTarget {
+    Copy answer = Copy::Done;
+    std::vector<int32_t> asked; // x, y, width, height, invert
+    bool isDeviceContext() const override { return true; }
+    Copy copyBitmap(const Bitmap32&, int32_t x, int32_t y, int32_t width, int32_t height,
+                    bool invert) override {
+        asked = {x, y, width, height, invert};
+        return answer;
+    }
+};
+
+TEST(FreeImageBridge, RenderResolvesTheSizeAndReportsAMissingMemoryContext) {
+    const Bitmap32 b(7, 3);
+    RecordingTarget dc;
+    ASSERT_TRUE(FreeImage_RenderBitmap(b, dc, 2, 5, -1, 0, true));
+    EXPECT_EQ(dc.asked, (std::vector<int32_t>{2, 5, 7, 3, 1})); // below 1: the bitmap's own
+    ASSERT_TRUE(FreeImage_RenderBitmap(b, dc, 0, 0, 40, 1, false));
+    EXPECT_EQ(dc.asked, (std::vector<int32_t>{0, 0, 40, 1, 0})); // used as they come
+    EXPECT_EQ(FreeImageLastError(), "");
+    dc.answer = BitmapTarget::Copy::NoMemoryContext;
+    EXPECT_FALSE(FreeImage_RenderBitmap(b, dc, 0, 0, -1, -1, false));
+    EXPECT_EQ(FreeImageLastError(), "[FreeImage_RenderBitmap] Coult not create a DC to work with");
 }
 
 } // namespace

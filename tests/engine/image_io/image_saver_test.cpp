@@ -1,10 +1,17 @@
 #include "engine/image_io/image_loader.h"
 #include "engine/image_io/image_saver.h"
 #include "image_fixtures.h"
+#include "platform/core/file_io.h"
 #include "temp_dir.h"
+#include "tests/support/small_disk.h"
 
+#include <csignal>
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tl {
 namespace {
@@ -227,10 +234,151 @@ TEST_F(Saver, FailedWriteLeavesTheOldFile) {
     EXPECT_EQ(SaveImageFile(boxOf(pattern), "jpeg", path, true, 7).status, SaveStatus::Failed);
     EXPECT_EQ(test::readBytes(path), old);
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"keep.png"}));
+    // A write that fails once writing has started.
+    setWriteLimitForTests(40);
+    SaveResult r = SaveImageFile(boxOf(pattern), "png", path, true, 9);
+    setWriteLimitForTests(std::nullopt);
+    EXPECT_EQ(r.status, SaveStatus::Failed);
+    EXPECT_NE(r.reason.find("space"), std::string::npos) << r.reason;
+    EXPECT_EQ(test::readBytes(path), old);
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"keep.png"}));
     // A destination folder that does not exist.
-    const SaveResult r = SaveImageFile(boxOf(pattern), "png", dir.file("no/x.png"), true, 9);
+    r = SaveImageFile(boxOf(pattern), "png", dir.file("no/x.png"), true, 9);
     EXPECT_EQ(r.status, SaveStatus::Failed);
     EXPECT_FALSE(r.reason.empty());
+}
+
+// Noise, so that no format packs it into the little room the small disk has.
+Bitmap32 noise(int32_t side) {
+    Bitmap32 b(side, side);
+    uint32_t s = 12345;
+    for (uint8_t& v : b.pixels) {
+        s = s * 1664525u + 1013904223u;
+        v = uint8_t(s >> 24);
+    }
+    return b;
+}
+
+TEST(SaverOnAFullDisk, EveryFormatFailsAndKeepsTheOldFile) {
+    test::SmallDisk disk;
+    ASSERT_TRUE(disk.ok());
+    SCOPED_TRACE(disk.road());
+    const Bitmap32 picture = noise(256);
+    const struct {
+        const char* ext;
+        int16_t position;
+    } cases[] = {{"gif", 0},  {"jpg", 3},  {"bmp", 8},  {"png", 9},  {"tga", 10}, {"tif", 11},
+                 {"ppm", 12}, {"pbm", 13}, {"pgm", 14}, {"pcx", 15}, {"psd", 16}, {"sgi", 17}};
+    const Bytes old{'o', 'l', 'd'};
+    for (const auto& c : cases) {
+        const std::string path = disk.file(std::string("f.") + c.ext);
+        ASSERT_TRUE(test::writeBytes(path, old));
+        const SaveResult r = SaveImageFile(boxOf(picture), c.ext, path, true, c.position);
+        EXPECT_EQ(r.status, SaveStatus::Failed) << c.ext;
+        EXPECT_NE(r.reason.find("space"), std::string::npos) << c.ext << ": " << r.reason;
+        EXPECT_EQ(test::readBytes(path), old) << c.ext;
+        EXPECT_EQ(filesIn(disk.path()), std::vector<std::string>{std::string("f.") + c.ext});
+        std::filesystem::remove(path);
+    }
+}
+
+// Where the test's hook looks while a save is about to put its file in place.
+std::string gWatchedFolder;
+std::vector<std::string> gSeenWhileStaged;
+bool gFolderSeenWhileStaged = false;
+
+void recordTheFolder() {
+    for (const auto& e : std::filesystem::directory_iterator(gWatchedFolder)) {
+        gSeenWhileStaged.push_back(e.path().filename().string());
+        if (e.is_directory() && !e.is_symlink()) gFolderSeenWhileStaged = true;
+    }
+}
+
+TEST_F(Saver, StagingMakesNoFolderAndFollowsNoLink) {
+    // Another user of a shared folder links a name there to a folder of the victim's.
+    test::TempDir victim;
+    ASSERT_TRUE(test::writeBytes(victim.file("precious"), Bytes{1, 2, 3}));
+    std::filesystem::create_directory_symlink(victim.path(), dir.file("trap"));
+    const std::string path = dir.file("out.png");
+    ASSERT_TRUE(test::writeBytes(path, Bytes{'o', 'l', 'd'}));
+
+    gWatchedFolder = dir.path();
+    gSeenWhileStaged.clear();
+    gFolderSeenWhileStaged = false;
+    setBeforePlacingHookForTests(recordTheFolder);
+    const SaveResult r = SaveImageFile(boxOf(pattern), "png", path, true, 9);
+    setBeforePlacingHookForTests(nullptr);
+    ASSERT_EQ(r.status, SaveStatus::Written) << r.reason;
+    EXPECT_FALSE(gFolderSeenWhileStaged);
+    EXPECT_EQ(filesIn(victim.path()), std::vector<std::string>{"precious"});
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"out.png", "trap"}));
+}
+
+TEST_F(Saver, AKilledSaveLeavesNothingBehind) {
+    // The file system must have unnamed files; a named staging file would stay behind.
+    const int probe = ::open(dir.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0) GTEST_SKIP() << "no unnamed files on this file system";
+    ::close(probe);
+    const std::string path = dir.file("keep.bmp");
+    const Bytes old{'o', 'l', 'd'};
+    ASSERT_TRUE(test::writeBytes(path, old));
+    const Bitmap32 picture = noise(64);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed once the new file is complete and synced, just before it is put in place.
+        setBeforePlacingHookForTests([] { ::raise(SIGKILL); });
+        SaveImageFile(boxOf(picture), "bmp", path, true, 8);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(test::readBytes(path), old);
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"keep.bmp"});
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+TEST_F(Saver, RightsOfNewAndReplacedFiles) {
+    const mode_t mask = ::umask(022);
+    // A new file of any format, GIF too, gets 0666 less the umask.
+    for (const auto& [ext, position] : {std::pair<std::string, int16_t>{"gif", 2}, {"png", 9}}) {
+        ASSERT_EQ(
+            SaveImageFile(boxOf(pattern), ext, dir.file("new." + ext), false, position).status,
+            SaveStatus::Written);
+        EXPECT_EQ(modeOf(dir.file("new." + ext)), mode_t(0644)) << ext;
+    }
+    ::umask(mask);
+    // A replaced file keeps its bits, but not setuid, setgid or sticky.
+    const std::string path = dir.file("r.jpg");
+    ASSERT_TRUE(test::writeBytes(path, Bytes{1}));
+    ASSERT_EQ(::chmod(path.c_str(), 07751), 0);
+    ASSERT_EQ(SaveImageFile(boxOf(pattern), "jpg", path, true, 7).status, SaveStatus::Written);
+    EXPECT_EQ(modeOf(path), mode_t(0751));
+}
+
+TEST_F(Saver, ALinkKeepsPointingAtTheReplacedFileAndReadOnlyFilesStay) {
+    std::filesystem::create_directory(dir.file("real"));
+    const std::string target = dir.file("real/picture.tga");
+    ASSERT_TRUE(test::writeBytes(target, Bytes{1}));
+    std::filesystem::create_symlink("real/picture.tga", dir.file("link.tga"));
+    ASSERT_EQ(SaveImageFile(boxOf(pattern), "tga", dir.file("link.tga"), true, 10).status,
+              SaveStatus::Written);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.tga")));
+    EXPECT_EQ(maxDifference(LoadImageFile(target, "tga"), pattern), 0);
+
+    const std::string readOnly = dir.file("ro.png");
+    ASSERT_TRUE(test::writeBytes(readOnly, Bytes{'r', 'o'}));
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    const SaveResult r = SaveImageFile(boxOf(pattern), "png", readOnly, true, 9);
+    EXPECT_EQ(r.status, SaveStatus::Failed);
+    EXPECT_EQ(r.reason, "read-only");
+    EXPECT_EQ(test::readBytes(readOnly), (Bytes{'r', 'o'}));
 }
 
 TEST_F(Saver, ReplacingKeepsTheOldFilesRights) {

@@ -1,0 +1,64 @@
+#pragma once
+// Vector kernels of the tone and channel operations. Each changes blue, green and red of a run of
+// n pixels in place (the run holds the copy of the source the member starts from) and keeps the
+// fourth byte. One set per vector path; on the scalar path the members run their plain per-pixel
+// code, which these kernels reproduce byte for byte.
+#include <cstdint>
+
+namespace tl::simd {
+
+// Output channel c (0 blue, 1 green, 2 red) becomes (channel bank[c] ^ flip[c]) & keep[c].
+struct ChannelMap {
+    int32_t bank[3]; // 0 to 2
+    uint8_t flip[3];
+    uint8_t keep[3];
+};
+
+// The largest magnitude of a Contrast curve entry the vector spill rule takes: no value of the
+// rule then leaves 32 bits.
+constexpr int32_t kSpillCurveLimit = 1 << 29;
+
+// Curves within this limit spill in 16-bit lanes, twice as many at once.
+constexpr int32_t kNarrowCurveLimit = 8191;
+
+// Contrast's curve as the kernel takes it, prepared once per call.
+struct ContrastCurve {
+    // Every entry within kSpillCurveLimit.
+    explicit ContrastCurve(const int32_t (&entries)[256]) {
+        narrow = true;
+        for (int i = 0; i < 256; ++i) {
+            values[i] = entries[i];
+            narrow = narrow && entries[i] >= -kNarrowCurveLimit && entries[i] <= kNarrowCurveLimit;
+            low[i] = uint8_t(uint32_t(entries[i]) & 255u);
+            high[i] = uint8_t((uint32_t(entries[i]) >> 8) & 255u);
+        }
+    }
+    int32_t values[256];
+    bool narrow;                 // every entry within kNarrowCurveLimit
+    uint8_t low[256], high[256]; // the two low bytes of each entry, for tables in registers
+};
+
+struct PointKernels {
+    // Every colour byte through one table of 256 bytes; nullptr on paths without byte tables
+    // in registers.
+    void (*lookup)(uint8_t* p, int32_t n, const uint8_t* table);
+    // Channel c + level[c] (each within -255..255), clamped to 0..255.
+    void (*levels)(uint8_t* p, int32_t n, const int32_t* level);
+    void (*remap)(uint8_t* p, int32_t n, const ChannelMap& map);
+    // White where the grey average (B + G + R) \ 3 is above `factor`, black elsewhere.
+    void (*threshold)(uint8_t* p, int32_t n, int32_t factor);
+    // The sum of the grey averages of n pixels; reads only.
+    uint64_t (*greySum)(const uint8_t* p, int32_t n);
+    // Blue, green and red all become min(nearest(w0 B + w1 G + w2 R), 255), the products of
+    // doubles added in that order; nullptr where the members' own tables are as fast.
+    void (*weightedGrey)(uint8_t* p, int32_t n, const double* w);
+    // The same grey of each pixel into level[0 .. n); reads only; nullptr as weightedGrey.
+    void (*weightedLevels)(const uint8_t* p, int32_t n, const double* w, uint8_t* level);
+    // Each channel through Contrast's curve, then the spill rule and the clamp.
+    void (*contrast)(uint8_t* p, int32_t n, const ContrastCurve& curve);
+};
+
+// The active path's kernels; nullptr on the scalar path.
+const PointKernels* pointKernels();
+
+} // namespace tl::simd

@@ -1,0 +1,217 @@
+#include "workbench/windows/main_layout.h"
+
+#include "../fakes.h"
+#include "ui/splitter.h"
+#include "workbench/windows/batch_window.h"
+#include "workbench/windows/list_view.h"
+#include "workbench/windows/picture_box.h"
+#include "workbench/windows/status_bar.h"
+#include "workbench/windows/step1_page.h"
+#include "workbench/windows/step2_page.h"
+#include "workbench/windows/step3_page.h"
+#include "workbench/windows/step4_page.h"
+#include "workbench/windows/tab_strip.h"
+#include "workbench/windows/toolbar.h"
+
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace tl {
+namespace {
+
+WindowSizes designSizes(QSize client) {
+    WindowSizes s;
+    s.client = client;
+    s.statusHeight = 22;
+    s.stepThreePicture = QSize(320, 303);
+    s.controlsWidth = 297;
+    s.reportTop = 32;
+    s.commandWidth = 137;
+    s.progressHeight = 17;
+    s.statusPanel2 = QRect(124, 2, 160, 18); // in the status bar
+    return s;
+}
+
+TEST(MainLayout, TheTableAtTheSmallestAndTheDesignedClientArea) {
+    struct Case {
+        QSize client;
+        QRect sTab, page;
+        QPoint iB;
+        QRect bs21, frameControls, rtf;
+        int commandLeft;
+        QRect pb;
+    };
+    const Case cases[] = {
+        // W 500, H 400: page 487 x 348 (W - 13, H - 22 - 30).
+        {{500, 400},
+         {0, 0, 497, 378},
+         {5, 25, 487, 348},
+         {167, 45},
+         {0, 0, 185, 348},
+         {190, 0, 297, 348},
+         {0, 32, 340, 316},
+         340,
+         {125, 383, 158, 17}},
+        // The designed 881 x 734 (13,215 x 11,010 twips): page 868 x 682.
+        {{881, 734},
+         {0, 0, 878, 712},
+         {5, 25, 868, 682},
+         {548, 379},
+         {0, 0, 566, 682},
+         {571, 0, 297, 682},
+         {0, 32, 721, 650},
+         721,
+         {125, 717, 158, 17}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.client.width());
+        const WindowLayout L = windowLayout(designSizes(c.client));
+        EXPECT_EQ(L.statusBar, QRect(0, c.client.height() - 22, c.client.width(), 22));
+        EXPECT_EQ(L.sTab, c.sTab);
+        EXPECT_EQ(L.page, c.page);
+        EXPECT_EQ(L.iB, c.iB);
+        EXPECT_EQ(L.bs11, QRect(QPoint(0, 0), c.page.size()));
+        EXPECT_EQ(L.bs21, c.bs21);
+        EXPECT_EQ(L.frameControls, c.frameControls);
+        EXPECT_EQ(L.rtf, c.rtf);
+        EXPECT_EQ(L.frameCommandLeft, c.commandLeft);
+        EXPECT_EQ(L.pb, c.pb);
+    }
+}
+
+TEST(MainLayout, PaneRules) {
+    // Rows 8 and 9: under the toolbar; the basket 17 narrower than its pane.
+    EXPECT_EQ(listUnderToolbar({200, 150}, 0, 26, 0), QRect(0, 26, 200, 124));
+    EXPECT_EQ(listUnderToolbar({200, 150}, 3, 26, 17), QRect(0, 29, 183, 124));
+    // Row 12 after a resize starts 1 below the toolbar, the drag rule right at it.
+    EXPECT_EQ(functionBasket({300, 400}, 26, 1), QRect(0, 27, 293, 374));
+    EXPECT_EQ(functionBasket({300, 400}, 26, 0), QRect(0, 26, 293, 374));
+    EXPECT_EQ(trayToolbar(300, 26), QRect(0, 0, 300, 26));
+}
+
+TEST(MainLayout, MinimumSizeTestsTheClientAndSetsTheOuterSize) {
+    const struct {
+        QSize client, outer;
+        std::optional<QSize> set;
+    } cases[] = {
+        {{500, 400}, {508, 430}, std::nullopt},    {{499, 450}, {507, 480}, QSize(500, 480)},
+        {{600, 399}, {608, 429}, QSize(608, 400)}, {{100, 50}, {108, 80}, QSize(500, 400)},
+        {{492, 370}, {500, 400}, QSize(500, 400)}, // already as small as it gets
+    };
+    for (const auto& c : cases) EXPECT_EQ(minimumOuterSize(c.client, c.outer), c.set);
+}
+
+// The main window, shown on the offscreen platform.
+class LaidOutWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.Form_Load();
+        window.show();
+    }
+
+    // Drags a splitter's bar by `by` pixels along its axis and releases it.
+    static void drag(Splitter& s, int by) {
+        const bool horizontal = s.Orientation() == 1;
+        QWidget& bar = s.bar();
+        const QPoint start(bar.width() / 2, bar.height() / 2);
+        const QPoint end = start + (horizontal ? QPoint(0, by) : QPoint(by, 0));
+        QTest::mousePress(&bar, Qt::LeftButton, {}, start);
+        QTest::mouseMove(&bar, end);
+        QTest::mouseRelease(&bar, Qt::LeftButton, {}, end);
+    }
+
+    void expectLists() {
+        Step1Page& p = *window.Frame_step1;
+        EXPECT_EQ(p.lvFolder->geometry(), QRect(0, Toolbar::kHeight, p.plvFolder->width(),
+                                                p.plvFolder->height() - Toolbar::kHeight));
+        EXPECT_EQ(p.lvSelected->geometry(), QRect(0, Toolbar::kHeight, p.plvSelected->width() - 17,
+                                                  p.plvSelected->height() - Toolbar::kHeight));
+    }
+
+    test::Fakes fakes;
+    test::CallLog storeLog;
+    test::FakeStore store{storeLog};
+    StartupConfig config = defaultStartupConfig("/nonexistent");
+    fBatch window{fakes.services, config, store};
+};
+
+TEST_F(LaidOutWindow, TooSmallSnapsToTheMinimumAndEverythingFollows) {
+    // The offscreen platform frames a window with 2 pixels on every side: the smallest window
+    // is 500 x 400 outside and 496 x 396 inside.
+    window.resize(300, 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.outerSize() == QSize(500, 400); }));
+    ASSERT_EQ(window.size(), QSize(496, 396));
+    const QRect page(5, 25, 483, 344);
+    for (QWidget* p :
+         {static_cast<QWidget*>(window.Frame_step1), static_cast<QWidget*>(window.Frame_step2),
+          static_cast<QWidget*>(window.Frame_step3), static_cast<QWidget*>(window.Frame_step4)})
+        EXPECT_EQ(p->geometry(), page);
+    EXPECT_EQ(window.sTab->geometry(), QRect(0, 0, 493, 374));
+    EXPECT_EQ(window.Frame_step3->iB->pos(), QPoint(163, 41));
+    EXPECT_EQ(window.Frame_step1->bs11->geometry(), QRect(0, 0, 483, 344));
+    expectLists();
+
+    Step2Page& p2 = *window.Frame_step2;
+    EXPECT_EQ(p2.Frame_controls->geometry(), QRect(186, 0, 297, 344));
+    EXPECT_EQ(p2.bs21->geometry(), QRect(0, 0, 181, 344));
+    EXPECT_EQ(p2.TBTray->geometry(), QRect(0, 0, p2.pLSelectedFunctions->width(), 26));
+    EXPECT_EQ(p2.LSelectedFunctions->geometry(), QRect(0, 27, p2.pLSelectedFunctions->width() - 7,
+                                                       p2.pLSelectedFunctions->height() - 26));
+
+    Step4Page& p4 = *window.Frame_step4;
+    EXPECT_EQ(p4.RTF->geometry(), QRect(0, 32, 336, 312));
+    EXPECT_EQ(p4.Frame_command->x(), 336); // no gap, 10 from the page's edge
+    EXPECT_EQ(window.pb->geometry(), QRect(125, 379, 158, 17));
+    EXPECT_EQ(window.SB->geometry(), QRect(0, 374, 496, 22));
+}
+
+TEST_F(LaidOutWindow, DraggingTheBarsReLaysThePanes) {
+    window.resize(900, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == QSize(900, 700); }));
+    Step1Page& p1 = *window.Frame_step1;
+    for (Splitter* s : {p1.bs11, p1.bs12, p1.bs13}) {
+        const int before = p1.plvFolder->width() + p1.plvFolder->height();
+        drag(*s, 40);
+        EXPECT_NE(p1.plvFolder->width() + p1.plvFolder->height(), before);
+        expectLists();
+    }
+
+    window.sTab->setSelectedItem(2);
+    Step2Page& p2 = *window.Frame_step2;
+    const int paneBefore = p2.pLSelectedFunctions->width();
+    drag(*p2.bs21, -60);
+    ASSERT_NE(p2.pLSelectedFunctions->width(), paneBefore);
+    // After a drag the basket starts right at its toolbar; the next resize puts the gap back.
+    EXPECT_EQ(p2.LSelectedFunctions->geometry(), QRect(0, 26, p2.pLSelectedFunctions->width() - 7,
+                                                       p2.pLSelectedFunctions->height() - 26));
+    EXPECT_EQ(p2.TBTray->width(), p2.pLSelectedFunctions->width());
+    window.resize(901, 700);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p2.LSelectedFunctions->y() == 27; }));
+}
+
+TEST_F(LaidOutWindow, MinimizingChangesNothingInside) {
+    window.resize(800, 600);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == QSize(800, 600); }));
+    const QRect before = window.Frame_step1->geometry();
+    window.showMinimized();
+    window.Form_Resize();
+    EXPECT_EQ(window.Frame_step1->geometry(), before);
+    window.showNormal();
+}
+
+TEST_F(LaidOutWindow, TopButtonsKeepTheirDesignPlaces) {
+    window.resize(1200, 900);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == QSize(1200, 900); }));
+    EXPECT_EQ(window.cmdHelp->geometry(), QRect(576, 1, 49, 20));
+    EXPECT_EQ(window.cmdOnline->geometry(), QRect(632, 1, 49, 20));
+    EXPECT_EQ(window.cmdAbout->geometry(), QRect(688, 1, 49, 20));
+}
+
+} // namespace
+} // namespace tl

@@ -1,0 +1,53 @@
+#include "workbench/state/working_picture.h"
+
+namespace tl {
+
+WorkingPicture::WorkingPicture() : PreviewRegion(std::make_unique<cBitRegion>()) {}
+
+BITMAPINFOHEADER WorkingPicture::PreviewHeader() const {
+    BITMAPINFOHEADER h{};
+    h.biWidth = PreviewBits.width() + 4;
+    h.biHeight = -(PreviewBits.height() + 4);
+    return h;
+}
+
+bool WorkingPicture::SetPicture(int32_t W, int32_t H, const Bitmap32& image) {
+    if (W < 0 || H < 0 || !PixelArray::fits(W, H)) return false;
+    PictureWidth = W;
+    PictureHeight = H;
+    BITMAPBITS rec;
+    InitBitsHeader(rec, W, H);
+    // Nothing read leaves the buffer zero: a black picture of the box's size.
+    if (H > 0) GetDIBits(image, 0, H, rec.Bits.data(), rec.Header);
+    PixelArray bits(W, H);
+    copyRowsIntoBordered(rec.Bits.data(), W, H, bits);
+    PreviewBits = std::move(bits);
+    OriginalBits = PreviewBits;
+    if (!PreviewRegion) PreviewRegion = std::make_unique<cBitRegion>();
+    PreviewRegion->Init(0, 0, W, H);
+    return true;
+}
+
+bool WorkingPicture::CreateBlank(int32_t dstWidth, int32_t dstHeight) {
+    if (dstWidth < 1 || dstHeight < 1 || !PixelArray::fits(dstWidth, dstHeight)) return false;
+    PreviewBits = PixelArray(dstWidth, dstHeight);
+    workingBox_ = {dstWidth, dstHeight};
+    return true;
+}
+
+void WorkingPicture::handToEngine() {
+    cFilter.setBits(PreviewBits);
+    handRegionToEngine();
+}
+
+void WorkingPicture::handRegionToEngine() {
+    if (PreviewRegion) cFilter.BitsRegion(PreviewRegion->RegionMain());
+}
+
+void WorkingPicture::resetRegion(int32_t W, int32_t H) {
+    if (!PreviewRegion) PreviewRegion = std::make_unique<cBitRegion>();
+    PreviewRegion->Init(0, 0, W, H);
+    handRegionToEngine();
+}
+
+} // namespace tl

@@ -1,0 +1,81 @@
+#include "workbench/steps/step_dispatcher.h"
+
+#include "platform/core/numeric.h"
+#include "workbench/catalogue/function_id.h"
+#include "workbench/state/resize_picture.h"
+#include "workbench/state/smart_rotation.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tl {
+
+namespace {
+
+// A chain step: the stored pixel clamped to the picture, relative to it.
+void chainPick(float& target, float pixel, int32_t pictureSide) {
+    if (pictureSide <= 0) return;
+    const int32_t p = std::clamp<int32_t>(toInt16(pixel).value_or(0), 0, pictureSide - 1);
+    target = toSingle(double(p) / double(pictureSide));
+}
+
+// A batch step: the stored pixel relative to the live preview box, through the picture's size.
+void batchPick(float& target, float pixel, int32_t boxSide, int32_t workingSide) {
+    const auto p = toInt16(pixel);
+    if (!p || boxSide == 0 || workingSide == 0) return;
+    target = toSingle(double(*p) * (double(workingSide) / double(boxSide)) / double(workingSide));
+}
+
+} // namespace
+
+void LoadStep(ParameterFields& fields, PickFields& pick, const FunctionStep& step, BatchMode mode,
+              const PickScale& scale) {
+    for (size_t i = 0; i < 3; ++i)
+        if (const auto v = toInt16(step.Params[i])) fields.Params[i] = *v;
+    fields.Colours = step.Colours;
+    fields.OptionFlag = step.OptionFlag;
+    fields.Pattern = step.Pattern;
+    if (mode == BatchMode::On) {
+        batchPick(pick.PickX, step.PickPixelX, scale.previewBox.width, scale.workingBox.width);
+        batchPick(pick.PickY, step.PickPixelY, scale.previewBox.height, scale.workingBox.height);
+    } else {
+        chainPick(pick.PickX, step.PickPixelX, scale.PictureWidth);
+        chainPick(pick.PickY, step.PickPixelY, scale.PictureHeight);
+    }
+}
+
+catalogue::SwapFlags stepSwapFlags(const FunctionStep& step, const StepHooks& hooks) {
+    if (const auto own = decodeSwapFlags(step.Colours[0])) return *own;
+    return hooks.swapBoxes ? hooks.swapBoxes() : catalogue::SwapFlags{};
+}
+
+void ApplyFunction(WorkbenchState& state, FunctionStep step, BatchMode mode,
+                   const StepHooks& hooks) {
+    WorkingPicture& picture = state.picture;
+    const PickScale scale{picture.PictureWidth, picture.PictureHeight, hooks.previewBox,
+                          BoxSize{picture.PreviewBits.width(), picture.PreviewBits.height()}};
+    LoadStep(state.params, state.pick, step, mode, scale);
+    // The step's own values: what runs in the events below may write the fields.
+    const ParameterFields fields = state.params;
+    const PickFields pick = state.pick;
+    if (hooks.pendingEvents) hooks.pendingEvents();
+
+    cBitFilter& engine = picture.cFilter;
+    const int32_t id = step.FunctionId;
+    if (id == catalogue::kResizeId || id == catalogue::kRotateIntelligentlyId) {
+        // Both read PreviewBits as their input, which a preview run in the events may have
+        // replaced; the engine still holds the step's input.
+        picture.PreviewBits = engine.Bits();
+        if (id == catalogue::kResizeId)
+            ResizePicture(picture, fields);
+        else
+            RotatePicture(picture, fields);
+    } else {
+        const auto context = stepContext(picture, fields, pick, stepSwapFlags(step, hooks));
+        if (auto result = catalogue::dispatch(engine, id, context))
+            picture.PreviewBits = std::move(*result);
+    }
+    engine.setBits(picture.PreviewBits);
+}
+
+} // namespace tl

@@ -1,0 +1,56 @@
+#pragma once
+// The main window's layout, as pure functions from sizes to rectangles (pixels, in each
+// control's container), so the rules can be checked without a window. fBatch applies them on
+// every resize and after every splitter drag, reading each size afresh as it goes.
+#include <QRect>
+#include <QSize>
+#include <optional>
+
+namespace tl {
+
+// The smallest client area that is left alone, and the outer size set below it.
+inline constexpr int kMinimumWidth = 500;
+inline constexpr int kMinimumHeight = 400;
+
+// The outer size to set when the client area is below the minimum; nothing when it is not.
+// Each direction is tested and set on its own.
+std::optional<QSize> minimumOuterSize(QSize client, QSize outer);
+
+struct WindowSizes {
+    QSize client;           // W x H
+    int statusHeight = 0;   // S
+    QSize stepThreePicture; // iB, never resized
+    int controlsWidth = 0;  // Frame_controls
+    int reportTop = 0;      // RTF's top
+    int commandWidth = 0;   // Frame_command
+    int progressHeight = 0; // pb
+    QRect statusPanel2;     // in the status bar's coordinates
+};
+
+// The places that follow from the window's size alone.
+struct WindowLayout {
+    QRect statusBar;      // docked along the bottom edge
+    QRect sTab;           // row 1
+    QRect page;           // rows 2 to 5: the four pages, one rectangle
+    QPoint iB;            // row 6, on the step 3 page
+    QRect bs11;           // row 7, on the step 1 page
+    QRect bs21;           // row 10, on the step 2 page
+    QRect frameControls;  // row 11
+    QRect rtf;            // row 14, on the step 4 page
+    int frameCommandLeft; // row 15: only its left moves
+    QRect pb;             // row 16
+};
+
+WindowLayout windowLayout(const WindowSizes& s);
+
+// Rows 8 and 9: a list under its toolbar, filling its pane less `narrower` pixels of width.
+QRect listUnderToolbar(QSize paneClient, int toolbarTop, int toolbarHeight, int narrower);
+
+// Row 12 (gap 1, after a window resize) and the bs21 drag rule (gap 0): the function basket
+// under its toolbar, 7 pixels narrower than its pane.
+QRect functionBasket(QSize paneClient, int toolbarHeight, int gapBelowToolbar);
+
+// Row 13: the function basket's toolbar across its pane.
+QRect trayToolbar(int paneWidth, int toolbarHeight);
+
+} // namespace tl
