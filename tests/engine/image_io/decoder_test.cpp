@@ -91,10 +91,17 @@ public:
     }
 };
 
-LoadResult load(AsyncImageLoader& loader, const std::string& path, const std::string& ext) {
+LoadResult load(AsyncImageLoader& loader, const std::string& path, const std::string& ext,
+                Bitmap32* into = nullptr) {
     Bitmap32 picture;
     loader.start(path, ext);
-    return loader.collect(picture);
+    return loader.collect(into ? *into : picture);
+}
+
+// The picture Decoder::png() writes, as a load must give it.
+bool isThePng(const Bitmap32& got) {
+    const Bitmap32 want = test::patternBitmap(5, 3);
+    return got.width == want.width && got.height == want.height && got.pixels == want.pixels;
 }
 
 TEST_F(Decoder, OneProgramServesEveryLoadAndEndsWithItsLoader) {
@@ -128,9 +135,10 @@ TEST_F(Decoder, AKilledProgramIsReplacedBeforeTheNextLoad) {
     const pid_t first = loader.decoderProcess();
     ASSERT_EQ(kill(first, SIGKILL), 0);
     ASSERT_TRUE(waitUntilGone(first));
-    const LoadResult r = load(loader, ok, "png");
+    Bitmap32 picture;
+    const LoadResult r = load(loader, ok, "png", &picture);
     EXPECT_TRUE(r.ok) << r.reason;
-    EXPECT_EQ(r.width, 5);
+    EXPECT_TRUE(isThePng(picture));
     EXPECT_NE(loader.decoderProcess(), first);
 }
 
@@ -174,8 +182,10 @@ TEST_F(Decoder, RegressionFilesFailOnlyTheirOwnLoad) {
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_NE(r.reason.find(c.reason), std::string::npos) << c.name << ": " << r.reason;
         EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.name;
-        const LoadResult after = load(loader, ok, "png");
+        Bitmap32 picture;
+        const LoadResult after = load(loader, ok, "png", &picture);
         EXPECT_TRUE(after.ok) << c.name << ": " << after.reason;
+        EXPECT_TRUE(isThePng(picture)) << c.name;
     }
 }
 
@@ -273,7 +283,7 @@ TEST_F(Decoder, AThousandLoadsLeaveNothingBehind) {
             EXPECT_TRUE(LoadImageFile(crash, "wal").empty());
             continue;
         }
-        loaded += LoadImageFile(ok, "png").width == 5;
+        loaded += isThePng(LoadImageFile(ok, "png"));
     }
     EXPECT_EQ(loaded, 990);
     EXPECT_EQ(holdings(), before);

@@ -210,10 +210,27 @@ TEST_P(Loader, MngAndPhotoCd) {
     const Bitmap32 got =
         LoadImageFile(make("a.mng", test::mngFromPng(test::readBytes(png), 5, 3)), "mng");
     EXPECT_EQ(maxDifference(got, pattern), 0) << FreeImageLastError();
-    // Photo CD: the base picture, 768 x 512, sits at a fixed offset of an otherwise plain file.
-    const Bitmap32 pcd = LoadImageFile(make("a.pcd", Bytes(0x30000 + 768 * 512 * 3 / 2, 0)), "pcd");
-    EXPECT_EQ(pcd.width, 768);
-    EXPECT_EQ(pcd.height, 512);
+    // Photo CD: the base picture, 768 x 512, sits at a fixed offset of an otherwise plain file,
+    // in pairs of rows: two rows of luma, then one of each chroma at half width. With the chroma
+    // at its neutral point (156, 137) a luma Y gives grey trunc(1.407488 * Y + 0.5): 100 gives
+    // 141, 50 gives 70 and 0 gives 0. The header's orientation byte (at 0x48) says landscape, so
+    // the first two rows are the top ones, which tells a top-down picture from one turned over.
+    Bytes photo(0x30000, 0);
+    photo[0x48] = 8;
+    for (int pair = 0; pair < 256; ++pair) {
+        photo.insert(photo.end(), 768, pair == 0 ? 100 : 0);
+        photo.insert(photo.end(), 768, pair == 0 ? 50 : 0);
+        photo.insert(photo.end(), 384, 156);
+        photo.insert(photo.end(), 384, 137);
+    }
+    const Bitmap32 pcd = LoadImageFile(make("a.pcd", photo), "pcd");
+    ASSERT_EQ(pcd.width, 768);
+    ASSERT_EQ(pcd.height, 512);
+    for (int32_t x : {0, 767}) {
+        EXPECT_EQ(bgr(pcd, x, 0), 0x8D8D8Du) << x;
+        EXPECT_EQ(bgr(pcd, x, 1), 0x464646u) << x;
+        EXPECT_EQ(bgr(pcd, x, 511), 0u) << x;
+    }
 }
 
 TEST_P(Loader, UnreadableExtensionsGiveNothing) {
