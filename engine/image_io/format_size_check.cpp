@@ -1,5 +1,6 @@
 #include "engine/image_io/format_size_check.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -222,6 +223,42 @@ uint64_t wbmp(const File& f, Declared& d) {
     return add(pos, mul(uint64_t(height & 0xFFFF), ((width & 0xFFFF) + 7) / 8));
 }
 
+// Dr. Halo CUT: a 6-byte header, then codes walked as FreeImage walks them. Each zero code ends a
+// line (and is followed by two bytes the reader skips); the reader never checks that a line is
+// left, so runs after the last line ends would be written below its bitmap.
+uint64_t cut(const File& f, Declared& d) {
+    uint8_t h[6];
+    if (!f.read(0, h, 6)) return 6;
+    const uint64_t width = le16(h), height = le16(h + 2);
+    d = {int64_t(width), int64_t(height)};
+    const uint64_t pixels = width * height;
+    uint8_t buffer[4096];
+    uint64_t bufferAt = 0, buffered = 0;
+    auto byteAt = [&](uint64_t at, uint8_t& out) {
+        if (at < bufferAt || at >= bufferAt + buffered) {
+            buffered = std::min<uint64_t>(sizeof buffer, f.size() - std::min(at, f.size()));
+            bufferAt = at;
+            if (buffered == 0 || !f.read(at, buffer, size_t(buffered))) return false;
+        }
+        out = buffer[at - bufferAt];
+        return true;
+    };
+    uint64_t pos = 6, line = 0, done = 0;
+    uint8_t code = 0;
+    while (done < pixels && byteAt(pos++, code)) {
+        if (code == 0) {
+            ++line;
+            pos += 2;
+            continue;
+        }
+        if (line >= height) return kNeverEnough;
+        const uint64_t count = code & 0x7F;
+        pos += code & 0x80 ? 1 : count;
+        done += count;
+    }
+    return 6;
+}
+
 uint64_t targa(const File& f, Declared& d) {
     uint8_t h[18];
     if (!f.read(0, h, 18)) return 18;
@@ -315,7 +352,30 @@ uint64_t psd(const File& f, Declared& d) {
     }
 }
 
+// A Quake II texture: a 100-byte header (a name, the size, the offsets of four mip levels, each
+// half the size of the one before), then the levels, one byte a pixel, where the offsets say.
+uint64_t quakeTexture(const File& f, Declared& d) {
+    constexpr uint64_t kHeader = 100;
+    uint8_t h[56] = {};
+    if (!f.read(0, h, sizeof h)) return kHeader;
+    const uint32_t width = le32(h + 32), height = le32(h + 36);
+    d = {width, height};
+    uint64_t needs = kHeader;
+    for (int level = 0; level < 4; ++level) {
+        const uint64_t end =
+            add(le32(h + 40 + 4 * level), mul(uint64_t(width) >> level, uint64_t(height) >> level));
+        if (end > needs) needs = end;
+    }
+    return needs;
+}
+
 } // namespace
+
+FormatNeeds ReadQuakeTextureNeeds(int fd, uint64_t fileSize) {
+    Declared d;
+    const uint64_t bytes = quakeTexture(File(fd, fileSize), d);
+    return {bytes, d.width, d.height};
+}
 
 FormatNeeds ReadFormatNeeds(FREE_IMAGE_FORMAT format, int fd, uint64_t fileSize) {
     const File f(fd, fileSize);
@@ -339,6 +399,8 @@ FormatNeeds ReadFormatNeeds(FREE_IMAGE_FORMAT format, int fd, uint64_t fileSize)
             return pnm(f, d);
         case FIF_WBMP:
             return wbmp(f, d);
+        case FIF_CUT:
+            return cut(f, d);
         case FIF_TARGA:
             return targa(f, d);
         case FIF_RAS:

@@ -27,4 +27,8 @@ constexpr uint64_t kNeverEnough = UINT64_MAX;
 // size.
 FormatNeeds ReadFormatNeeds(FREE_IMAGE_FORMAT format, int fd, uint64_t fileSize);
 
+// The same for a Quake II texture (".wal"), which DevIL reads: its header and its four mip
+// levels, which DevIL frees twice when one is cut short.
+FormatNeeds ReadQuakeTextureNeeds(int fd, uint64_t fileSize);
+
 } // namespace tl

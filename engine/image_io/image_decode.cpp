@@ -115,6 +115,31 @@ bool tooLarge(int64_t width, int64_t height, std::string& reason) {
     return true;
 }
 
+// True, with the reason, when what the header says rules the file out: a picture over the cap,
+// or a file shorter than its format needs.
+bool refusedByHeader(const FormatNeeds& needs, uint64_t fileSize, std::string& reason) {
+    if (tooLarge(needs.width, needs.height, reason)) return true;
+    if (needs.bytes == kNeverEnough) {
+        reason = LoadReason("The file does not hold what its format needs");
+        return true;
+    }
+    if (fileSize < needs.bytes) {
+        reason =
+            LoadReason("The file is shorter than its format needs (" + std::to_string(fileSize) +
+                       " of at least " + std::to_string(needs.bytes) + " bytes)");
+        return true;
+    }
+    return false;
+}
+
+// DevIL picks its reader by the extension of the path it is given, whatever the route says.
+bool isQuakeTexture(const ImageRoute& route, const std::string& path) {
+    const size_t dot = path.rfind('.');
+    const std::string pathExtension = dot == std::string::npos ? "" : path.substr(dot + 1);
+    const ImageRoute* byPath = FindImageRoute(pathExtension);
+    return route.extension == "wal" || (byPath && byPath->extension == "wal");
+}
+
 // DevIL decodes; the picture then goes through a BMP made in memory, which FreeImage reads, so
 // the depth reported is the one DevIL's BMP writer chose.
 FiBitmap readWithDevil(FILE* file, const std::string& path, std::string& reason) {
@@ -148,18 +173,8 @@ FiBitmap readWithDevil(FILE* file, const std::string& path, std::string& reason)
 // header alone where it can, then the pixels.
 FiBitmap readWithFreeImage(FREE_IMAGE_FORMAT format, int flags, FILE* file, uint64_t fileSize,
                            std::string& reason) {
-    const FormatNeeds needs = ReadFormatNeeds(format, fileno(file), fileSize);
-    if (tooLarge(needs.width, needs.height, reason)) return nullptr;
-    if (needs.bytes == kNeverEnough) {
-        reason = LoadReason("The file does not hold what its format needs");
+    if (refusedByHeader(ReadFormatNeeds(format, fileno(file), fileSize), fileSize, reason))
         return nullptr;
-    }
-    if (fileSize < needs.bytes) {
-        reason =
-            LoadReason("The file is shorter than its format needs (" + std::to_string(fileSize) +
-                       " of at least " + std::to_string(needs.bytes) + " bytes)");
-        return nullptr;
-    }
     FreeImageIO io = fileIo();
     if (FreeImage_FIFSupportsNoPixels(format)) {
         const FiBitmap header(
@@ -219,6 +234,7 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
     const FilePtr file = openRegular(path, fileSize, r.reason);
     if (!file) return r;
     FiBitmap dib;
+    bool devilRan = false; // DevIL is not trusted after any failure of its own
     switch (route.reader) {
     case Reader::FreeImage:
         dib = readWithFreeImage(route.format, route.flags, file.get(), fileSize, r.reason);
@@ -231,11 +247,16 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
         break;
     }
     case Reader::DevIL:
+        if (isQuakeTexture(route, path) &&
+            refusedByHeader(ReadQuakeTextureNeeds(fileno(file.get()), fileSize), fileSize,
+                            r.reason))
+            break;
+        devilRan = true;
         dib = readWithDevil(file.get(), path, r.reason);
         break;
     }
     if (!dib) {
-        r.libraryFailed = r.reason.empty() || route.reader == Reader::DevIL;
+        r.libraryFailed = r.reason.empty() || devilRan;
         if (r.reason.empty())
             r.reason =
                 LoadReason(FreeImageLastError().empty() ? std::string("The file could not be read")

@@ -143,8 +143,18 @@ TEST_F(Decoder, AKilledProgramIsReplacedBeforeTheNextLoad) {
 }
 
 // Files that crash, hang or flood the libraries (found by fuzzing) fail their own load only.
+// A Dr. Halo file, one line 62128 pixels wide, whose thousand line ends would take FreeImage's
+// writes some 60 MB below its bitmap (found by fuzzing); it is refused unread now.
+Bytes cutPastItsLines() {
+    Bytes b{0xB0, 0xF2, 1, 0, 0, 0};
+    for (int i = 0; i < 1000; ++i) b.insert(b.end(), {0, 0, 0});
+    b.insert(b.end(), {0x2E, 0, 0xF2, 0xF2, 0x74, 0x69, 0x66, 0xF2, 0xF2, 0xF2, 0xF2});
+    b.resize(b.size() + 0x2E, 0xF2);
+    return b;
+}
+
 TEST_F(Decoder, RegressionFilesFailOnlyTheirOwnLoad) {
-    // A Quake II texture cut short makes DevIL free its buffer twice.
+    // A Quake II texture cut short makes DevIL free its buffer twice; it is refused unread now.
     Bytes wal = test::walFile(8, 8, 7);
     wal.resize(130);
     // A Dr. Halo file whose runs overflow its lines makes FreeImage write outside its bitmap.
@@ -168,8 +178,9 @@ TEST_F(Decoder, RegressionFilesFailOnlyTheirOwnLoad) {
         Bytes bytes;
         const char* reason; // part of the reason, when it is known
     } cases[] = {
-        {"cut.wal", wal, "The decoder crashed"},
+        {"cut.wal", wal, "its format needs"},
         {"bad.cut", cut, ""},
+        {"crash.cut", cutPastItsLines(), "does not hold what its format needs"},
         {"loop.iff", iff, "does not hold what its format needs"},
         {"bomb.mng", bomb, ""},
     };
@@ -271,16 +282,15 @@ TEST_F(Decoder, EndsWithTheProgramThatStartedIt) {
 
 TEST_F(Decoder, AThousandLoadsLeaveNothingBehind) {
     const std::string ok = png();
-    Bytes wal = test::walFile(8, 8, 7);
-    wal.resize(130);
-    const std::string crash = make("cut.wal", wal);
+    // A file a library fails on: the decoder ends and the next load starts another.
+    const std::string failing = make("bad.png", {1, 2, 3, 4});
     ASSERT_FALSE(LoadImageFile(ok, "png").empty()); // the blocking form's decoder runs from here
     const Holdings before = holdings();
     EXPECT_EQ(before.children, 1u);
     int loaded = 0;
     for (int i = 1; i <= 1000; ++i) {
         if (i % 100 == 50) {
-            EXPECT_TRUE(LoadImageFile(crash, "wal").empty());
+            EXPECT_TRUE(LoadImageFile(failing, "png").empty());
             continue;
         }
         loaded += isThePng(LoadImageFile(ok, "png"));

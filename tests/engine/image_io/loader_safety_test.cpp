@@ -168,6 +168,12 @@ TEST_P(LoaderSafety, FilesShorterThanTheirFormatNeedsGiveNoPicture) {
         {"iff", cut(test::ilbmFile(4, {0xA000, 0x5000}, c0, c1), 2)},
         {"psd", cut(devil(IL_PSD), 1)},
         {"pcx", cut(pcx, pcx.size() - 130)}, // runs of 63 bytes at best
+        // A 1 x 1 Dr. Halo picture whose one line ends before its pixel comes: FreeImage would
+        // write it below the bitmap.
+        {"cut", {1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 7}},
+        // DevIL frees a Quake II texture twice when a mip level is cut short.
+        {"wal", {'w', 'a', 'l'}},
+        {"wal", cut(test::walFile(8, 8, 7), 1)},
         // A section claiming 2 GiB, which FreeImage would allocate before reading a pixel, in
         // a PSD and in its large form.
         {"psd", psdClaiming(1, 0x78787878)},
