@@ -192,8 +192,11 @@ uint64_t wbmp(const File& f, Declared& d) {
     if (!f.read(0, h, n)) return 0;
     const bool whole = n == f.size();
     size_t pos = 0;
-    // The reader adds seven bits a byte while the top bit is set, and stops at the end of the
-    // file with what it has; a header longer than we read is the reader's to walk.
+    // The reader adds seven bits a byte while the top bit is set. Past the end of the file it
+    // keeps the last byte it read, and with it the mark that more follow: it would walk on for
+    // ever, so a header the file ends inside is never enough. A header longer than we read is
+    // the reader's to walk.
+    const uint64_t cutShort = whole ? kNeverEnough : 0;
     auto multiByte = [&](uint32_t& value) {
         value = 0;
         for (; pos < n; ++pos) {
@@ -203,21 +206,21 @@ uint64_t wbmp(const File& f, Declared& d) {
                 return true;
             }
         }
-        return whole;
+        return false;
     };
     uint32_t type = 0, info = 0, width = 0, height = 0;
-    if (!multiByte(type) || (type & 0xFFFF) != 0 || pos >= n) return 0;
+    if (!multiByte(type)) return cutShort;
+    if ((type & 0xFFFF) != 0) return 0;
+    if (pos >= n) return cutShort;
     if (h[pos++] & 0x80) {
         for (uint8_t ext = 0x80; ext & 0x80;) {
-            // Past the end of the file the reader keeps the last byte it read, and with it the
-            // mark that more follow: it would walk on for ever.
-            if (pos >= n) return whole ? kNeverEnough : 0;
+            if (pos >= n) return cutShort;
             ext = h[pos++];
-            if ((ext & 0x60) == 0x00 && !multiByte(info)) return 0;
+            if ((ext & 0x60) == 0x00 && !multiByte(info)) return cutShort;
             if ((ext & 0x60) == 0x60) pos += size_t((ext & 0x70) >> 4) + (ext & 0x0F);
         }
     }
-    if (!multiByte(width) || !multiByte(height)) return 0;
+    if (!multiByte(width) || !multiByte(height)) return cutShort;
     // The reader keeps the sizes as 16-bit values.
     d = {int64_t(width & 0xFFFF), int64_t(height & 0xFFFF)};
     return add(pos, mul(uint64_t(height & 0xFFFF), ((width & 0xFFFF) + 7) / 8));
@@ -354,12 +357,14 @@ uint64_t psd(const File& f, Declared& d) {
 
 // A Quake II texture: a 100-byte header (a name, the size, the offsets of four mip levels, each
 // half the size of the one before), then the levels, one byte a pixel, where the offsets say.
+// DevIL fails, and frees twice, on a level of no pixels too.
 uint64_t quakeTexture(const File& f, Declared& d) {
     constexpr uint64_t kHeader = 100;
     uint8_t h[56] = {};
     if (!f.read(0, h, sizeof h)) return kHeader;
     const uint32_t width = le32(h + 32), height = le32(h + 36);
     d = {width, height};
+    if ((width >> 3) == 0 || (height >> 3) == 0) return kNeverEnough;
     uint64_t needs = kHeader;
     for (int level = 0; level < 4; ++level) {
         const uint64_t end =

@@ -174,12 +174,16 @@ TEST_P(LoaderSafety, FilesShorterThanTheirFormatNeedsGiveNoPicture) {
         // DevIL frees a Quake II texture twice when a mip level is cut short.
         {"wal", {'w', 'a', 'l'}},
         {"wal", cut(test::walFile(8, 8, 7), 1)},
+        {"wal", test::walFile(4, 8, 7)}, // its smallest level would have no pixels
         // A section claiming 2 GiB, which FreeImage would allocate before reading a pixel, in
         // a PSD and in its large form.
         {"psd", psdClaiming(1, 0x78787878)},
         {"psd", psdClaiming(2, 0x78787878)},
         // Extension headers that run past the end: FreeImage walks on for ever.
         {"wbmp", {0, 0xF6, 0xF9, 0x09, 0xFF, 0x0B, 0x00, 0xFF, 0x01, 0xFE}},
+        // Files that end inside the header, where FreeImage reads on for ever too.
+        {"wbmp", {}},
+        {"wbmp", {0, 0, 8, 0x82}},
         // One extension header, then 8 x 2 pixels claimed and only one row given.
         {"wbmp", {0, 0x80, 0x00, 0x05, 8, 2, 0xAA}},
     };
