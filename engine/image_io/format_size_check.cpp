@@ -226,9 +226,9 @@ uint64_t wbmp(const File& f, Declared& d) {
     return add(pos, mul(uint64_t(height & 0xFFFF), ((width & 0xFFFF) + 7) / 8));
 }
 
-// Dr. Halo CUT: a 6-byte header, then codes walked as FreeImage walks them. Each zero code ends a
-// line (and is followed by two bytes the reader skips); the reader never checks that a line is
-// left, so runs after the last line ends would be written below its bitmap.
+// Dr. Halo CUT: a 6-byte header, then lines, each after a 2-byte length the reader skips, walked
+// as FreeImage walks them: a zero code ends a line. The reader never checks that a line is left,
+// so runs after the last line ends would be written below its bitmap.
 uint64_t cut(const File& f, Declared& d) {
     uint8_t h[6];
     if (!f.read(0, h, 6)) return 6;
@@ -246,7 +246,7 @@ uint64_t cut(const File& f, Declared& d) {
         out = buffer[at - bufferAt];
         return true;
     };
-    uint64_t pos = 6, line = 0, done = 0;
+    uint64_t pos = 8, line = 0, done = 0;
     uint8_t code = 0;
     while (done < pixels && byteAt(pos++, code)) {
         if (code == 0) {

@@ -170,7 +170,7 @@ TEST_P(LoaderSafety, FilesShorterThanTheirFormatNeedsGiveNoPicture) {
         {"pcx", cut(pcx, pcx.size() - 130)}, // runs of 63 bytes at best
         // A 1 x 1 Dr. Halo picture whose one line ends before its pixel comes: FreeImage would
         // write it below the bitmap.
-        {"cut", {1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 7}},
+        {"cut", {1, 0, 1, 0, 0, 0, 2, 0, 0, 2, 0, 1, 7}},
         // DevIL frees a Quake II texture twice when a mip level is cut short.
         {"wal", {'w', 'a', 'l'}},
         {"wal", cut(test::walFile(8, 8, 7), 1)},
