@@ -59,6 +59,19 @@ FreeImageIO fileIo() {
 // DevIL opens files by name; while a load runs, every open it makes hands out the file we
 // checked instead, so it reads neither a file swapped in since nor anything but a regular file.
 FILE* devilInput = nullptr;
+// Bytes DevIL may still read. A reader reads a file about once; some of DevIL's walk a file's
+// chunks for ever when a chunk's length leads back (an ICNS chunk of length 0), so after many
+// times the file's size the file reads as ended.
+uint64_t devilReadsLeft = 0;
+
+bool devilSpent(uint64_t bytes) {
+    if (bytes > devilReadsLeft) {
+        devilReadsLeft = 0;
+        return true;
+    }
+    devilReadsLeft -= bytes;
+    return false;
+}
 
 ILHANDLE ILAPIENTRY devilOpen(ILconst_string) {
     if (!devilInput || std::fseek(devilInput, 0, SEEK_SET) != 0) return nullptr;
@@ -69,13 +82,17 @@ void ILAPIENTRY devilClose(ILHANDLE) {}
 ILboolean ILAPIENTRY devilEof(ILHANDLE h) {
     FILE* f = static_cast<FILE*>(h);
     struct stat st {};
-    return fstat(fileno(f), &st) != 0 || std::ftell(f) >= st.st_size ? IL_TRUE : IL_FALSE;
+    return devilReadsLeft == 0 || fstat(fileno(f), &st) != 0 || std::ftell(f) >= st.st_size
+               ? IL_TRUE
+               : IL_FALSE;
 }
 ILint ILAPIENTRY devilGetc(ILHANDLE h) {
-    return std::fgetc(static_cast<FILE*>(h));
+    return devilSpent(1) ? EOF : std::fgetc(static_cast<FILE*>(h));
 }
 ILint ILAPIENTRY devilRead(void* buffer, ILuint size, ILuint count, ILHANDLE h) {
-    return ILint(std::fread(buffer, size, count, static_cast<FILE*>(h)));
+    return devilSpent(uint64_t(size) * count)
+               ? 0
+               : ILint(std::fread(buffer, size, count, static_cast<FILE*>(h)));
 }
 ILint ILAPIENTRY devilSeek(ILHANDLE h, ILint offset, ILint origin) {
     return std::fseek(static_cast<FILE*>(h), offset, origin);
@@ -86,8 +103,9 @@ ILint ILAPIENTRY devilTell(ILHANDLE h) {
 
 class DevilInput {
 public:
-    explicit DevilInput(FILE* f) {
+    DevilInput(FILE* f, uint64_t fileSize) {
         devilInput = f;
+        devilReadsLeft = fileSize * 16 + (uint64_t(1) << 20);
         ilSetRead(devilOpen, devilClose, devilEof, devilGetc, devilRead, devilSeek, devilTell);
     }
     ~DevilInput() {
@@ -142,9 +160,10 @@ bool isQuakeTexture(const ImageRoute& route, const std::string& path) {
 
 // DevIL decodes; the picture then goes through a BMP made in memory, which FreeImage reads, so
 // the depth reported is the one DevIL's BMP writer chose.
-FiBitmap readWithDevil(FILE* file, const std::string& path, std::string& reason) {
+FiBitmap readWithDevil(FILE* file, uint64_t fileSize, const std::string& path,
+                       std::string& reason) {
     InitDevil();
-    const DevilInput input(file);
+    const DevilInput input(file, fileSize);
     const DevilImage image;
     if (!ilLoadImage(path.c_str())) {
         reason = LoadReason("DevIL: " + devilError());
@@ -252,7 +271,7 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
                             r.reason))
             break;
         devilRan = true;
-        dib = readWithDevil(file.get(), path, r.reason);
+        dib = readWithDevil(file.get(), fileSize, path, r.reason);
         break;
     }
     if (!dib) {

@@ -197,6 +197,17 @@ TEST_P(LoaderSafety, FilesShorterThanTheirFormatNeedsGiveNoPicture) {
         8);
 }
 
+// DevIL reads files of extensions it has no reader for by their content; its ICNS reader seeks
+// back to the chunk it has just read when the chunk claims a length of 0, for ever. The load
+// ends well before the decoder's timeout (whatever DevIL then makes of the file).
+TEST_P(LoaderSafety, AReaderWalkingInACircleStops) {
+    Bytes icns{'i', 'c', 'n', 's', 0, 0, 0, 32, 'a', 'b', 'c', 'd', 0, 0, 0, 0};
+    icns.resize(32, 0x3A);
+    const auto start = std::chrono::steady_clock::now();
+    LoadImageFile(make("loop.act", icns), "act");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
 TEST_P(LoaderSafety, OnlyRegularFilesAreOpened) {
     const std::string fifo = dir.file("f.png");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
