@@ -55,10 +55,4 @@ std::string PrivateTempFolder() {
     return f.path;
 }
 
-ScopedTempFolder::ScopedTempFolder(const std::string& parent) : path_(makeFolderIn(parent)) {}
-
-ScopedTempFolder::~ScopedTempFolder() {
-    removeFolder(path_);
-}
-
 } // namespace tl

@@ -9,20 +9,4 @@ namespace tl {
 // the program ends. Ends with a path separator; empty when it cannot be made.
 std::string PrivateTempFolder();
 
-// A private folder made inside a given folder (so a file written there can be renamed into that
-// folder), removed with its contents when the object goes.
-class ScopedTempFolder {
-public:
-    explicit ScopedTempFolder(const std::string& parent);
-    ~ScopedTempFolder();
-    ScopedTempFolder(const ScopedTempFolder&) = delete;
-    ScopedTempFolder& operator=(const ScopedTempFolder&) = delete;
-    bool ok() const { return !path_.empty(); }
-    // Ends with a path separator; empty when the folder could not be made.
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 } // namespace tl

@@ -74,21 +74,5 @@ TEST(TempFiles, LiveInAPrivateFolder) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST(TempFiles, ScopedFolderGoesWithItsContents) {
-    test::TempDir dir;
-    std::string made;
-    {
-        const ScopedTempFolder staging(dir.path());
-        ASSERT_TRUE(staging.ok());
-        made = staging.path();
-        EXPECT_EQ(made.rfind(dir.path() + "/", 0), 0u);
-        FILE* f = std::fopen((made + "x").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fclose(f);
-    }
-    EXPECT_FALSE(FileExists(made));
-    EXPECT_FALSE(ScopedTempFolder(dir.file("missing")).ok());
-}
-
 } // namespace
 } // namespace tl
