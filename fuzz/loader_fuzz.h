@@ -1,7 +1,11 @@
 #pragma once
 // The body shared by the image-loader harnesses: the first byte of an input picks the
-// extension from the harness's list, the rest is the file. TL_LOADER_IN_PROCESS=1 decodes in
-// this process, which shows crashes of the libraries themselves instead of clean failures.
+// extension from the harness's list, the rest is the file.
+//
+// The harnesses decode in this process, where libFuzzer sees the libraries' coverage and a
+// crash of a library shows as one. TL_LOADER_ISOLATED=1 sends every input through the decoder
+// program instead, as the program does: then nothing the libraries do may reach the harness.
+// Include this header once per harness.
 #include "engine/image_io/image_loader.h"
 
 #include <cstdint>
@@ -10,6 +14,19 @@
 #include <span>
 #include <string>
 #include <unistd.h>
+
+// The decoder program's address-space limit, as AddressSanitizer can give it in this process:
+// one allocation beyond 1100 MiB (above the largest picture a load gives) fails instead of
+// being made, so a decompression bomb is a failed load here too, not an out-of-memory report.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1:max_allocation_size_mb=1100";
+}
+
+// DevIL 1.7.8 leaks the palettes of a Quake II texture's smaller mip levels however the image is
+// deleted; that library leak is not a finding.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libIL.so\n";
+}
 
 namespace tl::fuzz {
 
@@ -23,8 +40,8 @@ inline const std::string& folder() {
 }
 
 inline void initLoaderFuzz() {
-    const char* inProcess = std::getenv("TL_LOADER_IN_PROCESS");
-    SetLoaderIsolation(!(inProcess && inProcess[0] == '1'));
+    const char* isolated = std::getenv("TL_LOADER_ISOLATED");
+    SetLoaderIsolation(isolated && isolated[0] == '1');
     SetLoaderTimeout(5000); // a hanging decoder is stopped well before libFuzzer's limit
 }
 

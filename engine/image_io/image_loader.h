@@ -1,26 +1,88 @@
 #pragma once
 // Reads an image file, chosen by its extension, into an owned 32-bit bitmap.
+//
+// The libraries decode in our decoder program (tessaloom_decoder), started on the first load
+// and kept for the later ones, so a library that crashes, hangs or runs out of memory on a
+// hostile file fails that one load with a reason instead of hurting the program. Pixels come
+// back through a block of shared memory that is reused from one load to the next.
+//
+// Two forms: LoadImageFile blocks until the picture is there; AsyncImageLoader starts a load and
+// collects it later, so the decoder reads picture i + 1 while the program works on picture i.
 #include "platform/core/bitmap.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <sys/types.h>
 
 namespace tl {
 
-// Size and depth of the last picture loaded; written only when a load succeeds (the workbench
-// also writes the first two for the formats it opens itself).
+// Size and depth of the last picture LoadImageFile gave; written only when a load succeeds (the
+// workbench also writes the first two for the formats it opens itself).
 inline int32_t LoadedWidth = 0;
 inline int32_t LoadedHeight = 0;
 inline int32_t LoadedBpp = 0; // bits per pixel of the FreeImage bitmap the picture was read into
 
 // Loads the file; an empty bitmap when it was not read or the extension is not one the loader
-// handles. The reason, where one was noticed, is in FreeImageLastError.
+// handles, with the reason in FreeImageLastError ("[LoadImageFile] Not a regular file",
+// "... The picture is too large (60000 x 60000 pixels)", "... The decoder timed out and was
+// stopped", "... The decoder crashed (signal 11 (Segmentation fault))", or the library's own
+// message). For one thread at a time, like the module values it writes.
 Bitmap32 LoadImageFile(const std::string& path, const std::string& extension);
 
-// Where the libraries decode: in a child process (the default, so a library crashing on a
-// malformed file fails the load instead of ending the program) or in this process.
+// Where LoadImageFile decodes: in the decoder program (the default) or in this process (tests
+// and fuzzing, where a library's crash should show as one).
 void SetLoaderIsolation(bool isolated);
-// How long a child may decode before it is stopped and the load fails (30 s by default).
+// How long the decoder may take over one file before it is stopped and the load fails (30 s by
+// default).
 void SetLoaderTimeout(int32_t milliseconds);
+
+// The outcome of one load of an AsyncImageLoader.
+struct LoadResult {
+    bool ok = false;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bpp = 0;    // as LoadedBpp
+    std::string reason; // why not, when !ok (the texts of FreeImageLastError above)
+};
+
+// Loads with one request in flight: start a load, do other work while the decoder reads the
+// file, then collect the pixels (or cancel). Each loader has its own decoder program, started by
+// its first load and ended with the loader. Distinct isolated loaders may be used on distinct
+// threads at once; one loader is for one thread at a time. An isolated loader neither reads nor
+// writes LoadedWidth, LoadedHeight, LoadedBpp and FreeImageLastError; one that decodes in this
+// process drives the libraries here, which allow one load at a time in the whole program.
+class AsyncImageLoader {
+public:
+    // isolated: decode in the decoder program; false decodes in this process, at collect().
+    explicit AsyncImageLoader(bool isolated = true);
+    ~AsyncImageLoader();
+    AsyncImageLoader(const AsyncImageLoader&) = delete;
+    AsyncImageLoader& operator=(const AsyncImageLoader&) = delete;
+
+    // How long one load may take, counted from its start (30 s by default).
+    void setTimeout(int32_t milliseconds);
+
+    // Starts loading the file and returns at once; a load still in flight is cancelled first.
+    // What cannot be tried at all (an extension no reader takes, a path that is not a regular
+    // file) fails at collect() without the decoder.
+    void start(const std::string& path, const std::string& extension);
+    // True from start() until collect() or cancel().
+    bool pending() const;
+    // Waits for the load started last (until its timeout) and puts its pixels into `into`:
+    // rows top-down, blue, green, red, 0. The storage of `into` is kept when the new picture has
+    // the same size, so a batch that collects into one bitmap touches no fresh memory. On
+    // failure `into` is left as it was. Without a load started, fails.
+    LoadResult collect(Bitmap32& into);
+    // Drops the load in flight, if any; the decoder is stopped when it is still working on it.
+    void cancel();
+
+    // The decoder program's process id; 0 when none runs. For tests and diagnostics.
+    pid_t decoderProcess() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 } // namespace tl

@@ -1,157 +1,152 @@
 #include "platform/core/child_process.h"
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
+#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace tl {
 
 namespace {
 
-int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+std::string describe(int status) {
+    if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) {
+        const char* name = sigdescr_np(WTERMSIG(status));
+        return "signal " + std::to_string(WTERMSIG(status)) +
+               (name ? std::string(" (") + name + ")" : "");
+    }
+    return "ended";
 }
 
-// Waits for the child to end; kills it at the deadline. The exit status, or -1.
-int reap(pid_t pid, int64_t deadline) {
-    // A process descriptor lets us sleep until the child ends instead of polling.
-    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
-    int status = 0;
-    for (;;) {
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) break;
-        if (r < 0 && errno != EINTR) return -1;
-        const int64_t left = deadline - nowMs();
-        if (left <= 0) {
-            kill(pid, SIGKILL);
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            status = -1;
-            break;
-        }
-        if (pidfd >= 0) {
-            pollfd p{pidfd, POLLIN, 0};
-            poll(&p, 1, int(left > 1000 ? 1000 : left));
-        } else {
-            usleep(1000);
-        }
+// Owns the attribute and file-action records of one posix_spawn call.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
     }
-    if (pidfd >= 0) close(pidfd);
-    if (status == -1) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
 
 } // namespace
 
-ChildChannel::~ChildChannel() {
-    if (map_) munmap(map_, mapSize_);
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_), pidfd_(other.pidfd_) {
+    other.pid_ = 0;
+    other.pidfd_ = -1;
 }
 
-bool ChildChannel::write(const void* data, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(writeFd_, p, size);
-        if (n > 0) {
-            p += n;
-            size -= size_t(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+    if (this != &other) {
+        stop();
+        pid_ = other.pid_;
+        pidfd_ = other.pidfd_;
+        other.pid_ = 0;
+        other.pidfd_ = -1;
     }
-    return true;
+    return *this;
 }
 
-uint8_t* ChildChannel::createBlock(size_t size) {
-    if (blockFd_ < 0 || size == 0 || map_ || ftruncate(blockFd_, off_t(size)) != 0) return nullptr;
-    void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, blockFd_, 0);
-    if (m == MAP_FAILED) return nullptr;
-    map_ = m;
-    mapSize_ = size;
-    return static_cast<uint8_t*>(m);
-}
-
-bool ChildChannel::read(void* data, size_t size) {
-    auto* p = static_cast<uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::read(readFd_, p, size);
-        if (n > 0) {
-            p += n;
-            size -= size_t(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return false; // the message ended early
-        }
-    }
-    return true;
-}
-
-const uint8_t* ChildChannel::block(size_t size) {
-    struct stat st {};
-    // The child has ended, so the block can no longer shrink under the mapping.
-    if (blockFd_ < 0 || size == 0 || map_ || fstat(blockFd_, &st) != 0 || st.st_size < 0 ||
-        size_t(st.st_size) < size)
-        return nullptr;
-    void* m = mmap(nullptr, size, PROT_READ, MAP_SHARED, blockFd_, 0);
-    if (m == MAP_FAILED) return nullptr;
-    map_ = m;
-    mapSize_ = size;
-    return static_cast<const uint8_t*>(m);
-}
-
-bool RunInChild(const std::function<bool(ChildChannel&)>& child,
-                const std::function<bool(ChildChannel&)>& parent, int32_t timeoutMs) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    const int block = memfd_create("tessaloom-child", MFD_CLOEXEC);
-    const int64_t deadline = nowMs() + (timeoutMs > 0 ? timeoutMs : 1);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        if (block >= 0) close(block);
-        return false;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        bool ok = false;
-        {
-            ChildChannel channel(-1, fds[1], block);
-            try {
-                ok = child(channel);
-            } catch (...) {
-                ok = false;
-            }
-        }
-        _exit(ok ? 0 : 1); // no exit handlers: they belong to the parent
-    }
-    close(fds[1]);
-    // The pipe and the block hold everything the child sends, so the child never waits for us.
-    const int status = reap(pid, deadline);
-    bool ok = false;
-    if (status == 0) {
-        fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
-        ChildChannel channel(fds[0], -1, block);
-        try {
-            ok = parent(channel);
-        } catch (...) {
+bool ChildProcess::start(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<int>& passed, std::string& reason) {
+    stop();
+    const int firstFree = 3 + int(passed.size());
+    // Copies above every target number, so placing one descriptor never overwrites another.
+    std::vector<int> high;
+    bool ok = true;
+    for (int fd : passed) {
+        const int h = fcntl(fd, F_DUPFD_CLOEXEC, firstFree);
+        if (h < 0) {
+            reason = std::string("could not pass a descriptor: ") + std::strerror(errno);
             ok = false;
+            break;
+        }
+        high.push_back(h);
+    }
+    if (ok) {
+        SpawnSetup s;
+        posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
+        for (size_t i = 0; i < high.size(); ++i)
+            posix_spawn_file_actions_adddup2(&s.actions, high[i], 3 + int(i));
+        posix_spawn_file_actions_addclosefrom_np(&s.actions, firstFree);
+        sigset_t none, all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&s.attributes, &none);
+        posix_spawnattr_setsigdefault(&s.attributes, &all);
+        posix_spawnattr_setflags(&s.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        const int err =
+            posix_spawn(&pid, program.c_str(), &s.actions, &s.attributes, argv.data(), environ);
+        if (err != 0) {
+            reason = "could not start " + program + ": " + std::strerror(err);
+            ok = false;
+        } else {
+            pid_ = pid;
+            pidfd_ = int(syscall(SYS_pidfd_open, pid, 0));
         }
     }
-    close(fds[0]);
-    if (block >= 0) close(block);
+    for (int h : high) close(h);
     return ok;
+}
+
+std::string ChildProcess::reap(bool killFirst) {
+    if (pid_ <= 0) return {};
+    int status = 0;
+    pid_t r;
+    while ((r = waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    std::string how;
+    if (r == pid_) {
+        how = describe(status);
+    } else if (r < 0) {
+        how = "ended"; // reaped elsewhere (SIGCHLD ignored): it is gone all the same
+    } else if (!killFirst) {
+        return {}; // still running
+    } else {
+        // The pidfd names this very process even if its id were reused.
+        if (pidfd_ >= 0)
+            syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
+        else
+            kill(pid_, SIGKILL);
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        how = "killed";
+    }
+    if (pidfd_ >= 0) close(pidfd_);
+    pidfd_ = -1;
+    pid_ = 0;
+    return how;
+}
+
+std::string ChildProcess::stop(int graceMs) {
+    if (graceMs > 0 && pidfd_ >= 0) {
+        // The pidfd turns readable once the process has ended.
+        pollfd p{pidfd_, POLLIN, 0};
+        while (::poll(&p, 1, graceMs) < 0 && errno == EINTR) {
+        }
+    }
+    return reap(true);
+}
+
+std::string ChildProcess::poll() {
+    return reap(false);
 }
 
 } // namespace tl

@@ -1,40 +1,44 @@
 #pragma once
-// Runs risky work (a decoder that may crash or hang on a malformed file) in a child process, so
-// a crash there fails the work cleanly instead of ending the program. The child hands back a
-// short message through a pipe and bulk data through a shared memory block.
-#include <cstddef>
+// A helper program started with posix_spawn (which copies none of our memory, unlike fork), given
+// a few of our descriptors, and always killed and reaped before its handle goes: no zombie, no
+// stray process, and a process id never reused behind our back (signals go through a pidfd).
 #include <cstdint>
-#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace tl {
 
-class ChildChannel {
+class ChildProcess {
 public:
-    ChildChannel(int readFd, int writeFd, int blockFd)
-        : readFd_(readFd), writeFd_(writeFd), blockFd_(blockFd) {}
-    ~ChildChannel();
-    ChildChannel(const ChildChannel&) = delete;
-    ChildChannel& operator=(const ChildChannel&) = delete;
+    ChildProcess() = default;
+    ~ChildProcess() { stop(); }
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Child: the message, at most 64 KiB in all (it must fit the pipe without a reader).
-    bool write(const void* data, size_t size);
-    // Child: a block of `size` bytes to fill; null when it cannot be made.
-    uint8_t* createBlock(size_t size);
-    // Parent: the next bytes of the message; false when the child sent fewer.
-    bool read(void* data, size_t size);
-    // Parent: the child's block, when it holds at least `size` bytes; null otherwise.
-    const uint8_t* block(size_t size);
+    // Starts the program with the arguments (argv[0] is the program). Descriptor passed[i] of
+    // ours becomes descriptor 3 + i in the child; standard input reads /dev/null, standard output
+    // and error are shared, every other descriptor is closed, signals start at their defaults.
+    // False, with the reason, when it could not be started.
+    bool start(const std::string& program, const std::vector<std::string>& args,
+               const std::vector<int>& passed, std::string& reason);
+
+    bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+
+    // Kills the program (when still running after graceMs) and reaps it. Returns how it ended:
+    // "exit status 0", "signal 11 (Segmentation fault)", or "killed" when we killed it; empty
+    // when nothing ran.
+    std::string stop(int graceMs = 0);
+    // How it ended, when it has ended by itself (it is then reaped); empty while it runs.
+    std::string poll();
 
 private:
-    int readFd_, writeFd_, blockFd_;
-    void* map_ = nullptr;
-    size_t mapSize_ = 0;
+    std::string reap(bool killFirst);
+    pid_t pid_ = 0;
+    int pidfd_ = -1;
 };
-
-// Forks; the child runs `child` and ends with _exit (0 when it returned true). The parent waits
-// for the child to end (killing it after timeoutMs), then, when it ended with 0, runs `parent`.
-// True only when both sides succeeded.
-bool RunInChild(const std::function<bool(ChildChannel&)>& child,
-                const std::function<bool(ChildChannel&)>& parent, int32_t timeoutMs);
 
 } // namespace tl

@@ -19,7 +19,7 @@ using Bytes = std::vector<uint8_t>;
 inline bool writeBytes(const std::string& path, const Bytes& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
 
@@ -189,21 +189,39 @@ inline uint32_t crc32(const uint8_t* p, size_t n, uint32_t crc = 0) {
     return ~crc;
 }
 
+// Appends a chunk of the PNG family: length, type, data and the checksum of type and data.
+inline void appendChunk(Bytes& b, const char* id, const Bytes& data) {
+    put32be(b, uint32_t(data.size()));
+    Bytes typed(id, id + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    b.insert(b.end(), typed.begin(), typed.end());
+    put32be(b, crc32(typed.data(), typed.size()));
+}
+
+// A PNG of w x h RGBA pixels whose data is `idat` (none at all when empty).
+inline Bytes pngFile(uint32_t w, uint32_t h, const Bytes& idat) {
+    Bytes b{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes ihdr(13, 0);
+    for (int i = 0; i < 4; ++i) {
+        ihdr[size_t(i)] = uint8_t(w >> (24 - 8 * i));
+        ihdr[size_t(4 + i)] = uint8_t(h >> (24 - 8 * i));
+    }
+    ihdr[8] = 8; // bits per sample
+    ihdr[9] = 6; // RGBA
+    appendChunk(b, "IHDR", ihdr);
+    if (!idat.empty()) appendChunk(b, "IDAT", idat);
+    appendChunk(b, "IEND", {});
+    return b;
+}
+
 // MNG holding one PNG picture: the PNG's chunks between an MHDR and an MEND.
 inline Bytes mngFromPng(const Bytes& png, int32_t w, int32_t h) {
     Bytes b{0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    auto chunk = [&](const char* id, const Bytes& data) {
-        put32be(b, uint32_t(data.size()));
-        Bytes typed(id, id + 4);
-        typed.insert(typed.end(), data.begin(), data.end());
-        b.insert(b.end(), typed.begin(), typed.end());
-        put32be(b, crc32(typed.data(), typed.size()));
-    };
     Bytes mhdr;
     for (uint32_t v : {uint32_t(w), uint32_t(h), 1u, 0u, 0u, 0u, 1u}) put32be(mhdr, v);
-    chunk("MHDR", mhdr);
+    appendChunk(b, "MHDR", mhdr);
     b.insert(b.end(), png.begin() + 8, png.end());
-    chunk("MEND", {});
+    appendChunk(b, "MEND", {});
     return b;
 }
 

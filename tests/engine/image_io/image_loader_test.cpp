@@ -1,9 +1,8 @@
 #include "engine/image_io/image_loader.h"
-#include "engine/image_io/temp_folder.h"
 #include "image_fixtures.h"
+#include "loader_roads.h"
 #include "temp_dir.h"
 
-#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -39,7 +38,8 @@ Bitmap32 to555(const Bitmap32& b) {
     return out;
 }
 
-class Loader : public ::testing::Test {
+// Every format test runs on both roads: through the decoder program and in this process.
+class Loader : public test::OnBothRoads {
 public:
     test::TempDir dir;
     const Bitmap32 pattern = test::patternBitmap(5, 3);
@@ -64,7 +64,7 @@ public:
 
 // Lossless fixtures come back exactly: the pattern picture in every extension these libraries
 // can write or that we can build by hand.
-TEST_F(Loader, LosslessFormatsGiveThePicture) {
+TEST_P(Loader, LosslessFormatsGiveThePicture) {
     struct Case {
         std::string ext;
         std::function<std::string(Loader&, const std::string&)> make;
@@ -114,7 +114,7 @@ TEST_F(Loader, LosslessFormatsGiveThePicture) {
     }
 }
 
-TEST_F(Loader, LossyAndReducedFormats) {
+TEST_P(Loader, LossyAndReducedFormats) {
     // JPEG and JNG: near the picture (a flat picture keeps them honest without a wide margin).
     const Bitmap32 flat = [] {
         Bitmap32 b(16, 16);
@@ -173,7 +173,7 @@ TEST_F(Loader, LossyAndReducedFormats) {
     EXPECT_LE(maxDifference(flatDds, flat), 8);
 }
 
-TEST_F(Loader, PalettedHandMadeFormats) {
+TEST_P(Loader, PalettedHandMadeFormats) {
     // Dr. Halo CUT without a palette file: indices read as grey levels.
     Bitmap32 got = LoadImageFile(make("a.cut", test::cutFile({{1, 2, 3}, {200, 5, 6}})), "cut");
     ASSERT_EQ(got.width, 3);
@@ -205,7 +205,7 @@ TEST_F(Loader, PalettedHandMadeFormats) {
         for (int32_t x = 0; x < 8; ++x) ASSERT_EQ(bgr(got, x, y), bgr(got, 0, 0));
 }
 
-TEST_F(Loader, MngAndPhotoCd) {
+TEST_P(Loader, MngAndPhotoCd) {
     const std::string png = withFreeImage("p.png", FIF_PNG);
     const Bitmap32 got =
         LoadImageFile(make("a.mng", test::mngFromPng(test::readBytes(png), 5, 3)), "mng");
@@ -216,7 +216,7 @@ TEST_F(Loader, MngAndPhotoCd) {
     EXPECT_EQ(pcd.height, 512);
 }
 
-TEST_F(Loader, UnreadableExtensionsGiveNothing) {
+TEST_P(Loader, UnreadableExtensionsGiveNothing) {
     // Extensions in no row load nothing, whatever the file holds.
     for (const std::string ext : {"gif", "wmf", "emf", "dib", "exe", ""}) {
         const std::string p = withFreeImage("u." + ext, FIF_BMP);
@@ -239,7 +239,7 @@ TEST_F(Loader, UnreadableExtensionsGiveNothing) {
         EXPECT_TRUE(LoadImageFile(make("z." + ext, Bytes(600, 0x11)), ext).empty()) << ext;
 }
 
-TEST_F(Loader, FailuresKeepTheLastSizeAndLeaveAReason) {
+TEST_P(Loader, FailuresKeepTheLastSizeAndLeaveAReason) {
     ASSERT_FALSE(LoadImageFile(withFreeImage("ok.png", FIF_PNG), "png").empty());
     EXPECT_EQ(LoadedWidth, 5);
     EXPECT_TRUE(LoadImageFile(dir.file("missing.png"), "png").empty());
@@ -250,7 +250,7 @@ TEST_F(Loader, FailuresKeepTheLastSizeAndLeaveAReason) {
     EXPECT_EQ(LoadedHeight, 3);
 }
 
-TEST_F(Loader, DevilLoadsDoNotReuseAnEarlierPicture) {
+TEST_P(Loader, DevilLoadsDoNotReuseAnEarlierPicture) {
     const Bitmap32 other = test::patternBitmap(2, 7);
     const std::string a = withDevil("a.sgi", IL_SGI);
     const std::string b = dir.file("b.sgi");
@@ -258,39 +258,9 @@ TEST_F(Loader, DevilLoadsDoNotReuseAnEarlierPicture) {
     EXPECT_EQ(maxDifference(LoadImageFile(a, "sgi"), pattern), 0);
     EXPECT_EQ(maxDifference(LoadImageFile(b, "sgi"), other), 0);
     EXPECT_TRUE(LoadImageFile(dir.file("missing.sgi"), "sgi").empty());
-    // The intermediate file does not stay behind.
-    EXPECT_FALSE(test::readBytes(PrivateTempFolder() + "4546643").size() > 0);
 }
 
-// Files that crash or hang the libraries (found by fuzzing) fail the load cleanly.
-TEST_F(Loader, LibraryCrashesAndHangsFailCleanly) {
-    // A Quake II texture cut short makes DevIL free its buffer twice.
-    Bytes wal = test::walFile(8, 8, 7);
-    wal.resize(130);
-    EXPECT_TRUE(LoadImageFile(make("cut.wal", wal), "wal").empty());
-    // A Dr. Halo file whose runs overflow its lines makes FreeImage write outside its bitmap.
-    Bytes cut(5323, 0);
-    const std::pair<size_t, uint8_t> cutBytes[] = {
-        {0, 3},    {1, 1},    {2, 4},    {4, 96},   {1731, 2}, {1735, 5}, {1737, 3}, {1738, 1},
-        {2014, 2}, {2015, 3}, {2017, 5}, {2019, 3}, {2020, 4}, {2021, 5}, {2022, 1}, {2023, 2},
-        {2024, 3}, {5137, 5}, {5139, 3}, {5140, 4}, {5141, 6}, {5322, 1}};
-    for (const auto& [at, value] : cutBytes) cut[at] = value;
-    EXPECT_TRUE(LoadImageFile(make("bad.cut", cut), "cut").empty());
-    // An ILBM whose BODY claims far more bytes than the file has keeps FreeImage seeking for
-    // ever.
-    SetLoaderTimeout(1500);
-    const Bytes iff{'F', 'O', 'R', 'M',  0,    0,    0, 0x3A, 'I', 'L',  'B',  'M',  'B',  'M',
-                    'H', 'D', 0,   0,    0,    0x14, 0, 8,    0,   2,    0,    0,    0,    0,
-                    1,   0,   0,   0x80, 0x4B, 0,    0, 1,    1,   0,    8,    0,    2,    'C',
-                    'M', 'A', 'P', 0,    0,    0,    6, 1,    2,   3,    0xC8, 0x64, 0x32, 'B',
-                    'O', 'D', 'Y', 0x30, 0,    0,    4, 0xA0, 0,   0x50, 0};
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(LoadImageFile(make("loop.iff", iff), "iff").empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    SetLoaderTimeout(30000);
-    // The program goes on loading.
-    EXPECT_FALSE(LoadImageFile(withFreeImage("after.png", FIF_PNG), "png").empty());
-}
+INSTANTIATE_TEST_SUITE_P(Roads, Loader, ::testing::Values(true, false), test::roadName);
 
 } // namespace
 } // namespace tl

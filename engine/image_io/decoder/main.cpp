@@ -1,0 +1,108 @@
+// The decoder program: decodes image files for the loader of the program that started it, so a
+// library that crashes, hangs or runs out of memory on a hostile file takes down only this
+// process. It serves requests on descriptor 3 and writes pixels into the shared block at
+// descriptor 4 until the loader goes away.
+#include "engine/image_io/decoder_parent_watch.h"
+#include "engine/image_io/decoder_protocol.h"
+#include "engine/image_io/devil_image.h"
+#include "engine/image_io/freeimage_bridge.h"
+#include "engine/image_io/image_decode.h"
+#include "platform/core/shared_block.h"
+
+#include <cstdio>
+#include <cstring>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef TL_ADDRESS_SANITIZER
+// The address-space limit cannot be set under AddressSanitizer (it reserves terabytes for
+// itself); there, one allocation beyond the same bound fails instead.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1:max_allocation_size_mb=4096";
+}
+#endif
+
+namespace {
+
+// Room for the largest picture a load gives (1 GiB of pixels in the block, the library's own
+// bitmap beside it and a conversion of that); a decompression bomb runs out of memory here.
+constexpr rlim_t kAddressSpace = rlim_t(4) << 30;
+
+void setLimits() {
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore); // a crash on a hostile file leaves no core file behind
+#ifndef TL_ADDRESS_SANITIZER
+    const rlimit space{kAddressSpace, kAddressSpace};
+    setrlimit(RLIMIT_AS, &space);
+#endif
+}
+
+// The libraries allocate a bitmap per picture, and glibc hands blocks of that size straight back
+// to the system, so every picture would pay for fresh pages again. Freed memory stays with us
+// instead, up to a bound, so pictures of one size decode into pages already there.
+constexpr size_t kKeptFreeBytes = size_t(512) << 20;
+
+void keepFreedMemory() {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, int(kKeptFreeBytes));
+}
+
+// After an unusually large picture, what it freed goes back to the system.
+void giveBackSurplus() {
+    if (mallinfo2().fordblks > kKeptFreeBytes) malloc_trim(0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 || std::strcmp(argv[1], "--serve") != 0) {
+        std::fprintf(stderr, "%s decodes image files for Tessaloom, which starts it itself.\n",
+                     argc > 0 ? argv[0] : "tessaloom_decoder");
+        return 2;
+    }
+    setLimits();
+    keepFreedMemory();
+    tl::EndWhenLoaderGoes(tl::kDecoderSocketFd);
+    tl::SharedBlock block;
+    block.adopt(tl::kDecoderBlockFd);
+    tl::InitFreeImage();
+    tl::InitDevil();
+    std::vector<uint8_t> packet;
+    for (;;) {
+        const tl::Received got = tl::ReceivePacket(tl::kDecoderSocketFd, packet, -1);
+        if (got == tl::Received::Closed) return 0;
+        tl::DecodeRequest request;
+        if (got != tl::Received::Packet || !tl::ParseRequest(packet, request)) return 1;
+        tl::DecodeResult result;
+        const tl::ImageRoute* route = tl::FindImageRoute(request.extension);
+        if (!route) {
+            result.reason = tl::LoadRefusal(request.path, request.extension);
+        } else {
+            std::string noRoom;
+            result = tl::DecodeImageFile(*route, request.path, [&](int32_t w, int32_t h) {
+                uint8_t* p = block.writable(size_t(w) * size_t(h) * 4);
+                if (!p)
+                    noRoom =
+                        tl::LoadReason("Not enough memory for a picture of " + std::to_string(w) +
+                                       " x " + std::to_string(h) + " pixels");
+                return p;
+            });
+            if (!noRoom.empty()) result.reason = noRoom;
+        }
+        if (!tl::SendPacket(tl::kDecoderSocketFd, tl::EncodeAnswer(request.id, result))) return 1;
+        // A library that failed on a hostile file may have damaged this process in ways that
+        // show only later, in another picture: the next load gets a fresh decoder (the answer
+        // says so, and the loader waits for us to end).
+        if (result.libraryFailed) return 0;
+        giveBackSurplus();
+    }
+}

@@ -1,0 +1,165 @@
+#include "engine/image_io/decoder_client.h"
+
+#include "engine/image_io/decoder_protocol.h"
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tl {
+
+namespace {
+
+// How long a program that closed its socket may take to end before it is killed.
+constexpr int kEndingGraceMs = 1000;
+
+// True while the peer of the socket is still there and has sent nothing unasked.
+bool quiet(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) == 0;
+}
+
+constexpr const char* kGarbled = "The decoder's answer did not add up";
+
+std::string crashed(const std::string& how) {
+    return "The decoder crashed (" + how + ")";
+}
+
+DecodeResult failure(const std::string& what) {
+    DecodeResult r;
+    r.reason = LoadReason(what);
+    return r;
+}
+
+// Depths a FreeImage bitmap can have.
+bool plausibleDepth(int32_t bpp) {
+    for (int32_t d : {1, 4, 8, 16, 24, 32, 48, 64, 96, 128})
+        if (bpp == d) return true;
+    return false;
+}
+
+} // namespace
+
+DecoderClient::DecoderClient(std::string program) : program_(std::move(program)) {}
+
+DecoderClient::~DecoderClient() {
+    stop();
+}
+
+std::string DecoderClient::stop(int graceMs) {
+    waitingId_ = 0;
+    if (socket_ >= 0) close(socket_);
+    socket_ = -1;
+    return process_.stop(graceMs);
+}
+
+bool DecoderClient::ensureRunning(std::string& reason) {
+    // A program that died since the last answer (killed from outside, say), or that sent
+    // something nobody asked for, is replaced now, before it could cost a request.
+    if (process_.running() && socket_ >= 0 && quiet(socket_)) return true;
+    stop();
+    if (program_.empty()) {
+        reason = LoadReason("The decoder program was not found");
+        return false;
+    }
+    std::string why;
+    if (block_.fd() < 0 && !block_.create(why)) {
+        reason = LoadReason("The decoder could not be started: " + why);
+        return false;
+    }
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) {
+        reason =
+            LoadReason(std::string("The decoder could not be started: ") + std::strerror(errno));
+        return false;
+    }
+    const bool started =
+        process_.start(program_, {program_, "--serve"}, {fds[1], block_.fd()}, why);
+    close(fds[1]);
+    if (!started) {
+        close(fds[0]);
+        reason = LoadReason("The decoder could not be started: " + why);
+        return false;
+    }
+    socket_ = fds[0];
+    return true;
+}
+
+bool DecoderClient::send(const std::string& extension, const std::string& path,
+                         std::string& reason) {
+    abandon();
+    if (extension.size() + path.size() > kMaxRequestText) {
+        reason = LoadReason("The path is too long");
+        return false;
+    }
+    if (!ensureRunning(reason)) return false;
+    DecodeRequest request{nextId_++, extension, path};
+    if (nextId_ == 0) nextId_ = 1; // 0 means no request
+    if (!SendPacket(socket_, EncodeRequest(request))) {
+        reason = LoadReason(crashed(stop(kEndingGraceMs)));
+        return false;
+    }
+    waitingId_ = request.id;
+    return true;
+}
+
+DecodeResult DecoderClient::receive(int64_t deadlineMs, const uint8_t*& pixels) {
+    pixels = nullptr;
+    if (!waitingId_) return failure("No load was started");
+    const uint32_t id = waitingId_;
+    std::vector<uint8_t> packet;
+    switch (ReceivePacket(socket_, packet, deadlineMs)) {
+    case Received::TimedOut:
+        stop();
+        return failure("The decoder timed out and was stopped");
+    case Received::Closed: // it is ending: its own way of ending is the reason
+        return failure(crashed(stop(kEndingGraceMs)));
+    case Received::Malformed:
+        stop();
+        return failure(kGarbled);
+    case Received::Packet:
+        break;
+    }
+    waitingId_ = 0;
+    DecodeResult r;
+    if (!ParseAnswer(packet, id, r)) {
+        stop();
+        return failure(kGarbled);
+    }
+    if (!r.ok) {
+        // The program ends after a library failed on a file; it is replaced by the next send.
+        if (r.libraryFailed) stop(kEndingGraceMs);
+        // Only printable text is shown as a reason.
+        for (char& c : r.reason)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+        if (r.reason.empty()) r.reason = LoadReason("The file could not be read");
+        r.width = r.height = r.bpp = 0;
+        return r;
+    }
+    const bool sized = r.width > 0 && r.height > 0 &&
+                       int64_t(r.width) * r.height <= kMaxLoadPixels && plausibleDepth(r.bpp);
+    pixels = sized ? block_.readable(size_t(r.width) * size_t(r.height) * 4) : nullptr;
+    if (!pixels) {
+        stop();
+        return failure(kGarbled);
+    }
+    r.reason.clear();
+    return r;
+}
+
+void DecoderClient::abandon() {
+    if (!waitingId_) return;
+    // An answer already there is read and dropped; otherwise the decode is cut short.
+    pollfd p{socket_, POLLIN, 0};
+    if (poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+        const uint8_t* ignored = nullptr;
+        receive(SteadyMs(), ignored);
+        return;
+    }
+    stop();
+}
+
+} // namespace tl

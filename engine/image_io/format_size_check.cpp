@@ -1,0 +1,357 @@
+#include "engine/image_io/format_size_check.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace tl {
+
+namespace {
+
+// Sums and products saturate: a header claiming more than can exist needs more than any file has.
+uint64_t add(uint64_t a, uint64_t b) {
+    uint64_t r;
+    return __builtin_add_overflow(a, b, &r) ? kNeverEnough : r;
+}
+uint64_t mul(uint64_t a, uint64_t b) {
+    uint64_t r;
+    return __builtin_mul_overflow(a, b, &r) ? kNeverEnough : r;
+}
+uint64_t ceilDiv(uint64_t a, uint64_t b) {
+    return a / b + (a % b != 0);
+}
+
+uint32_t le16(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+uint32_t le32(const uint8_t* p) {
+    return le16(p) | le16(p + 2) << 16;
+}
+uint32_t be16(const uint8_t* p) {
+    return uint32_t(p[0]) << 8 | uint32_t(p[1]);
+}
+uint32_t be32(const uint8_t* p) {
+    return be16(p) << 16 | be16(p + 2);
+}
+
+// The picture's size as a header declares it.
+struct Declared {
+    int64_t width = 0, height = 0;
+};
+
+class File {
+public:
+    File(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    uint64_t size() const { return size_; }
+    // True when all `n` bytes at `offset` were read.
+    bool read(uint64_t offset, void* out, size_t n) const {
+        if (offset > size_ || n > size_ - offset) return false;
+        auto* p = static_cast<uint8_t*>(out);
+        while (n > 0) {
+            const ssize_t got = pread(fd_, p, n, off_t(offset));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            p += got;
+            offset += uint64_t(got);
+            n -= size_t(got);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+    uint64_t size_;
+};
+
+// Uncompressed rows from the end of the header on; palettes and gaps are not counted, so the
+// figure stays a lower bound whatever the pixel offset says.
+uint64_t bmp(const File& f, Declared& d) {
+    uint8_t h[34] = {};
+    if (!f.read(0, h, 26)) return 26; // the file header and the smallest (core) bitmap header
+    if (h[0] != 'B' || h[1] != 'M') return 26;
+    const uint32_t headerSize = le32(h + 14);
+    int64_t width, height;
+    uint32_t bpp, compression = 0;
+    if (headerSize == 12) {
+        width = le16(h + 18);
+        height = le16(h + 20);
+        bpp = le16(h + 24);
+    } else {
+        if (headerSize < 16 || !f.read(0, h, 30)) return 30;
+        width = int32_t(le32(h + 18));
+        height = int32_t(le32(h + 22));
+        bpp = le16(h + 28);
+        if (headerSize >= 20) {
+            if (!f.read(0, h, 34)) return 34;
+            compression = le32(h + 30);
+        }
+    }
+    d = {width, height < 0 ? -height : height};
+    if (compression != 0 && compression != 3) return 14 + uint64_t(headerSize); // run-length coded
+    if (width <= 0 || bpp == 0 || bpp > 64) return 14 + uint64_t(headerSize);
+    const uint64_t pitch = mul(ceilDiv(mul(uint64_t(width), bpp), 32), 4);
+    return add(14 + uint64_t(headerSize), mul(pitch, uint64_t(height < 0 ? -height : height)));
+}
+
+// A Koala file is its 10001 bytes, after a load address of 0x6000 when it starts with one.
+uint64_t koala(const File& f) {
+    uint8_t a[2] = {};
+    return f.read(0, a, 2) && a[0] == 0x00 && a[1] == 0x60 ? 10003 : 10001;
+}
+
+// The base picture of a Photo CD file: 768 x 512 luminance with half-resolution chroma, at a
+// fixed offset.
+constexpr uint64_t kPhotoCdBase = 0x30000 + 768 * 512 * 3 / 2;
+
+// ILBM and PBM: the BODY must hold every row the header declares (ByteRun1 packs at most 128
+// bytes into 2).
+uint64_t iff(const File& f, Declared& d) {
+    uint8_t h[12];
+    if (!f.read(0, h, 12)) return 12;
+    if (std::memcmp(h, "FORM", 4) != 0) return 12;
+    const bool chunky = std::memcmp(h + 8, "PBM ", 4) == 0;
+    bool haveHeader = false;
+    uint64_t width = 0, height = 0, planes = 0, compression = 0;
+    uint64_t pos = 12;
+    for (int chunks = 0; chunks < 4096 && pos < f.size(); ++chunks) {
+        uint8_t c[8];
+        if (!f.read(pos, c, 8)) break;
+        const uint64_t size = be32(c + 4);
+        if (std::memcmp(c, "BMHD", 4) == 0) {
+            uint8_t b[20];
+            if (!f.read(pos + 8, b, 20)) return add(pos, 28);
+            width = be16(b);
+            height = be16(b + 2);
+            d = {int64_t(width), int64_t(height)};
+            planes = b[8] + (b[9] == 1 ? 1 : 0); // a mask plane follows the colour planes
+            compression = b[10];
+            haveHeader = true;
+        } else if (std::memcmp(c, "BODY", 4) == 0) {
+            if (!haveHeader) return 0; // the reader refuses it
+            const uint64_t row =
+                chunky ? (width + 1) & ~uint64_t(1) : mul(planes, (width + 15) / 16 * 2);
+            const uint64_t rowBytes = compression == 1 ? ceilDiv(row, 128) * 2 : row;
+            return add(pos + 8, mul(rowBytes, height));
+        }
+        pos = add(add(pos, 8), add(size, size & 1));
+    }
+    // Without a BODY in the file the reader gives nothing, or a picture of nothing read, or
+    // walks on past the end of the file for ever.
+    return kNeverEnough;
+}
+
+// PNM: a text header of numbers, then rows of bytes, or of numbers each followed by at least one
+// separator (FreeImage's reader needs one after the last number too).
+uint64_t pnm(const File& f, Declared& d) {
+    uint8_t head[4096];
+    const size_t n = size_t(std::min<uint64_t>(sizeof head, f.size()));
+    if (n < 3 || !f.read(0, head, n)) return 3;
+    if (head[0] != 'P' || head[1] < '1' || head[1] > '6') return 3;
+    const int kind = head[1] - '0';
+    size_t pos = 2;
+    // Like the reader: anything that is not a digit before a number is skipped, '#' to the end of
+    // the line; one character after the number ends it. The reader keeps a number in a 32-bit
+    // int that wraps round, so a long run of digits means here what it means to the reader. A
+    // number that comes out negative is refused: FreeImage makes it positive for the bitmap but
+    // not for the rows it reads, and writes past its buffers.
+    bool negative = false;
+    auto number = [&](uint64_t& value) {
+        while (pos < n && !(head[pos] >= '0' && head[pos] <= '9')) {
+            if (head[pos] == '#')
+                while (pos < n && head[pos] != '\n') ++pos;
+            if (pos < n) ++pos;
+        }
+        if (pos >= n) return false;
+        uint32_t wrapped = 0;
+        while (pos < n && head[pos] >= '0' && head[pos] <= '9')
+            wrapped = wrapped * 10 + uint32_t(head[pos++] - '0');
+        ++pos; // the character that ended it
+        negative = negative || int32_t(wrapped) < 0;
+        value = wrapped;
+        return true;
+    };
+    uint64_t width = 0, height = 0, maxValue = 1;
+    if (!number(width) || !number(height)) return 0; // the reader decides
+    if (kind != 1 && kind != 4 && !number(maxValue)) return 0;
+    if (negative) return kNeverEnough;
+    d = {int64_t(width), int64_t(height)};
+    const uint64_t samples = kind == 3 || kind == 6 ? 3 : 1;
+    const uint64_t bytesPerSample = maxValue > 255 ? 2 : 1;
+    const uint64_t data = pos;
+    if (kind <= 3) return add(data, mul(2, mul(mul(width, height), samples)));
+    const uint64_t row = kind == 4 ? (width + 7) / 8 : mul(mul(width, samples), bytesPerSample);
+    return add(data, mul(row, height));
+}
+
+// WBMP: multi-byte numbers, extension headers walked as FreeImage walks them, then rows of bits.
+uint64_t wbmp(const File& f, Declared& d) {
+    uint8_t h[4096];
+    const size_t n = size_t(std::min<uint64_t>(sizeof h, f.size()));
+    if (!f.read(0, h, n)) return 0;
+    const bool whole = n == f.size();
+    size_t pos = 0;
+    // The reader adds seven bits a byte while the top bit is set, and stops at the end of the
+    // file with what it has; a header longer than we read is the reader's to walk.
+    auto multiByte = [&](uint32_t& value) {
+        value = 0;
+        for (; pos < n; ++pos) {
+            value = (value << 7) | (h[pos] & 0x7F);
+            if (!(h[pos] & 0x80)) {
+                ++pos;
+                return true;
+            }
+        }
+        return whole;
+    };
+    uint32_t type = 0, info = 0, width = 0, height = 0;
+    if (!multiByte(type) || (type & 0xFFFF) != 0 || pos >= n) return 0;
+    if (h[pos++] & 0x80) {
+        for (uint8_t ext = 0x80; ext & 0x80;) {
+            // Past the end of the file the reader keeps the last byte it read, and with it the
+            // mark that more follow: it would walk on for ever.
+            if (pos >= n) return whole ? kNeverEnough : 0;
+            ext = h[pos++];
+            if ((ext & 0x60) == 0x00 && !multiByte(info)) return 0;
+            if ((ext & 0x60) == 0x60) pos += size_t((ext & 0x70) >> 4) + (ext & 0x0F);
+        }
+    }
+    if (!multiByte(width) || !multiByte(height)) return 0;
+    // The reader keeps the sizes as 16-bit values.
+    d = {int64_t(width & 0xFFFF), int64_t(height & 0xFFFF)};
+    return add(pos, mul(uint64_t(height & 0xFFFF), ((width & 0xFFFF) + 7) / 8));
+}
+
+uint64_t targa(const File& f, Declared& d) {
+    uint8_t h[18];
+    if (!f.read(0, h, 18)) return 18;
+    const uint64_t pixelBytes = (uint64_t(h[16]) + 7) / 8;
+    if (pixelBytes == 0) return 18;
+    const uint64_t mapBytes = h[1] == 1 ? le16(h + 5) * ((uint64_t(h[7]) + 7) / 8) : 0;
+    const uint64_t start = 18 + uint64_t(h[0]) + mapBytes;
+    d = {int64_t(le16(h + 12)), int64_t(le16(h + 14))};
+    const uint64_t pixels = mul(le16(h + 12), le16(h + 14));
+    switch (h[2]) {
+    case 1:
+    case 2:
+    case 3:
+        return add(start, mul(pixels, pixelBytes));
+    case 9:
+    case 10:
+    case 11: // a packet repeats or lists at most 128 pixels
+        return add(start, mul(ceilDiv(pixels, 128), 1 + pixelBytes));
+    default:
+        return 18;
+    }
+}
+
+uint64_t sunRaster(const File& f, Declared& d) {
+    uint8_t h[32];
+    if (!f.read(0, h, 32)) return 32;
+    if (be32(h) != 0x59a66a95u) return 32;
+    const uint64_t width = be32(h + 4), height = be32(h + 8), depth = be32(h + 12);
+    d = {int64_t(width), int64_t(height)};
+    const uint32_t type = be32(h + 20);
+    const uint64_t start = add(32, be32(h + 28));
+    if (type != 0 && type != 1 && type != 3) return start; // run-length coded or not read
+    const uint64_t row = mul(ceilDiv(mul(width, depth), 16), 2);
+    return add(start, mul(row, height));
+}
+
+// A run of PCX holds at most 63 bytes in two (the reader unpacks every file so).
+uint64_t pcx(const File& f, Declared& d) {
+    uint8_t h[128];
+    if (!f.read(0, h, 128)) return 128;
+    if (h[0] != 0x0A) return 128;
+    const int64_t width = int64_t(le16(h + 8)) - int64_t(le16(h + 4)) + 1;
+    const int64_t height = int64_t(le16(h + 10)) - int64_t(le16(h + 6)) + 1;
+    if (width <= 0 || height <= 0) return 128;
+    d = {width, height};
+    const uint64_t total = mul(mul(le16(h + 66), h[65]), uint64_t(height));
+    return add(128, mul(ceilDiv(total, 63), 2));
+}
+
+// PSD and its large form PSB: three length-prefixed sections (the third with an 8-byte length
+// in PSB), then raw planes, or PackBits rows whose byte counts are listed first (2 bytes each,
+// 4 in PSB).
+uint64_t psd(const File& f, Declared& d) {
+    uint8_t h[26];
+    if (!f.read(0, h, 26)) return 26;
+    const uint32_t version = be16(h + 4);
+    if (std::memcmp(h, "8BPS", 4) != 0 || (version != 1 && version != 2)) return 26;
+    const bool large = version == 2;
+    const uint64_t channels = be16(h + 12), height = be32(h + 14), width = be32(h + 18);
+    const uint64_t depth = be16(h + 22);
+    d = {int64_t(width), int64_t(height)};
+    uint64_t pos = 26;
+    for (int section = 0; section < 3; ++section) {
+        const size_t lengthBytes = large && section == 2 ? 8 : 4;
+        uint8_t len[8];
+        if (!f.read(pos, len, lengthBytes)) return add(pos, lengthBytes);
+        const uint64_t length =
+            lengthBytes == 8 ? uint64_t(be32(len)) << 32 | be32(len + 4) : be32(len);
+        pos = add(add(pos, lengthBytes), length);
+    }
+    uint8_t c[2];
+    if (!f.read(pos, c, 2)) return add(pos, 2);
+    pos += 2;
+    const uint64_t rows = mul(channels, height);
+    switch (be16(c)) {
+    case 0:
+        return add(pos, mul(rows, ceilDiv(mul(width, depth), 8)));
+    case 1: {
+        const uint64_t countBytes = large ? 4 : 2;
+        const uint64_t table = mul(rows, countBytes);
+        if (table > (uint64_t(16) << 20)) return add(pos, table); // counts too many to add up
+        std::vector<uint8_t> counts(table);
+        if (!f.read(pos, counts.data(), counts.size())) return add(pos, table);
+        uint64_t sum = 0;
+        for (size_t i = 0; i + countBytes <= counts.size(); i += countBytes)
+            sum += large ? be32(&counts[i]) : be16(&counts[i]);
+        return add(add(pos, table), sum);
+    }
+    default:
+        return pos;
+    }
+}
+
+} // namespace
+
+FormatNeeds ReadFormatNeeds(FREE_IMAGE_FORMAT format, int fd, uint64_t fileSize) {
+    const File f(fd, fileSize);
+    Declared d;
+    const uint64_t bytes = [&]() -> uint64_t {
+        switch (format) {
+        case FIF_BMP:
+            return bmp(f, d);
+        case FIF_KOALA:
+            return koala(f);
+        case FIF_PCD:
+            return kPhotoCdBase;
+        case FIF_IFF: // also FIF_LBM
+            return iff(f, d);
+        case FIF_PBM:
+        case FIF_PBMRAW:
+        case FIF_PGM:
+        case FIF_PGMRAW:
+        case FIF_PPM:
+        case FIF_PPMRAW:
+            return pnm(f, d);
+        case FIF_WBMP:
+            return wbmp(f, d);
+        case FIF_TARGA:
+            return targa(f, d);
+        case FIF_RAS:
+            return sunRaster(f, d);
+        case FIF_PCX:
+            return pcx(f, d);
+        case FIF_PSD:
+            return psd(f, d);
+        default:
+            return 0;
+        }
+    }();
+    return {bytes, d.width, d.height};
+}
+
+} // namespace tl

@@ -1,0 +1,30 @@
+#pragma once
+// How many bytes a file must hold before its reader is trusted with it. Several readers return a
+// picture made of bytes they never read when a file is cut short (a 0-byte Koala file gives
+// uninitialised memory, a 0-byte Photo CD file an invented picture, a cut BMP rows of black),
+// so a file shorter than its header, or shorter than the pixel data its header declares, is
+// refused before it is decoded.
+#include <FreeImage.h>
+
+#include <cstdint>
+
+namespace tl {
+
+struct FormatNeeds {
+    // The least size, in bytes, of a file of the format whose reader is to see every byte of
+    // the pixels it returns: exact where the header fixes the pixel data's size, a lower bound
+    // where the data is run-length coded. 0 when the format's own reader checks for itself;
+    // kNeverEnough when no size would do (a part the pixels need is missing).
+    uint64_t bytes = 0;
+    // The picture's size as the header declares it; 0 where it is not read here.
+    int64_t width = 0;
+    int64_t height = 0;
+};
+constexpr uint64_t kNeverEnough = UINT64_MAX;
+
+// Reads what a file of the format needs from its header, with pread only, and without any
+// library, so a hostile header costs nothing but a few small reads. `fileSize` is the file's
+// size.
+FormatNeeds ReadFormatNeeds(FREE_IMAGE_FORMAT format, int fd, uint64_t fileSize);
+
+} // namespace tl

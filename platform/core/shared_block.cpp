@@ -1,0 +1,113 @@
+#include "platform/core/shared_block.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tl {
+
+namespace {
+
+// Growth comes in whole mebibytes, so pictures of nearly the same size share one block.
+constexpr size_t kGrain = size_t(1) << 20;
+
+size_t fileSize(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_size < 0) return 0;
+    return size_t(st.st_size);
+}
+
+} // namespace
+
+SharedBlock::~SharedBlock() {
+    unmap();
+    if (fd_ >= 0) close(fd_);
+}
+
+SharedBlock::SharedBlock(SharedBlock&& other) noexcept
+    : fd_(other.fd_), data_(other.data_), mapped_(other.mapped_) {
+    other.fd_ = -1;
+    other.data_ = nullptr;
+    other.mapped_ = 0;
+}
+
+SharedBlock& SharedBlock::operator=(SharedBlock&& other) noexcept {
+    if (this != &other) {
+        unmap();
+        if (fd_ >= 0) close(fd_);
+        fd_ = other.fd_;
+        data_ = other.data_;
+        mapped_ = other.mapped_;
+        other.fd_ = -1;
+        other.data_ = nullptr;
+        other.mapped_ = 0;
+    }
+    return *this;
+}
+
+bool SharedBlock::create(std::string& reason) {
+    const int fd = memfd_create("tessaloom-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) {
+        reason = std::string("could not make shared memory: ") + std::strerror(errno);
+        return false;
+    }
+    if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
+        reason = std::string("could not seal shared memory: ") + std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    *this = SharedBlock();
+    fd_ = fd;
+    return true;
+}
+
+bool SharedBlock::adopt(int fd) {
+    if (fd < 0) return false;
+    *this = SharedBlock();
+    fd_ = fd;
+    return true;
+}
+
+void SharedBlock::unmap() {
+    if (data_) munmap(data_, mapped_);
+    data_ = nullptr;
+    mapped_ = 0;
+}
+
+uint8_t* SharedBlock::map(size_t size, int protection) {
+    void* m = data_ ? mremap(data_, mapped_, size, MREMAP_MAYMOVE)
+                    : mmap(nullptr, size, protection, MAP_SHARED, fd_, 0);
+    if (m == MAP_FAILED) {
+        unmap();
+        return nullptr;
+    }
+    data_ = static_cast<uint8_t*>(m);
+    mapped_ = size;
+    return data_;
+}
+
+uint8_t* SharedBlock::writable(size_t size) {
+    if (fd_ < 0 || size == 0 || size > kMaxSize) return nullptr;
+    if (size <= mapped_) return data_;
+    size_t have = fileSize(fd_);
+    if (have < size) {
+        const size_t grown = (size + kGrain - 1) / kGrain * kGrain;
+        if (ftruncate(fd_, off_t(grown)) != 0) return nullptr;
+        have = grown;
+    }
+    return map(have, PROT_READ | PROT_WRITE);
+}
+
+const uint8_t* SharedBlock::readable(size_t size) {
+    if (fd_ < 0 || size == 0 || size > kMaxSize) return nullptr;
+    if (size <= mapped_) return data_;
+    // Sealed against shrinking: what fstat shows now stays there while we read.
+    const size_t have = fileSize(fd_);
+    if (have < size || have > kMaxSize) return nullptr;
+    return map(have, PROT_READ);
+}
+
+} // namespace tl

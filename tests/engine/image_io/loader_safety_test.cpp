@@ -1,0 +1,211 @@
+// Hostile and broken files: refused before they are decoded, with the reason, on both roads.
+#include "engine/image_io/image_loader.h"
+#include "image_fixtures.h"
+#include "loader_roads.h"
+#include "temp_dir.h"
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace tl {
+namespace {
+
+using test::Bytes;
+
+class LoaderSafety : public test::OnBothRoads {
+public:
+    std::string make(const std::string& name, const Bytes& bytes) {
+        const std::string p = dir.file(name);
+        EXPECT_TRUE(test::writeBytes(p, bytes));
+        return p;
+    }
+    // Loads and expects a failure whose reason holds `why`.
+    void expectRefused(const std::string& path, const std::string& ext, const std::string& why) {
+        LoadedWidth = 77;
+        EXPECT_TRUE(LoadImageFile(path, ext).empty()) << path;
+        EXPECT_NE(FreeImageLastError().find(why), std::string::npos)
+            << path << ": " << FreeImageLastError();
+        EXPECT_EQ(LoadedWidth, 77);
+    }
+    test::TempDir dir;
+};
+
+Bytes bytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes withTail(Bytes b, size_t total) {
+    b.resize(total, 0x55);
+    return b;
+}
+
+// Headers of the five formats that drove the decoder to 6 GiB: each claims 60000 x 60000.
+Bytes bmpBomb() {
+    Bytes b{'B', 'M'};
+    test::put32le(b, 54);
+    test::put32le(b, 0);
+    test::put32le(b, 54);
+    for (uint32_t v : {40u, 60000u, 60000u}) test::put32le(b, v);
+    test::put16le(b, 1);
+    test::put16le(b, 24);
+    while (b.size() < 54) b.push_back(0);
+    return b;
+}
+
+Bytes pcxBomb() {
+    Bytes b{0x0A, 5, 1, 8};
+    for (uint32_t v : {0u, 0u, 59999u, 59999u, 72u, 72u}) test::put16le(b, v);
+    b.resize(65, 0);
+    b.push_back(3); // planes
+    test::put16le(b, 60000);
+    test::put16le(b, 1);
+    return withTail(b, 148);
+}
+
+Bytes tgaRleBomb() {
+    Bytes b{0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    test::put16le(b, 60000);
+    test::put16le(b, 60000);
+    b.push_back(24);
+    b.push_back(0x20);
+    return withTail(b, 38);
+}
+
+// A tiny JPEG whose frame header is changed to claim 60000 x 60000.
+Bytes jpegBomb(const std::string& scratch) {
+    EXPECT_TRUE(test::writeWithFreeImage(test::patternBitmap(16, 16), FIF_JPEG, scratch));
+    Bytes b = test::readBytes(scratch);
+    for (size_t i = 0; i + 9 < b.size(); ++i)
+        if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+            b[i + 5] = b[i + 7] = 60000 >> 8;
+            b[i + 6] = b[i + 8] = 60000 & 0xFF;
+            break;
+        }
+    return b;
+}
+
+// A 6 x 4 RGB Photoshop header (version 1 PSD, 2 PSB) whose image resources claim
+// `resourceBytes`.
+Bytes psdClaiming(uint8_t version, uint32_t resourceBytes) {
+    Bytes b{'8', 'B', 'P', 'S', 0, version, 0, 0, 0, 0, 0, 0};
+    test::put16be(b, 3);
+    test::put32be(b, 4);
+    test::put32be(b, 6);
+    test::put16be(b, 8);
+    test::put16be(b, 3);
+    test::put32be(b, 0);
+    test::put32be(b, resourceBytes);
+    return withTail(b, 64);
+}
+
+TEST_P(LoaderSafety, PicturesOverTheCapAreRefusedFromTheirHeader) {
+    const struct {
+        std::string name;
+        Bytes bytes;
+    } cases[] = {
+        {"b.bmp", bmpBomb()},
+        {"p.ppm", withTail(bytesOf("P6\n60000 60000\n255\n"), 119)},
+        {"x.pcx", pcxBomb()},
+        {"j.jpg", jpegBomb(dir.file("small.jpg"))},
+        {"t.tga", tgaRleBomb()},
+        {"n.png", test::pngFile(60000, 60000, {0x78, 0x9C, 0x63, 0, 0, 0, 1, 0, 1})},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string ext = c.name.substr(c.name.find('.') + 1);
+        expectRefused(make(c.name, c.bytes), ext, "too large (60000 x 60000 pixels)");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.name;
+    }
+    // Sizes whose product does not fit 64 bits either.
+    Bytes ras;
+    for (uint32_t v : {0x59a66a95u, 0xFFFFFFFFu, 0xFFFFFFFFu, 24u, 0u, 1u, 0u, 0u})
+        test::put32be(ras, v);
+    expectRefused(make("huge.ras", ras), "ras", "too large (4294967295 x 4294967295 pixels)");
+}
+
+// Readers that return pixels they never read: a file shorter than its header, or than the pixel
+// data its header declares, gives no picture.
+TEST_P(LoaderSafety, FilesShorterThanTheirFormatNeedsGiveNoPicture) {
+    const Bitmap32 pattern = test::patternBitmap(6, 4);
+    auto saved = [&](FREE_IMAGE_FORMAT fif, int flags = 0, int bpp = 24) {
+        const std::string p = dir.file("full");
+        EXPECT_TRUE(test::writeWithFreeImage(pattern, fif, p, flags, bpp));
+        return test::readBytes(p);
+    };
+    auto devil = [&](ILenum type) {
+        const std::string p = dir.file("full");
+        EXPECT_TRUE(test::writeWithDevil(pattern, type, p));
+        return test::readBytes(p);
+    };
+    auto cut = [](Bytes b, size_t by) {
+        b.resize(b.size() - by);
+        return b;
+    };
+    const uint8_t c0[3] = {1, 2, 3}, c1[3] = {200, 100, 50};
+    const Bytes tga = saved(FIF_TARGA), rleTga = saved(FIF_TARGA, TARGA_SAVE_RLE);
+    const Bytes pcx = devil(IL_PCX);
+    const struct {
+        std::string ext;
+        Bytes bytes;
+    } cases[] = {
+        {"koa", {}},
+        {"koa", cut(test::koalaFile(1), 1)},
+        {"pcd", {}},
+        {"pcd", Bytes(0x30000 + 768 * 512 * 3 / 2 - 1, 0)},
+        {"bmp", cut(saved(FIF_BMP), 1)},
+        {"tga", cut(tga, tga.size() - (18 + 6 * 4 * 3 - 1))}, // the pixels less one byte
+        {"tga", cut(rleTga, rleTga.size() - 20)},             // packets of 128 pixels at best
+        {"ppm", cut(saved(FIF_PPMRAW), 1)},
+        {"pgm", bytesOf("P2\n2 2\n255\n1 2 3\n")},
+        // The reader's 32-bit number wraps round: 2^32 + 100000 is a width of 100000, and
+        // 2^32 - 100000 one of -100000, on which FreeImage writes past its buffers.
+        {"pgm", bytesOf("P5\n4295067296 2\n255\nabcdefgh")},
+        {"pgm", bytesOf("P5\n4294867296 2\n255\nabcdefgh")},
+        {"ras", cut(test::rasFile(pattern), 1)},
+        {"wbmp", cut(saved(FIF_WBMP, 0, 1), 1)},
+        {"iff", cut(test::ilbmFile(4, {0xA000, 0x5000}, c0, c1), 2)},
+        {"psd", cut(devil(IL_PSD), 1)},
+        {"pcx", cut(pcx, pcx.size() - 130)}, // runs of 63 bytes at best
+        // A section claiming 2 GiB, which FreeImage would allocate before reading a pixel, in
+        // a PSD and in its large form.
+        {"psd", psdClaiming(1, 0x78787878)},
+        {"psd", psdClaiming(2, 0x78787878)},
+        // Extension headers that run past the end: FreeImage walks on for ever.
+        {"wbmp", {0, 0xF6, 0xF9, 0x09, 0xFF, 0x0B, 0x00, 0xFF, 0x01, 0xFE}},
+        // One extension header, then 8 x 2 pixels claimed and only one row given.
+        {"wbmp", {0, 0x80, 0x00, 0x05, 8, 2, 0xAA}},
+    };
+    int i = 0;
+    for (const auto& c : cases)
+        expectRefused(make("s" + std::to_string(i++) + "." + c.ext, c.bytes), c.ext,
+                      "its format needs");
+    // The same WBMP whole loads.
+    EXPECT_EQ(
+        LoadImageFile(make("whole.wbmp", {0, 0x80, 0x00, 0x05, 8, 2, 0xAA, 0x55}), "wbmp").width,
+        8);
+}
+
+TEST_P(LoaderSafety, OnlyRegularFilesAreOpened) {
+    const std::string fifo = dir.file("f.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.file("d.jpg"));
+    std::filesystem::create_symlink("/dev/zero", dir.file("z.bmp"));
+    const auto start = std::chrono::steady_clock::now();
+    expectRefused(fifo, "png", "Not a regular file");
+    expectRefused(dir.file("d.jpg"), "jpg", "Not a regular file");
+    expectRefused(dir.file("z.bmp"), "bmp", "Not a regular file");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    expectRefused(dir.file("missing.png"), "png", "does not exist");
+    expectRefused(make("a.exe", {1}), "exe", "No reader takes the extension");
+    // A readable picture behind a symbolic link is a regular file all the same.
+    ASSERT_TRUE(test::writeWithFreeImage(test::patternBitmap(2, 2), FIF_PNG, dir.file("r.png")));
+    std::filesystem::create_symlink(dir.file("r.png"), dir.file("l.png"));
+    EXPECT_EQ(LoadImageFile(dir.file("l.png"), "png").width, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, LoaderSafety, ::testing::Values(true, false), test::roadName);
+
+} // namespace
+} // namespace tl
