@@ -22,7 +22,7 @@ namespace tl {
 namespace batch_messages {
 UserMessage OutputOverBasketFile(const std::string& basketFile) {
     return {"The processed images would overwrite a file of the image basket: " + basketFile +
-                "\r\nPlease choose another destination folder or generic name.",
+                "\nPlease choose another destination folder or generic name.",
             "Tessaloom", MessageIcon::Information};
 }
 } // namespace batch_messages

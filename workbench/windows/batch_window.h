@@ -1,8 +1,9 @@
 #pragma once
 // fBatch, the main window: a tab strip over the four step pages, the status bar, the three
 // buttons at the top right and the hidden auxiliary controls. This class builds the design,
-// runs the window's own handlers (load, close, tabs, top buttons, the folder button of step 3)
-// and lays the window out; the pages' behaviour lives in the classes wired to their controls.
+// runs the window's own handlers (load, close, tabs, top buttons, the folder button of step 3,
+// "Batch All >>" and "Stop") and lays the window out; the pages' behaviour lives in the classes
+// wired to their controls.
 //
 // It is created hidden by the start-up routine, which places and shows it; closing it stores
 // the settings and ends the program.
