@@ -47,8 +47,12 @@ void takeIntoBox(const PixelArray& bits, PictureBox& box) {
     for (int32_t y = 0; y < image.height; ++y) {
         const uint8_t* src = bits.pixel(0, y);
         uint8_t* dst = image.row(y);
-        std::memcpy(dst, src, size_t(image.width) * 4);
-        for (int32_t x = 0; x < image.width; ++x) dst[x * 4 + 3] = 0;
+        for (int32_t x = 0; x < image.width * 4; x += 4) {
+            uint32_t p;
+            std::memcpy(&p, src + x, 4);
+            p &= 0x00FFFFFFu; // little-endian: the fourth byte is the top one
+            std::memcpy(dst + x, &p, 4);
+        }
     }
     box.picture.kind = PictureKind::Bitmap;
     box.picture.width = image.width;
