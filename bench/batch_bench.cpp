@@ -10,6 +10,7 @@
 #include "workbench/state/output_formats.h"
 #include "workbench/state/workbench_state.h"
 
+#include <array>
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <string>
@@ -68,19 +69,16 @@ BatchSettings settings() {
     s.formatText = std::string(kOutputFormats[kJpegGood].text);
     s.genericName = "Batch";
     s.overwrite = true;
-    FunctionStep resize;
-    resize.name = "Resize";
-    resize.FunctionId = 59;
-    resize.Params = {bench::kPhotoWidth / 2, bench::kPhotoHeight / 2, 1}; // resampled
-    FunctionStep sharpen;
-    sharpen.name = "Sharpen";
-    sharpen.FunctionId = 19;
-    sharpen.Params = {50, 0, 0};
-    FunctionStep brightness;
-    brightness.name = "Brightness";
-    brightness.FunctionId = 1;
-    brightness.Params = {20, 0, 0};
-    s.steps = {resize, sharpen, brightness};
+    const auto step = [](const char* name, int32_t id, std::array<int32_t, 3> params) {
+        FunctionStep f;
+        f.name = name;
+        f.FunctionId = id;
+        f.Params = params;
+        return f;
+    };
+    s.steps = {
+        step("Resize", 59, {bench::kPhotoWidth / 2, bench::kPhotoHeight / 2, 1}), // resampled
+        step("Sharpen", 19, {50, 0, 0}), step("Brightness", 1, {20, 0, 0})};
     return s;
 }
 

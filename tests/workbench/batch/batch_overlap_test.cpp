@@ -29,14 +29,8 @@ TEST(BatchOverlap, OutputsAndReportAreThoseOfARunOnePictureAfterAnother) {
         writeFile(dir.file("p.gif"), gifBytes(5, 4, [](int x, int y) { return (x * y) % 2; })));
     paths.insert(paths.begin() + 5, dir.file("p.gif"));
 
-    FunctionStep resize;
-    resize.name = "Resize";
-    resize.FunctionId = 59;
-    resize.Params = {30, 20, 1};
-    FunctionStep brightness;
-    brightness.name = "Brightness";
-    brightness.FunctionId = 1;
-    brightness.Params = {40, 0, 0};
+    const FunctionStep resize = stepOf("Resize", 59, {30, 20, 1});
+    const FunctionStep brightness = stepOf("Brightness", 1, {40, 0, 0});
 
     std::string reports[2];
     for (const bool overlap : {false, true}) {

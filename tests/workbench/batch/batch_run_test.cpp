@@ -2,7 +2,6 @@
 // the decoder program and the picture loader, written by the saver, and the report to the byte.
 #include "batch_test_util.h"
 
-#include "workbench/batch/batch_report.h"
 #include "workbench/batch/output_paths.h"
 #include "workbench/state/output_formats.h"
 
@@ -51,12 +50,12 @@ protected:
 };
 
 TEST_F(BatchRunTest, EveryPictureThroughTheStepsIntoItsPositionWithTheReportToTheByte) {
-    // One picture by each road: the decoder program (PNG, a JPG in capitals is not needed here:
-    // its extension only chooses the road), and the picture loader (GIF in capitals).
+    // Both roads: the decoder program (PNG, and BMP in capitals) and the picture loader (GIF in
+    // capitals); an extension is lower-cased before it chooses the road.
     ASSERT_TRUE(writeSeeded(in("a.png"), 4, 3, 10, "PNG"));
-    ASSERT_TRUE(writeSeeded(in("b.bmp"), 3, 5, 40, "BMP"));
+    ASSERT_TRUE(writeSeeded(in("b.BMP"), 3, 5, 40, "BMP"));
     ASSERT_TRUE(writeFile(in("c.GIF"), gifBytes(2, 2, [](int x, int y) { return (x + y) % 2; })));
-    BatchSettings s = settings({in("a.png"), in("b.bmp"), in("c.GIF")}, 8);
+    BatchSettings s = settings({in("a.png"), in("b.BMP"), in("c.GIF")}, 8);
     s.steps = {negativeStep()};
     host.showDestination = true;
 
@@ -74,7 +73,7 @@ TEST_F(BatchRunTest, EveryPictureThroughTheStepsIntoItsPositionWithTheReportToTh
                   "Generic Name for the processed image: 'Sample'\r\n"
                   "\r\n\r\n Processing a.png\r\n Applied Negative\r\n Processed Image Saved as "
                   "Sample1.bmp"
-                  "\r\n\r\n Processing b.bmp\r\n Applied Negative\r\n Processed Image Saved as "
+                  "\r\n\r\n Processing b.BMP\r\n Applied Negative\r\n Processed Image Saved as "
                   "Sample2.bmp"
                   "\r\n\r\n Processing c.GIF\r\n Applied Negative\r\n Processed Image Saved as "
                   "Sample3.bmp"
@@ -121,10 +120,8 @@ TEST_F(BatchRunTest, NoStepsAnEmptyNameAndTheDestinationAsTyped) {
 TEST_F(BatchRunTest, StepsRunInOrderAndAResizeGivesTheOutputItsSize) {
     ASSERT_TRUE(writeSeeded(in("a.png"), 8, 6, 0, "PNG"));
     BatchSettings s = settings({in("a.png")});
-    FunctionStep resize;
-    resize.name = "Resize";
-    resize.FunctionId = 59;
-    resize.Params = {4, 3, 0}; // nearest neighbour: every second pixel
+    // Nearest neighbour: every second pixel.
+    const FunctionStep resize = stepOf("Resize", 59, {4, 3, 0});
     s.steps = {resize, negativeStep()};
 
     ASSERT_EQ(run(s), BatchEnd::Completed);

@@ -6,6 +6,8 @@
 #include "workbench/state/workbench_state.h"
 
 #include <QImage>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,11 +38,15 @@ inline QImage readBack(const std::string& path) {
     return img.isNull() ? img : img.convertToFormat(QImage::Format_RGB32);
 }
 
-inline FunctionStep negativeStep() {
+inline FunctionStep stepOf(std::string name, int32_t id, std::array<int32_t, 3> params = {}) {
     FunctionStep s;
-    s.name = "Negative";
-    s.FunctionId = 51;
+    s.name = std::move(name);
+    s.FunctionId = id;
+    s.Params = params;
     return s;
+}
+inline FunctionStep negativeStep() {
+    return stepOf("Negative", 51);
 }
 
 // Records every call in order; the report is kept exactly as the run wrote it.
