@@ -15,12 +15,18 @@ bool WorkingPicture::SetPicture(int32_t W, int32_t H, const Bitmap32& image) {
     if (W < 0 || H < 0 || !PixelArray::fits(W, H)) return false;
     PictureWidth = W;
     PictureHeight = H;
-    BITMAPBITS rec;
-    InitBitsHeader(rec, W, H);
-    // Nothing read leaves the buffer zero: a black picture of the box's size.
-    if (H > 0) GetDIBits(image, 0, H, rec.Bits.data(), rec.Header);
     PixelArray bits(W, H);
-    copyRowsIntoBordered(rec.Bits.data(), W, H, bits);
+    if (image.width == W && image.height == H && image.holdsItsPixels()) {
+        // A box showing exactly its image: the rows go straight in, with no staging copy, so
+        // a batch of same-size pictures touches no fresh memory here.
+        copyRowsIntoBordered(image.pixels.data(), W, H, bits);
+    } else {
+        BITMAPBITS rec;
+        InitBitsHeader(rec, W, H);
+        // Nothing read leaves the buffer zero: a black picture of the box's size.
+        if (H > 0) GetDIBits(image, 0, H, rec.Bits.data(), rec.Header);
+        copyRowsIntoBordered(rec.Bits.data(), W, H, bits);
+    }
     PreviewBits = std::move(bits);
     OriginalBits = PreviewBits;
     if (!PreviewRegion) PreviewRegion = std::make_unique<cBitRegion>();

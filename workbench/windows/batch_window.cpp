@@ -6,11 +6,13 @@
 #include "platform/qt/message_box.h"
 #include "platform/qt/shell.h"
 #include "ui/splitter.h"
+#include "workbench/batch/batch_run.h"
 #include "workbench/product.h"
 #include "workbench/state/startup_config.h"
 #include "workbench/state/startup_config_file.h"
 #include "workbench/state/workbench_state.h"
 #include "workbench/windows/about_box.h"
+#include "workbench/windows/batch_window_host.h"
 #include "workbench/windows/check_box.h"
 #include "workbench/windows/design_pictures.h"
 #include "workbench/windows/folder_tree.h"
@@ -39,7 +41,10 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTreeWidget>
+#include <array>
+#include <utility>
 
 namespace tl {
 
@@ -152,6 +157,10 @@ void fBatch::connectHandlers() {
     connect(cmdAbout, &QPushButton::clicked, this, guardedSlot([this] { cmdAbout_Click(); }));
     connect(Frame_step3->cmdBrowse, &QPushButton::clicked, this,
             guardedSlot([this] { cmdBrowse_Click(); }));
+    connect(Frame_step4->CmdBatchAll, &QPushButton::clicked, this,
+            guardedSlot([this] { CmdBatchAll_Click(); }));
+    connect(Frame_step4->CmdStop, &QPushButton::clicked, this,
+            guardedSlot([this] { CmdStop_Click(); }));
     connect(Frame_step1->bs11, &Splitter::SplitComplete, this,
             guardedSlot([this] { bs11_SplitComplete(); }));
     connect(Frame_step1->bs12, &Splitter::SplitComplete, this,
@@ -297,6 +306,36 @@ void fBatch::cmdBrowse_Click() {
     if (FSO().FolderExists(chosen)) Frame_step3->txtDestination->setText(text(chosen));
 }
 
+void fBatch::CmdBatchAll_Click() {
+    // Disabled while a run goes on; a second run inside the first would share its pictures.
+    if (batchInProgress_) return;
+    StopRequested = 0;
+    const BatchSettings settings = BatchSettingsOf(*this);
+    {
+        // What the run has read must not change under it; Stop and the report stay live.
+        const std::array<QWidget*, 4> locked{Frame_step1, Frame_step2, Frame_step3,
+                                             Frame_step4->CmdBatchAll};
+        std::array<bool, 4> wasEnabled{};
+        for (size_t k = 0; k < locked.size(); ++k) {
+            wasEnabled[k] = locked[k]->isEnabled();
+            locked[k]->setEnabled(false);
+        }
+        batchInProgress_ = true;
+        const auto unlock = qScopeGuard([&] {
+            for (size_t k = 0; k < locked.size(); ++k) locked[k]->setEnabled(wasEnabled[k]);
+            batchInProgress_ = false;
+        });
+        BatchWindowHost host(*this);
+        BatchRun run(*workbench_, host);
+        run.Run(settings, functionBasket_->stepHooks());
+    }
+    if (std::exchange(closeAfterBatch_, false)) close();
+}
+
+void fBatch::CmdStop_Click() {
+    StopRequested = -1;
+}
+
 QSize fBatch::outerSize() const {
     return frameGeometry().size();
 }
@@ -393,7 +432,15 @@ void fBatch::bs21_SplitComplete() {
 }
 
 void fBatch::closeEvent(QCloseEvent* e) {
-    // The close is never refused.
+    // A close during a batch run stops it; the window closes when the picture in work is
+    // done, and the run's own button handler closes it then.
+    if (batchInProgress_) {
+        StopRequested = -1;
+        closeAfterBatch_ = true;
+        e->ignore();
+        return;
+    }
+    // Otherwise the close is never refused.
     if (!unloaded_) {
         unloaded_ = true;
         guardedSlot([this] { Form_Unload(); })();

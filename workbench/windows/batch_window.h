@@ -1,8 +1,9 @@
 #pragma once
 // fBatch, the main window: a tab strip over the four step pages, the status bar, the three
 // buttons at the top right and the hidden auxiliary controls. This class builds the design,
-// runs the window's own handlers (load, close, tabs, top buttons, the folder button of step 3)
-// and lays the window out; the pages' behaviour lives in the classes wired to their controls.
+// runs the window's own handlers (load, close, tabs, top buttons, the folder button of step 3,
+// "Batch All >>" and "Stop") and lays the window out; the pages' behaviour lives in the classes
+// wired to their controls.
 //
 // It is created hidden by the start-up routine, which places and shows it; closing it stores
 // the settings and ends the program.
@@ -81,6 +82,14 @@ public:
     void cmdOnline_Click();
     void cmdAbout_Click();
     void cmdBrowse_Click();
+    // "Batch All >>": clears StopRequested and runs the batch over the image basket. While it
+    // runs the baskets, the step 2 and 3 pages and "Batch All >>" are disabled; Stop stays live.
+    void CmdBatchAll_Click();
+    // "Stop": the run ends before its next picture.
+    void CmdStop_Click();
+    // 0 or -1 (asked); cleared by every start, left as it is by the end of a run.
+    int16_t StopRequested = 0;
+    bool BatchInProgress() const { return batchInProgress_; }
     void bs11_SplitComplete();
     void bs12_SplitComplete();
     void bs13_SplitComplete();
@@ -133,6 +142,8 @@ private:
     std::unique_ptr<Step1Controller> step1_;
     std::optional<QSize> pendingOuter_; // set before the frame was known
     bool unloaded_ = false;
+    bool batchInProgress_ = false;
+    bool closeAfterBatch_ = false; // closed during a run: closes once the run has ended
     // Last: it goes before the step 2 controller it works with.
     std::unique_ptr<FunctionBasketController> functionBasket_;
 };

@@ -1,0 +1,256 @@
+// The batch run end to end without a window: real files in a temporary folder, read through
+// the decoder program and the picture loader, written by the saver, and the report to the byte.
+#include "batch_test_util.h"
+
+#include "workbench/batch/output_paths.h"
+#include "workbench/state/output_formats.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace tl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BatchRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir.path().empty());
+        fs::create_directories(out());
+    }
+    std::string in(const std::string& name) const { return dir.file(name); }
+    std::string out() const { return dir.file("out"); }
+    std::string out(const std::string& name) const { return out() + "/" + name; }
+
+    BatchSettings settings(std::vector<std::string> paths, int format = 9) {
+        BatchSettings s;
+        s.paths = std::move(paths);
+        s.destinationText = out();
+        s.formatPosition = format;
+        s.formatText = std::string(kOutputFormats[size_t(format)].text);
+        s.genericName = "Sample";
+        return s;
+    }
+    BatchEnd run(const BatchSettings& s, BatchOptions options = {.overlap = false}) {
+        BatchRun batch(state, host, options);
+        return batch.Run(s, hooks);
+    }
+    std::vector<std::string> outputs() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(out())) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir dir;
+    WorkbenchState state;
+    RecordingHost host{state};
+    StepHooks hooks;
+};
+
+TEST_F(BatchRunTest, EveryPictureThroughTheStepsIntoItsPositionWithTheReportToTheByte) {
+    // Both roads: the decoder program (PNG, and BMP in capitals) and the picture loader (GIF in
+    // capitals); an extension is lower-cased before it chooses the road.
+    ASSERT_TRUE(writeSeeded(in("a.png"), 4, 3, 10, "PNG"));
+    ASSERT_TRUE(writeSeeded(in("b.BMP"), 3, 5, 40, "BMP"));
+    ASSERT_TRUE(writeFile(in("c.GIF"), gifBytes(2, 2, [](int x, int y) { return (x + y) % 2; })));
+    BatchSettings s = settings({in("a.png"), in("b.BMP"), in("c.GIF")}, 8);
+    s.steps = {negativeStep()};
+    host.showDestination = true;
+
+    ASSERT_EQ(run(s), BatchEnd::Completed);
+
+    const std::string d = out() + "/";
+    EXPECT_EQ(host.report,
+              " Please Wait... Batch Image Processing in Progress!\r\n\r\n"
+              "Total Number of files to be Processed: 3\r\n"
+              "Total Number of functions to be Applied: 1\r\n"
+              "Destination Folder: " +
+                  d +
+                  "\r\n"
+                  "Format Selected to save the processed images: 'BMP - Windows Bitmap '\r\n"
+                  "Generic Name for the processed image: 'Sample'\r\n"
+                  "\r\n\r\n Processing a.png\r\n Applied Negative\r\n Processed Image Saved as "
+                  "Sample1.bmp"
+                  "\r\n\r\n Processing b.BMP\r\n Applied Negative\r\n Processed Image Saved as "
+                  "Sample2.bmp"
+                  "\r\n\r\n Processing c.GIF\r\n Applied Negative\r\n Processed Image Saved as "
+                  "Sample3.bmp"
+                  "\r\n\r\n Processing Completed!");
+    EXPECT_EQ(host.log, std::vector<std::string>({"store " + d, "header", "show 3", "progress 1",
+                                                  "progress 2", "progress 3", "hide", "put back",
+                                                  "open " + d}));
+    EXPECT_EQ(host.stored, d);
+
+    EXPECT_EQ(outputs(), std::vector<std::string>({"Sample1.bmp", "Sample2.bmp", "Sample3.bmp"}));
+    EXPECT_EQ(readBack(out("Sample1.bmp")), negative(seededPicture(4, 3, 10)));
+    EXPECT_EQ(readBack(out("Sample2.bmp")), negative(seededPicture(3, 5, 40)));
+    QImage gif(2, 2, QImage::Format_RGB32); // red and blue in a check, inverted
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            gif.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 0) : qRgb(0, 255, 255));
+    EXPECT_EQ(readBack(out("Sample3.bmp")), gif);
+
+    // The workbench is back on the sample picture, no longer marked as running.
+    EXPECT_FALSE(state.BatchRunning);
+    EXPECT_EQ(state.picture.PictureWidth, 3);
+    EXPECT_EQ(state.picture.PictureHeight, 2);
+}
+
+TEST_F(BatchRunTest, NoStepsAnEmptyNameAndTheDestinationAsTyped) {
+    ASSERT_TRUE(writeSeeded(in("x.png"), 3, 2, 5, "PNG"));
+    ASSERT_TRUE(writeSeeded(in("y.bmp"), 2, 2, 60, "BMP"));
+    BatchSettings s = settings({in("x.png"), in("y.bmp")});
+    s.genericName = "";
+    s.destinationText = out() + "/"; // a final "/" is kept, not doubled
+
+    ASSERT_EQ(run(s), BatchEnd::Completed);
+    EXPECT_NE(host.report.find("Total Number of functions to be Applied: 0\r\n"),
+              std::string::npos);
+    EXPECT_NE(host.report.find("Generic Name for the processed image: ''\r\n"), std::string::npos);
+    EXPECT_NE(host.report.find("Destination Folder: " + out() + "/\r\n"), std::string::npos);
+    EXPECT_EQ(host.report.find("\r\n Applied"), std::string::npos);
+    EXPECT_EQ(outputs(), std::vector<std::string>({"1.png", "2.png"}));
+    EXPECT_EQ(readBack(out("1.png")), seededPicture(3, 2, 5));
+    EXPECT_EQ(readBack(out("2.png")), seededPicture(2, 2, 60));
+    EXPECT_EQ(host.log.back(), "put back"); // not asked to open the folder
+}
+
+TEST_F(BatchRunTest, StepsRunInOrderAndAResizeGivesTheOutputItsSize) {
+    ASSERT_TRUE(writeSeeded(in("a.png"), 8, 6, 0, "PNG"));
+    BatchSettings s = settings({in("a.png")});
+    // Nearest neighbour: every second pixel.
+    const FunctionStep resize = stepOf("Resize", 59, {4, 3, 0});
+    s.steps = {resize, negativeStep()};
+
+    ASSERT_EQ(run(s), BatchEnd::Completed);
+    EXPECT_NE(host.report.find("\r\n Applied Resize\r\n Applied Negative\r\n Processed"),
+              std::string::npos);
+    const QImage got = readBack(out("Sample1.png"));
+    ASSERT_EQ(got.size(), QSize(4, 3));
+    EXPECT_EQ(got, negative(seededPicture(8, 6, 0).scaled(4, 3)));
+}
+
+TEST_F(BatchRunTest, StartChecksRefuseWithTheirMessageAndTouchNothingElse) {
+    ASSERT_TRUE(writeSeeded(in("a.png"), 2, 2, 0, "PNG"));
+    ASSERT_TRUE(writeSeeded(out("Sample1.png"), 2, 2, 1, "PNG"));
+    const std::string d = out() + "/";
+    const struct {
+        const char* what;
+        std::function<void(BatchSettings&)> change;
+        UserMessage message;
+        bool stored; // the destination reached DestFolder before the refusal
+    } cases[] = {
+        {"empty basket", [](BatchSettings& s) { s.paths.clear(); }, batch_messages::kNoFiles,
+         false},
+        {"empty destination", [](BatchSettings& s) { s.destinationText = ""; },
+         batch_messages::kInvalidFolder, false},
+        {"missing folder", [&](BatchSettings& s) { s.destinationText = dir.file("none"); },
+         batch_messages::kInvalidFolder, false},
+        {"a file as folder", [&](BatchSettings& s) { s.destinationText = in("a.png"); },
+         batch_messages::kInvalidFolder, false},
+        {"no format",
+         [](BatchSettings& s) {
+             s.formatText = "";
+             s.formatPosition = -1;
+         },
+         batch_messages::kNoFormat, true},
+        {"name with a folder", [](BatchSettings& s) { s.genericName = "sub/x"; },
+         batch_messages::kNameLeavesFolder, true},
+        {"name going up", [](BatchSettings& s) { s.genericName = "..x"; },
+         batch_messages::kNameLeavesFolder, true},
+        {"name with NUL", [](BatchSettings& s) { s.genericName = std::string("a\0b", 3); },
+         batch_messages::kNameLeavesFolder, true},
+        // The basket's own file as an output: by its path, and by a link to it.
+        {"output is a basket file",
+         [&](BatchSettings& s) {
+             s.paths = {in("a.png"), out() + "/./Sample2.png"}; // not there yet
+         },
+         batch_messages::OutputOverBasketFile(out() + "/./Sample2.png"), true},
+        {"output is a basket file by a link",
+         [&](BatchSettings& s) {
+             fs::create_symlink(out("Sample1.png"), in("link.png"));
+             s.paths = {in("link.png")};
+         },
+         batch_messages::OutputOverBasketFile(in("link.png")), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingHost fresh(state);
+        fresh.report = "previous report";
+        BatchSettings s = settings({in("a.png")});
+        c.change(s);
+        BatchRun batch(state, fresh, {.overlap = false});
+        EXPECT_EQ(batch.Run(s, hooks), BatchEnd::Refused);
+        ASSERT_EQ(fresh.messages.size(), 1u);
+        EXPECT_EQ(fresh.messages[0], c.message);
+        EXPECT_EQ(fresh.report, "previous report");
+        EXPECT_EQ(fresh.stored, c.stored ? d : "");
+        EXPECT_EQ(outputs(), std::vector<std::string>({"Sample1.png"}));
+        EXPECT_FALSE(state.BatchRunning);
+    }
+}
+
+TEST_F(BatchRunTest, StopEndsTheRunBetweenPicturesAndTheNextRunClearsNothingItself) {
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_TRUE(writeSeeded(in("p" + std::to_string(i) + ".png"), 2, 2, i, "PNG"));
+    BatchSettings s = settings({in("p1.png"), in("p2.png"), in("p3.png"), in("p4.png")});
+    s.steps = {negativeStep()};
+    // Stop is pressed while the step of picture 2 runs: picture 2 is finished and saved.
+    int steps = 0;
+    hooks.pendingEvents = [&] {
+        if (++steps == 2) host.stop = true;
+    };
+    for (BatchOptions options : {BatchOptions{.overlap = false}, BatchOptions{.overlap = true}}) {
+        SCOPED_TRACE(options.overlap ? "overlapped" : "sequential");
+        fs::remove_all(out());
+        fs::create_directories(out());
+        host.log.clear();
+        host.stop = false;
+        steps = 0;
+        EXPECT_EQ(run(s, options), BatchEnd::Stopped);
+        EXPECT_EQ(outputs(), std::vector<std::string>({"Sample1.png", "Sample2.png"}));
+        const std::string tail = host.report.substr(host.report.find("\r\n\r\n Processing p2"));
+        EXPECT_EQ(tail, "\r\n\r\n Processing p2.png\r\n Applied Negative\r\n Processed Image "
+                        "Saved as Sample2.png\r\n\r\n Processing Completed!");
+        EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "progress 3"), 1);
+        EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "progress 4"), 0);
+        EXPECT_EQ(host.log.back(), "put back");
+    }
+}
+
+TEST_F(BatchRunTest, WhatTheSaverDidIsWhatTheReportSays) {
+    ASSERT_TRUE(writeSeeded(in("a.png"), 2, 2, 1, "PNG"));
+    ASSERT_TRUE(writeSeeded(in("b.png"), 2, 2, 2, "PNG"));
+    ASSERT_TRUE(writeFile(out("Sample1.png"), std::string("keep me")));
+    BatchSettings s = settings({in("a.png"), in("b.png")});
+
+    // Overwrite off: the existing file stays and the report says it was not saved.
+    ASSERT_EQ(run(s), BatchEnd::Completed);
+    EXPECT_EQ(readFile(out("Sample1.png")), "keep me");
+    EXPECT_NE(host.report.find("\r\n Not saved, the file exists: Sample1.png\r\n\r\n Processing b"),
+              std::string::npos);
+    EXPECT_NE(host.report.find("\r\n Processed Image Saved as Sample2.png"), std::string::npos);
+    EXPECT_EQ(host.report.find("Saved as Sample1"), std::string::npos);
+
+    // Overwrite on: replaced.
+    s.overwrite = true;
+    ASSERT_EQ(run(s), BatchEnd::Completed);
+    EXPECT_EQ(readBack(out("Sample1.png")), seededPicture(2, 2, 1));
+    EXPECT_NE(host.report.find("Saved as Sample1.png"), std::string::npos);
+}
+
+TEST(BatchOutputPaths, DestinationNameAndPosition) {
+    EXPECT_EQ(DestinationPath(""), "");
+    EXPECT_EQ(DestinationPath("/out"), "/out/");
+    EXPECT_EQ(DestinationPath("/out/"), "/out/");
+    EXPECT_EQ(OutputName("Sample", 3, "jpg"), "Sample3.jpg");
+    EXPECT_EQ(OutputName(" a ", 40000, "png"), " a 40000.png"); // blanks kept; past 16 bits
+    EXPECT_FALSE(GenericNameLeavesFolder("my.photo."));
+    EXPECT_TRUE(GenericNameLeavesFolder("a/b"));
+    EXPECT_TRUE(GenericNameLeavesFolder(".."));
+}
+
+} // namespace
+} // namespace tl::test

@@ -1,0 +1,173 @@
+// "Batch All >>" and "Stop" on the real window: the controls' values taken at the start, the
+// window's controls locked during the run with Stop live, the report in RTF, the progress bar,
+// the shell opening the destination, and a close during a run.
+#include "../windows/step2_fixture.h"
+#include "batch_test_util.h"
+
+#include "workbench/windows/check_box.h"
+#include "workbench/windows/function_basket_controller.h"
+#include "workbench/windows/step1_controller.h"
+#include "workbench/windows/step1_page.h"
+#include "workbench/windows/step3_page.h"
+#include "workbench/windows/step4_page.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTextCursor>
+
+namespace tl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BatchWindowRun : public Step2Test {
+protected:
+    void SetUp() override {
+        Step2Test::SetUp();
+        root = QDir(dir.path()).canonicalPath().toStdString();
+        fs::create_directories(root + "/in");
+        fs::create_directories(root + "/out");
+        for (int i = 1; i <= 3; ++i) ASSERT_TRUE(writeSeeded(input(i), 3, 2, i * 20, "PNG"));
+        window->step1().FT_SelectionChange(QString::fromStdString(root + "/in"));
+        window->step1().TBFolder_ButtonClick(3); // every ticked file into the basket
+        ASSERT_EQ(window->step1().basket().Paths(),
+                  std::vector<std::string>({input(1), input(2), input(3)}));
+
+        clickNode(QStringLiteral("Negative"));
+        expectPreviews(1);
+        QTest::mouseClick(page().CmdAdd, Qt::LeftButton);
+        ASSERT_TRUE(previewsDone());
+
+        Step3Page& p3 = *window->Frame_step3;
+        p3.txtDestination->setText(QString::fromStdString(root + "/out"));
+        p3.cboFormat->setCurrentIndex(9);
+        p3.txtName->setText(QStringLiteral("Pic"));
+        p3.chkOverwrite->setValue(0);
+    }
+    std::string input(int i) const { return root + "/in/p" + std::to_string(i) + ".png"; }
+    std::string output(int i) const { return root + "/out/Pic" + std::to_string(i) + ".png"; }
+    Step4Page& p4() { return *window->Frame_step4; }
+    // The pending events of a run: one at each picture and one in each step, then the chain
+    // put back on the sample picture (one step, one preview).
+    void expectRunEvents(int pictures) { expectPreviews(pictures * 2 + 2); }
+
+    std::string root;
+};
+
+TEST_F(BatchWindowRun, BatchAllLocksTheWindowStopEndsItAndTheReportGoesToItsEnd) {
+    p4().chkShowDestination->setValue(1);
+    fakes->shell.script.expect("OpenPath(" + root + "/out/)", true);
+    QPlainTextEdit& rtf = *p4().RTF;
+    int events = 0;
+    std::function<void()> during = [&] {
+        ++events;
+        // What the run has read cannot change under it; Stop and the report stay live.
+        EXPECT_FALSE(window->Frame_step1->isEnabled());
+        EXPECT_FALSE(window->Frame_step2->isEnabled());
+        EXPECT_FALSE(window->Frame_step3->isEnabled());
+        EXPECT_FALSE(p4().CmdBatchAll->isEnabled());
+        EXPECT_TRUE(p4().CmdStop->isEnabled());
+        EXPECT_TRUE(window->pb->isVisible());
+        EXPECT_TRUE(state().BatchRunning);
+        if (events == 1) {
+            // The user clicks into the report: its caret goes to the top.
+            QTextCursor top = rtf.textCursor();
+            top.movePosition(QTextCursor::Start);
+            rtf.setTextCursor(top);
+            EXPECT_EQ(window->pb->maximum(), 3);
+        }
+        if (events == 4) p4().CmdStop->click(); // inside the step of picture 2
+        if (events < 5) fakes->pendingEvents.runInNext = during;
+    };
+    fakes->pendingEvents.runInNext = during;
+    expectRunEvents(2);
+    expectPreviews(1); // picture 3 begins, and the run sees Stop
+    p4().CmdBatchAll->click();
+    ASSERT_TRUE(previewsDone());
+    EXPECT_EQ(events, 5);
+
+    EXPECT_TRUE(fs::exists(output(1)));
+    EXPECT_TRUE(fs::exists(output(2)));
+    EXPECT_FALSE(fs::exists(output(3)));
+    EXPECT_EQ(readBack(output(2)), negative(seededPicture(3, 2, 40)));
+    const QString d = QString::fromStdString(root + "/out/");
+    EXPECT_EQ(
+        rtf.toPlainText(),
+        " Please Wait... Batch Image Processing in Progress!\n\n"
+        "Total Number of files to be Processed: 3\n"
+        "Total Number of functions to be Applied: 1\n"
+        "Destination Folder: " +
+            d +
+            "\n"
+            "Format Selected to save the processed images: 'PNG - Portable Network Graphics'\n"
+            "Generic Name for the processed image: 'Pic'\n"
+            "\n\n Processing p1.png\n Applied Negative\n Processed Image Saved as Pic1.png"
+            "\n\n Processing p2.png\n Applied Negative\n Processed Image Saved as Pic2.png"
+            "\n\n Processing Completed!");
+    EXPECT_TRUE(rtf.isReadOnly());
+    EXPECT_EQ(config.DestFolder.trimmed(), root + "/out/");
+    EXPECT_FALSE(window->pb->isVisible());
+    EXPECT_TRUE(window->Frame_step3->isEnabled());
+    EXPECT_TRUE(p4().CmdBatchAll->isEnabled());
+    EXPECT_EQ(window->StopRequested, -1);
+
+    // Back on the sample picture with the chain on it, shown in the live preview.
+    EXPECT_FALSE(state().BatchRunning);
+    EXPECT_EQ(state().picture.PictureWidth, page().iOri->width());
+    expectShows(state().picture.PreviewBits);
+    EXPECT_NE(state().picture.PreviewBits, state().picture.OriginalBits);
+
+    // Batch All again: the flag is cleared and every picture is taken; the two already there
+    // are kept and said so.
+    p4().chkShowDestination->setValue(0);
+    expectRunEvents(3);
+    p4().CmdBatchAll->click();
+    ASSERT_TRUE(previewsDone());
+    EXPECT_EQ(window->StopRequested, 0);
+    EXPECT_TRUE(fs::exists(output(3)));
+    EXPECT_TRUE(rtf.toPlainText().endsWith(
+        "\n Not saved, the file exists: Pic2.png\n\n Processing p3.png\n Applied Negative"
+        "\n Processed Image Saved as Pic3.png\n\n Processing Completed!"))
+        << rtf.toPlainText().toStdString();
+}
+
+TEST_F(BatchWindowRun, AStartCheckShowsItsMessageAndLeavesTheReport) {
+    window->Frame_step3->txtDestination->setText(QString::fromStdString(root + "/nowhere"));
+    p4().RTF->setPlainText(QStringLiteral("last run"));
+    fakes->messages.expect(QStringLiteral("Invalid Folder Path"), MessageIcon::Information);
+    p4().CmdBatchAll->click();
+    EXPECT_EQ(p4().RTF->toPlainText(), QStringLiteral("last run"));
+    EXPECT_TRUE(window->Frame_step1->isEnabled());
+    EXPECT_FALSE(fs::exists(output(1)));
+}
+
+TEST_F(BatchWindowRun, ClosingDuringARunStopsItAndClosesOnceThePictureIsDone) {
+    QSignalSpy unloaded(window.get(), &fBatch::Unloaded);
+    p4().chkShowDestination->setValue(0);
+    store.script.expect("SaveStartupConfig()");
+    // Closed while the step of picture 1 runs.
+    fakes->pendingEvents.runInNext = [&] {
+        fakes->pendingEvents.runInNext = [&] {
+            window->close();
+            EXPECT_TRUE(window->isVisible()); // refused for now: the picture in work goes on
+            EXPECT_EQ(unloaded.count(), 0);
+        };
+    };
+    expectPreviews(2 + 1 + 2); // picture 1 and its step, picture 2 sees Stop, the chain put back
+    p4().CmdBatchAll->click();
+    ASSERT_TRUE(previewsDone());
+    EXPECT_TRUE(fs::exists(output(1)));
+    EXPECT_FALSE(fs::exists(output(2)));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(unloaded.count(), 1);
+    ASSERT_TRUE(store.saved);
+    EXPECT_EQ(store.saved->DestFolder.trimmed(), root + "/out/");
+    EXPECT_EQ(store.saved->OutputName.trimmed(), "Pic");
+}
+
+} // namespace
+} // namespace tl::test

@@ -1,0 +1,39 @@
+#pragma once
+// The lines of the batch report, exactly as the report shows them: CR LF between lines, the
+// header written once at the start, then lines for each picture added at the report's end.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tl::batch_report {
+
+inline constexpr std::string_view kNewLine = "\r\n";
+
+struct Header {
+    int32_t files = 0;
+    int32_t functions = 0;
+    std::string destination; // ends in "/"
+    std::string formatText;  // the format list's selected entry
+    std::string genericName; // as typed
+};
+
+// Lines 1 to 6: the text that replaces the whole report at the start.
+std::string HeaderText(const Header& h);
+// Line 7: a picture read, by its file name (no folder).
+std::string ProcessingLine(std::string_view fileName);
+// Line 8: a step applied, by the name the function basket shows.
+std::string AppliedLine(std::string_view stepName);
+// Line 9: the picture written as genericName & position & "." & extension.
+std::string SavedLine(std::string_view outputName);
+// In place of line 9 when the output file exists and overwriting is off: nothing was written.
+std::string ExistsLine(std::string_view outputName);
+// In place of line 9 when the save failed: nothing was written, and why.
+std::string SaveFailedLine(std::string_view outputName, std::string_view reason);
+// In place of lines 7 to 9 for a picture that could not be read: no step ran, nothing saved.
+std::string ReadFailedLine(std::string_view fileName, std::string_view reason);
+// In place of lines 7 to 9 for a picture whose processing failed: nothing saved.
+std::string ProcessFailedLine(std::string_view fileName, std::string_view reason);
+// Line 10, after the last picture or a Stop.
+std::string CompletedLine();
+
+} // namespace tl::batch_report
