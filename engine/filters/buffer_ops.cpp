@@ -1,6 +1,7 @@
 // Buffer operations: the members that change the engine's own picture in place, most of them
 // replacing it by an array of a new size built from a source array.
 #include "engine/bit_filter.h"
+#include "engine/filters/vector_path.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace tl {
@@ -30,9 +31,26 @@ bool usableSize(int32_t w, int32_t h) {
     return w >= 1 && h >= 1 && PixelArray::fits(w, h);
 }
 
+// One bilinear sample position along an axis: the floor of the double product and the
+// fraction against the product held in single precision.
+struct Sample {
+    int32_t index;
+    float frac;
+};
+
 // The two blends of a bilinear sample, in double precision and rounded half to even as every
 // conversion here. The blends are weighted means of bytes, so they stay far inside 32 bits;
-// the conversion instruction rounds in the default mode, which is half to even.
+// the conversion instruction rounds in the default mode, which is half to even. The blend down
+// the columns takes all four bytes of a pixel, so a pixel is one vector; the blend across keeps
+// blue, green and red, clamped to bytes (a fraction leaves 0..1 only on sides beyond 2^24
+// pixels), and writes a zero fourth byte.
+//   down[i] = (1 - dy) * top[i] + dy * top[i + stride], for n bytes
+//   out(x)  = (1 - dx) * down(left) + down(left + 1) * dx, for every column sample
+using BlendDown = void (*)(const uint8_t* top, ptrdiff_t stride, double dy, int32_t* down,
+                           size_t n);
+using BlendAcross = void (*)(const int32_t* down, const Sample* cols, int32_t width, int32_t lo,
+                             uint8_t* d);
+
 #if defined(__SSE2__)
 inline __m128d lowPair(__m128i v) {
     return _mm_cvtepi32_pd(v);
@@ -53,45 +71,87 @@ inline __m128i blendLanes(__m128i a, __m128i b, double w) {
     const __m128d hi = _mm_add_pd(_mm_mul_pd(w1, highPair(a)), _mm_mul_pd(highPair(b), wv));
     return _mm_unpacklo_epi64(_mm_cvtpd_epi32(lo), _mm_cvtpd_epi32(hi));
 }
-#endif
-
-// down[i] = (1 - dy) * top[i] + dy * top[i + stride] for every byte of the span.
-void blendRows(const uint8_t* top, ptrdiff_t stride, double dy, std::vector<int32_t>& down) {
-    const uint8_t* below = top + stride;
-    int32_t* v = down.data();
-    const size_t n = down.size();
-#if defined(__SSE2__)
-    for (size_t i = 0; i < n; i += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i),
-                         blendLanes(bytesToInts(top + i), bytesToInts(below + i), dy));
-#else
-    const double dy1 = 1.0 - dy;
-    for (size_t i = 0; i < n; ++i) v[i] = toInt32(dy1 * top[i] + dy * below[i]).value_or(0);
-#endif
-}
-
-// Blue, green and red of (1 - dx) * left + dx * right, clamped to bytes (a fraction leaves 0..1
-// only on sides beyond 2^24 pixels); the fourth byte stays 0.
-inline void blendColumns(const int32_t* left, const int32_t* right, double dx, uint8_t* d) {
-#if defined(__SSE2__)
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right));
-    const __m128i v = blendLanes(a, b, dx);
+inline uint32_t packColour(__m128i v) {
     const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
-    storeWord(d, uint32_t(_mm_cvtsi128_si32(bytes)) & 0x00FFFFFFu);
-#else
-    const double dx1 = 1.0 - dx;
-    for (int c = 0; c < 3; ++c)
-        d[c] = clampByte(toInt32(dx1 * double(left[c]) + double(right[c]) * dx).value_or(0));
-#endif
+    return uint32_t(_mm_cvtsi128_si32(bytes)) & 0x00FFFFFFu;
 }
 
-// One bilinear sample position along an axis: the floor of the double product and the
-// fraction against the product held in single precision.
-struct Sample {
-    int32_t index;
-    float frac;
-};
+void blendDownSse2(const uint8_t* top, ptrdiff_t stride, double dy, int32_t* down, size_t n) {
+    const uint8_t* below = top + stride;
+    for (size_t i = 0; i < n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(down + i),
+                         blendLanes(bytesToInts(top + i), bytesToInts(below + i), dy));
+}
+
+void blendAcrossSse2(const int32_t* down, const Sample* cols, int32_t width, int32_t lo,
+                     uint8_t* d) {
+    for (int32_t x = 0; x < width; ++x, d += 4) {
+        const int32_t* left = down + ptrdiff_t(cols[x].index - lo) * 4;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + 4));
+        storeWord(d, packColour(blendLanes(a, b, cols[x].frac)));
+    }
+}
+
+// The same four lanes in one register of doubles.
+__attribute__((target("avx2"))) inline __m128i blendLanesAvx2(__m128i a, __m128i b, double w) {
+    const __m256d wv = _mm256_set1_pd(w), w1 = _mm256_set1_pd(1.0 - w);
+    return _mm256_cvtpd_epi32(_mm256_add_pd(_mm256_mul_pd(w1, _mm256_cvtepi32_pd(a)),
+                                            _mm256_mul_pd(_mm256_cvtepi32_pd(b), wv)));
+}
+
+__attribute__((target("avx2"))) void blendDownAvx2(const uint8_t* top, ptrdiff_t stride, double dy,
+                                                   int32_t* down, size_t n) {
+    const uint8_t* below = top + stride;
+    for (size_t i = 0; i < n; i += 4) {
+        int32_t t, b;
+        std::memcpy(&t, top + i, 4);
+        std::memcpy(&b, below + i, 4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(down + i),
+                         blendLanesAvx2(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(t)),
+                                        _mm_cvtepu8_epi32(_mm_cvtsi32_si128(b)), dy));
+    }
+}
+
+__attribute__((target("avx2"))) void blendAcrossAvx2(const int32_t* down, const Sample* cols,
+                                                     int32_t width, int32_t lo, uint8_t* d) {
+    for (int32_t x = 0; x < width; ++x, d += 4) {
+        const int32_t* left = down + ptrdiff_t(cols[x].index - lo) * 4;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + 4));
+        storeWord(d, packColour(blendLanesAvx2(a, b, cols[x].frac)));
+    }
+}
+
+BlendDown blendDown() {
+    return simd::activePath() >= simd::VectorPath::Avx2 ? blendDownAvx2 : blendDownSse2;
+}
+BlendAcross blendAcross() {
+    return simd::activePath() >= simd::VectorPath::Avx2 ? blendAcrossAvx2 : blendAcrossSse2;
+}
+#else
+void blendDownPlain(const uint8_t* top, ptrdiff_t stride, double dy, int32_t* down, size_t n) {
+    const double dy1 = 1.0 - dy;
+    for (size_t i = 0; i < n; ++i)
+        down[i] = toInt32(dy1 * top[i] + dy * top[i + stride]).value_or(0);
+}
+void blendAcrossPlain(const int32_t* down, const Sample* cols, int32_t width, int32_t lo,
+                      uint8_t* d) {
+    for (int32_t x = 0; x < width; ++x, d += 4) {
+        const int32_t* left = down + ptrdiff_t(cols[x].index - lo) * 4;
+        const double dx = cols[x].frac, dx1 = 1.0 - dx;
+        for (int c = 0; c < 3; ++c)
+            d[c] = clampByte(toInt32(dx1 * double(left[c]) + double(left[c + 4]) * dx).value_or(0));
+        d[3] = 0;
+    }
+}
+BlendDown blendDown() {
+    return blendDownPlain;
+}
+BlendAcross blendAcross() {
+    return blendAcrossPlain;
+}
+#endif
 
 Sample samplePosition(int32_t i, float ratio) {
     const double p = double(i) * double(ratio);
@@ -176,23 +236,19 @@ void cBitFilter::BitsResample(const PixelArray& srcBits, int32_t NewWidth, int32
     }
 
     // The blend down a source column depends only on the row, so each row blends every
-    // source column once (all four bytes, so a pixel is one vector); a pixel then blends its
-    // left and right column values.
+    // source column once; a pixel then blends its left and right column values.
     std::vector<int32_t> down(size_t(hi - lo + 1) * 4);
+    const BlendDown blendRows = blendDown();
+    const BlendAcross blendRow = blendAcross();
     const ptrdiff_t stride = srcBits.stride();
     Sample last{-1, -1.0f};
     for (int32_t y = 0; y < NewHeight; ++y) {
         const Sample row = samplePosition(y, yRatio);
         if (y == 0 || row.index != last.index || row.frac != last.frac) {
             last = row;
-            blendRows(srcBits.pixel(lo, row.index), stride, row.frac, down);
+            blendRows(srcBits.pixel(lo, row.index), stride, row.frac, down.data(), down.size());
         }
-        uint8_t* d = px.pixel(0, y);
-        for (int32_t x = 0; x < NewWidth; ++x, d += 4) {
-            const Sample col = cols[size_t(x)];
-            const int32_t* left = down.data() + ptrdiff_t(col.index - lo) * 4;
-            blendColumns(left, left + 4, col.frac, d);
-        }
+        blendRow(down.data(), cols.data(), NewWidth, lo, px.pixel(0, y));
         rowProgress(y, NewHeight - 1);
     }
     adoptBits(std::move(px));

@@ -1,3 +1,4 @@
+#include "engine/filters/vector_path.h"
 #include "engine_test_util.h"
 #include "neighbourhood_test_util.h"
 #include "platform/core/numeric.h"
@@ -142,21 +143,24 @@ uint8_t resampledByTheRule(const PixelArray& src, int32_t W, int32_t H, int32_t 
 }
 
 TEST(BufferOps, ResampleFollowsTheRuleOnVariedPictures) {
-    for (auto [w, h, W, H] : {std::array{37, 23, 17, 11}, std::array{13, 9, 40, 31},
-                              std::array{64, 48, 32, 24}, std::array{5, 7, 5, 7}}) {
-        const PixelArray src = randomPicture(w, h, uint32_t(w * 131 + H));
-        FilterFixture f(src);
-        f.filter.BitsResample(src, W, H);
-        const PixelArray& px = f.filter.bitsRef();
-        ASSERT_EQ(px.width(), W);
-        for (int32_t y = 0; y < H; ++y)
-            for (int32_t x = 0; x < W; ++x) {
-                for (int c = 0; c < 3; ++c)
-                    ASSERT_EQ(px.at(c, x, y), resampledByTheRule(src, W, H, x, y, c))
-                        << w << "x" << h << " -> " << W << "x" << H << " at " << x << "," << y;
-                ASSERT_EQ(px.at(3, x, y), 0);
-            }
-    }
+    for (simd::VectorPath path : simd::offeredPaths())
+        for (auto [w, h, W, H] : {std::array{37, 23, 17, 11}, std::array{13, 9, 40, 31},
+                                  std::array{64, 48, 32, 24}, std::array{5, 7, 5, 7}}) {
+            SCOPED_TRACE(simd::pathName(path));
+            const simd::ScopedPath forced(path);
+            const PixelArray src = randomPicture(w, h, uint32_t(w * 131 + H));
+            FilterFixture f(src);
+            f.filter.BitsResample(src, W, H);
+            const PixelArray& px = f.filter.bitsRef();
+            ASSERT_EQ(px.width(), W);
+            for (int32_t y = 0; y < H; ++y)
+                for (int32_t x = 0; x < W; ++x) {
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_EQ(px.at(c, x, y), resampledByTheRule(src, W, H, x, y, c))
+                            << w << "x" << h << " -> " << W << "x" << H << " at " << x << "," << y;
+                    ASSERT_EQ(px.at(3, x, y), 0);
+                }
+        }
 }
 
 TEST(BufferOps, ResizeTakesTheNearestPixelWithSingleRatio) {
