@@ -13,7 +13,7 @@
 //      120     4  Index    32-bit: the record's number from 1 (never read)
 //
 // Text fields are left-aligned, filled with blanks and cut at their width; their bytes are
-// written and read as they are.
+// written as they are and read up to a zero byte.
 //
 // The window shows the dialogs (open: "Functions List(*.kfl)", save: "Function List(*.kfl)",
 // each as the one filter); these operations take the chosen path, change the basket and return
