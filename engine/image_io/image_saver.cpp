@@ -115,7 +115,8 @@ SaveResult SaveImageFile(const PictureBox& box, const std::string& extension,
     }
     if (!encoded) return failed(reason.empty() ? "The picture could not be encoded" : reason);
 
-    const WriteResult written = replaceFile(path, bytes, overwrite);
+    // The outputs stay in their folder: a link planted at an output name is not followed.
+    const WriteResult written = replaceFile(path, bytes, overwrite, LinkAtPath::Replace);
     switch (written.status) {
     case WriteStatus::Written:
         return {SaveStatus::Written, {}};

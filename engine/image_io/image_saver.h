@@ -23,8 +23,9 @@ struct SaveResult {
 // (positions 0 to 2: 64, 128 or 256 colours) and jpg (positions 3 to 7: bad to superb quality).
 // The file is encoded in memory, staged in the destination folder, synced, and only then put in
 // place; a failure leaves any earlier file as it was. A new file gets 0666 less the umask, a
-// replaced one keeps its permission bits; a symbolic link at the path keeps pointing at the
-// replaced file; a read-only file is not replaced ("read-only"). Shows no message.
+// replaced one keeps its permission bits; a read-only file is not replaced ("read-only"). A
+// symbolic link at the path is an existing file, and with overwriting on the new file takes its
+// place: nothing the link points at is written. Shows no message.
 SaveResult SaveImageFile(const PictureBox& box, const std::string& extension,
                          const std::string& path, bool overwrite, int16_t position);
 

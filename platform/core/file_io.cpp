@@ -229,10 +229,11 @@ ReadResult readRegularFile(const std::string& path, size_t maxBytes) {
     return r;
 }
 
-WriteResult replaceFile(const std::string& path, const uint8_t* bytes, size_t size,
-                        bool overwrite) {
-    std::string target;
-    if (path.empty() || !resolveLinks(path, target)) return failed("the path cannot be resolved");
+WriteResult replaceFile(const std::string& path, const uint8_t* bytes, size_t size, bool overwrite,
+                        LinkAtPath link) {
+    std::string target = path;
+    if (path.empty() || (link == LinkAtPath::Follow && !resolveLinks(path, target)))
+        return failed("the path cannot be resolved");
     const size_t slash = target.rfind('/');
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);

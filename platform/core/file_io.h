@@ -37,14 +37,25 @@ struct WriteResult {
     bool written() const { return status == WriteStatus::Written; }
 };
 
+// What a symbolic link at the path stands for.
+enum class LinkAtPath {
+    // The file it leads to: that file is replaced (or made, for a dangling link) and the link
+    // kept. For files a person picked by name, where the link is theirs to use.
+    Follow,
+    // Only itself: the new file takes the link's place and nothing it points at is touched. A
+    // link, even a dangling one, is an existing file. For files the program names itself in a
+    // folder, which must not reach out of it.
+    Replace,
+};
+
 // Puts the bytes at the path. A new file gets 0666 less the umask; a replaced file keeps its
-// permission bits without setuid, setgid and sticky. When the path is a symbolic link, the file
-// it leads to is replaced and the link kept. A read-only file is not replaced ("read-only").
+// permission bits without setuid, setgid and sticky. A read-only file is not replaced
+// ("read-only").
 WriteResult replaceFile(const std::string& path, const uint8_t* bytes, size_t size,
-                        bool overwrite = true);
+                        bool overwrite = true, LinkAtPath link = LinkAtPath::Follow);
 inline WriteResult replaceFile(const std::string& path, const std::vector<uint8_t>& bytes,
-                               bool overwrite = true) {
-    return replaceFile(path, bytes.data(), bytes.size(), overwrite);
+                               bool overwrite = true, LinkAtPath link = LinkAtPath::Follow) {
+    return replaceFile(path, bytes.data(), bytes.size(), overwrite, link);
 }
 
 // For tests: every replaceFile write fails with "No space left on device" once this many bytes

@@ -1,12 +1,14 @@
 #pragma once
 // Open and save dialogs for the list files, and the common dialog `CD` that asks them: it keeps
-// an initial folder and its last file name between uses. A filter is written as
-// "Description|pattern" pairs ("Function List(*.kfl)|*.kfl"). Cancel is no result. No default
-// extension is added and no overwrite question is asked.
+// an initial folder and, for each kind of list, its last file between uses. A filter is written
+// as "Description|pattern" pairs ("Function List(*.kfl)|*.kfl"). Cancel is no result.
 #include <QString>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
+class QFileDialog;
 class QWidget;
 
 namespace tl {
@@ -14,7 +16,12 @@ namespace tl {
 struct FileDialogRequest {
     QString filter;            // "Description|pattern" pairs
     std::string initialFolder; // where the dialog starts when it has no file name yet
-    std::string fileName;      // the last file name, shown again
+    std::string fileName;      // the file proposed: the last one of this kind
+    // Save: the extension of the kind ("kfl"); a name chosen without it gets it.
+    std::string extension;
+    // Save: a chosen file that exists (with the extension it got) is asked about before the
+    // dialog takes it; "No" there keeps the dialog open.
+    bool confirmOverwrite = false;
 };
 
 class FileDialogService {
@@ -29,7 +36,12 @@ public:
 // description already ends in "(pattern)".
 QString qtNameFilter(const QString& filter);
 
-// Qt's own file dialogs.
+// The save dialog of QtFileDialogService, not yet shown: Qt's own dialog, since it completes a
+// name with the extension before it asks about an existing file (a desktop dialog asks about
+// the name as typed, and the extension comes only after it has closed).
+std::unique_ptr<QFileDialog> newSaveDialog(QWidget* owner, const FileDialogRequest& request);
+
+// Qt's file dialogs.
 class QtFileDialogService : public FileDialogService {
 public:
     explicit QtFileDialogService(QWidget* owner = nullptr) : owner_(owner) {}
@@ -40,20 +52,29 @@ private:
     QWidget* owner_;
 };
 
-// The common dialog control: InitDir and FileName stay between uses; a chosen file becomes the
-// next FileName.
+// The common dialog control. Each kind of list (by its extension, "kfl" or "kipl") has its own
+// last file, which its dialogs propose; a kind not chosen yet starts in the folder of the last
+// file chosen, or in InitDir before any. Saving asks before an existing file is replaced and
+// gives a name the kind's extension.
 class CommonDialog {
 public:
     explicit CommonDialog(FileDialogService& service) : service_(service) {}
 
     std::string InitDir;
-    std::string FileName;
 
-    std::optional<std::string> ShowOpen(const QString& filter);
-    std::optional<std::string> ShowSave(const QString& filter);
+    std::optional<std::string> ShowOpen(const QString& filter, const std::string& extension);
+    std::optional<std::string> ShowSave(const QString& filter, const std::string& extension);
+
+    // The last file chosen of a kind; empty before one.
+    std::string LastFile(const std::string& extension) const;
 
 private:
+    FileDialogRequest request(const QString& filter, const std::string& extension) const;
+    void chosen(const std::optional<std::string>& path, const std::string& extension);
+
     FileDialogService& service_;
+    std::map<std::string, std::string> lastFiles_; // by extension
+    std::string lastFolder_;
 };
 
 } // namespace tl

@@ -106,6 +106,44 @@ TEST_P(FileIo, ALinkKeepsPointingAtTheReplacedFile) {
     EXPECT_EQ(fs::directory_iterator(at("real"))->path().filename(), "target");
 }
 
+// Files the program names in a folder: a link there is replaced itself, never followed, and a
+// link, even a dangling one, is an existing file.
+TEST_P(FileIo, ReplacingALinkItselfTouchesNothingItPointsAt) {
+    fs::create_directory(at("dest"));
+    fs::create_directory(at("elsewhere"));
+    put(at("elsewhere/target"), "old");
+    fs::create_symlink("../elsewhere/target", at("dest/link"));
+    fs::create_symlink("../elsewhere/new", at("dest/dangling"));
+    const auto writeAt = [&](const char* name, const char* text, bool overwrite) {
+        return replaceFile(at(std::string("dest/") + name), bytesOf(text), overwrite,
+                           LinkAtPath::Replace);
+    };
+
+    for (const char* name : {"link", "dangling"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(writeAt(name, "kept out", false).status, WriteStatus::Exists);
+        EXPECT_TRUE(fs::is_symlink(at(std::string("dest/") + name)));
+    }
+    const mode_t old = ::umask(022);
+    ASSERT_TRUE(writeAt("link", "new", true).written());
+    ASSERT_TRUE(writeAt("dangling", "fresh", true).written());
+    ::umask(old);
+    for (const auto& [name, text] : {std::pair{"link", "new"}, std::pair{"dangling", "fresh"}}) {
+        const std::string path = at(std::string("dest/") + name);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << name;
+        EXPECT_EQ(get(path), text);
+        EXPECT_EQ(modeOf(path), 0644u) << name;
+    }
+    EXPECT_EQ(get(at("elsewhere/target")), "old");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(at("elsewhere/new"))));
+    EXPECT_EQ(std::distance(fs::directory_iterator(at("dest")), fs::directory_iterator()), 2);
+
+    // A name that is no link is written as under the other rule.
+    ASSERT_TRUE(writeAt("plain", "x", false).written());
+    EXPECT_EQ(writeAt("plain", "y", false).status, WriteStatus::Exists);
+    EXPECT_EQ(get(at("dest/plain")), "x");
+}
+
 TEST_P(FileIo, AFailedWriteLeavesTheOldFileAndNoStrayFile) {
     put(at("f"), "the old file");
     const std::vector<uint8_t> big(100000, 'x');

@@ -1,7 +1,14 @@
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/message_box.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
 
 namespace tl {
 namespace {
@@ -38,19 +45,84 @@ private:
     }
 };
 
-TEST(CommonDialog, KeepsItsFolderAndLastFileName) {
+// Each kind of list proposes its own last file; a kind not chosen yet, or after a name of
+// another kind, the folder of the last file chosen. Saving asks before replacing and completes
+// the name with the kind's extension.
+TEST(CommonDialog, EachKindProposesItsOwnLastFile) {
     ScriptedDialogs dialogs;
     CommonDialog cd(dialogs);
     cd.InitDir = "/home/ann/lists";
-    dialogs.answers = {"/home/ann/lists/a.kfl", std::nullopt};
-    EXPECT_EQ(cd.ShowSave(QStringLiteral("Function List(*.kfl)|*.kfl")), "/home/ann/lists/a.kfl");
-    EXPECT_EQ(cd.ShowOpen(QStringLiteral("Functions List(*.kfl)|*.kfl")), std::nullopt);
-    ASSERT_EQ(dialogs.requests.size(), 2u);
-    EXPECT_EQ(dialogs.requests[0].fileName, "");
-    EXPECT_EQ(dialogs.requests[0].initialFolder, "/home/ann/lists");
-    EXPECT_EQ(dialogs.requests[1].fileName, "/home/ann/lists/a.kfl");
-    EXPECT_EQ(dialogs.requests[1].filter, QStringLiteral("Functions List(*.kfl)|*.kfl"));
-    EXPECT_EQ(cd.FileName, "/home/ann/lists/a.kfl"); // Cancel keeps it
+    const QString pictures = QStringLiteral("Picture List(*.kipl)|*.kipl");
+    const QString functions = QStringLiteral("Function List(*.kfl)|*.kfl");
+    dialogs.answers = {"/home/ann/pics/trip.kipl", "/home/ann/fx/a.kfl", std::nullopt,
+                       "/home/ann/other/x.txt", std::nullopt};
+    EXPECT_EQ(cd.ShowOpen(pictures, "kipl"), "/home/ann/pics/trip.kipl");
+    EXPECT_EQ(cd.ShowSave(functions, "kfl"), "/home/ann/fx/a.kfl");
+    EXPECT_EQ(cd.ShowSave(pictures, "kipl"), std::nullopt);
+    EXPECT_EQ(cd.ShowOpen(functions, "kfl"), "/home/ann/other/x.txt");
+    EXPECT_EQ(cd.ShowOpen(functions, "kfl"), std::nullopt);
+
+    const struct {
+        QString filter;
+        const char* folder;
+        const char* file;
+        const char* extension;
+        bool ask;
+    } expected[] = {
+        {pictures, "/home/ann/lists", "", "", false},
+        {functions, "/home/ann/pics", "", "kfl", true},
+        {pictures, "/home/ann/fx", "/home/ann/pics/trip.kipl", "kipl", true},
+        {functions, "/home/ann/fx", "/home/ann/fx/a.kfl", "", false},
+        {functions, "/home/ann/other", "/home/ann/fx/a.kfl", "", false},
+    };
+    ASSERT_EQ(dialogs.requests.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        const FileDialogRequest& r = dialogs.requests[i];
+        EXPECT_EQ(r.filter, expected[i].filter);
+        EXPECT_EQ(r.initialFolder, expected[i].folder);
+        EXPECT_EQ(r.fileName, expected[i].file);
+        EXPECT_EQ(r.extension, expected[i].extension);
+        EXPECT_EQ(r.confirmOverwrite, expected[i].ask);
+    }
+    EXPECT_EQ(cd.LastFile("kfl"), "/home/ann/fx/a.kfl");
+}
+
+// Qt's own save dialog, shown but not run: a name without the list's extension gets it before
+// the dialog takes it, so its question about an existing file (which this dialog asks) is
+// about the name that will be written.
+TEST(SaveDialog, CompletesTheNameWithTheExtensionBeforeItTakesIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = QDir(dir.path()).canonicalPath();
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("sub.kfl.d")));
+    const struct {
+        const char* typed;
+        const char* taken;
+    } cases[] = {
+        {"list", "list.kfl"},       {"trip.v2", "trip.v2.kfl"},         {"list.", "list.kfl"},
+        {"Chain.KFL", "Chain.KFL"}, {"sub.kfl.d/x", "sub.kfl.d/x.kfl"},
+    };
+    const FileDialogRequest request{QStringLiteral("Function List(*.kfl)|*.kfl"),
+                                    folder.toStdString(), "", "kfl", true};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::unique_ptr<QFileDialog> dialog = newSaveDialog(nullptr, request);
+        EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Function List(*.kfl)")});
+        dialog->show();
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(edit);
+        edit->setText(QString::fromUtf8(c.typed));
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(dialog->selectedFiles(),
+                  QStringList{folder + QLatin1Char('/') + QString::fromUtf8(c.taken)});
+    }
+    // Without the question where it is not asked for.
+    FileDialogRequest quiet = request;
+    quiet.confirmOverwrite = false;
+    EXPECT_TRUE(newSaveDialog(nullptr, quiet)->testOption(QFileDialog::DontConfirmOverwrite));
 }
 
 TEST(MessageBox, UntitledBoxesShowTheProgramsName) {

@@ -46,7 +46,10 @@ std::optional<std::string> FakeFileDialogs::ShowOpen(const FileDialogRequest& r)
 }
 
 std::optional<std::string> FakeFileDialogs::ShowSave(const FileDialogRequest& r) {
-    return script.take(request("ShowSave", r));
+    std::string call = request("ShowSave", r);
+    call.insert(call.size() - 1,
+                "|" + r.extension + "|" + (r.confirmOverwrite ? "ask" : "no question"));
+    return script.take(call);
 }
 
 bool FakeColourPicker::Init(uint32_t clrColor, uint32_t& clrNew) {

@@ -64,7 +64,9 @@ public:
     explicit FakeFileDialogs(CallLog& log) : script(log) {}
     std::optional<std::string> ShowOpen(const FileDialogRequest& r) override;
     std::optional<std::string> ShowSave(const FileDialogRequest& r) override;
-    // "ShowOpen(filter|initialFolder|fileName)" and "ShowSave(...)".
+    // "ShowOpen(filter|initialFolder|fileName)" and
+    // "ShowSave(filter|initialFolder|fileName|extension|ask)", "ask" where the dialog asks
+    // before an existing file is replaced ("no question" where not).
     Script<std::optional<std::string>> script;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/core/file_io.h"
 #include "platform/qt/fso.h"
 #include "workbench/basket/image_extensions.h"
+#include "workbench/list_records.h"
 
 #include <algorithm>
 
@@ -41,26 +42,13 @@ std::vector<uint8_t> EncodePictureList(const std::vector<std::string>& paths,
 }
 
 std::vector<std::string> DecodePictureList(const std::vector<uint8_t>& bytes) {
-    const std::size_t whole = bytes.size() / kPictureListRecordBytes;
-    const std::size_t rest = bytes.size() % kPictureListRecordBytes;
-    // Half a record rounds to the even count.
-    const bool partial = rest > kPictureListRecordBytes / 2 ||
-                         (rest == kPictureListRecordBytes / 2 && whole % 2 == 1);
-    const std::size_t records = whole + (partial ? 1 : 0);
+    const std::size_t records = ListRecordCount(bytes.size(), kPictureListRecordBytes);
     std::vector<std::string> paths;
     paths.reserve(records);
+    std::vector<uint8_t> record;
     for (std::size_t i = 0; i < records; ++i) {
-        const auto first = bytes.begin() + std::ptrdiff_t(i * kPictureListRecordBytes);
-        const auto last = bytes.begin() +
-                          std::ptrdiff_t(std::min(bytes.size(), (i + 1) * kPictureListRecordBytes));
-        std::string path(first, std::find(first, last, uint8_t(0)));
-        const std::size_t begin = path.find_first_not_of(' ');
-        if (begin == std::string::npos) {
-            paths.emplace_back();
-            continue;
-        }
-        path.erase(path.find_last_not_of(' ') + 1);
-        paths.push_back(path.substr(begin));
+        ListRecord(bytes, i, kPictureListRecordBytes, record);
+        paths.push_back(ListRecordText(record.data(), kPictureListRecordBytes));
     }
     return paths;
 }
@@ -89,7 +77,7 @@ ListFileOutcome SaveList(const ImageBasket& basket, const std::string& path) {
 
 ListFileOutcome LoadPictureList(ImageBasket& basket, const std::string& path) {
     ListFileOutcome out;
-    if (LowerExtension(path) != "kipl") {
+    if (LowerExtension(path) != kPictureListExtension) {
         out.messages.push_back(invalidList());
         return out;
     }

@@ -19,17 +19,19 @@ namespace tl {
 inline constexpr std::size_t kPictureListRecordBytes = 150;
 // The largest list read; a longer file is refused rather than read into memory.
 inline constexpr std::size_t kMaxPictureListRecords = 1'000'000;
-// The open and save dialogs' one filter, as the common dialog takes it ("Description|pattern").
+// The open and save dialogs' one filter, as the common dialog takes it ("Description|pattern"),
+// and the extension of every list (in any letter case).
 inline constexpr const char* kPictureListFilter = "Picture List(*.kipl)|*.kipl";
+inline constexpr const char* kPictureListExtension = "kipl";
 
 // The file's bytes for these paths. A path longer than a record is left out, never cut, and
 // named in `tooLong`.
 std::vector<uint8_t> EncodePictureList(const std::vector<std::string>& paths,
                                        std::vector<std::string>& tooLong);
 
-// The paths of a list file's bytes. Records = length / 150 rounded half to even; a partial last
-// record holds only the bytes there are. A path ends at its first NUL byte and loses the blanks
-// at both of its ends.
+// The paths of a list file's bytes, read as workbench/list_records.h says (records = length /
+// 150 rounded half to even, zero past the end of the file). A path ends at its first NUL byte
+// and loses the blanks at both of its ends.
 std::vector<std::string> DecodePictureList(const std::vector<uint8_t>& bytes);
 
 struct ListFileOutcome {
@@ -37,10 +39,10 @@ struct ListFileOutcome {
     std::vector<UserMessage> messages;
 };
 
-// `SaveList`: writes the basket to the chosen path as it is typed (no extension is added),
-// replacing the file atomically. Nothing happens for an empty basket; the window shows no
-// dialog then either. Paths too long for a record are left out and listed in a warning; a
-// failed write is reported and leaves the old file as it was.
+// `SaveList`: writes the basket to the path the save dialog gave (which asked before an
+// existing file and added the extension), replacing the file atomically. Nothing happens for an
+// empty basket; the window shows no dialog then either. Paths too long for a record are left out
+// and listed in a warning; a failed write is reported and leaves the old file as it was.
 ListFileOutcome SaveList(const ImageBasket& basket, const std::string& path);
 
 // `LoadPictureList`: replaces the basket with the files the chosen list names that still exist.

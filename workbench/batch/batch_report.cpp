@@ -69,4 +69,9 @@ std::string CompletedLine() {
     return join({kNewLine, kNewLine, " Processing Completed!"});
 }
 
+std::string StoppedLine(int32_t done, int32_t total) {
+    return join({kNewLine, kNewLine, " Processing Stopped! ", std::to_string(done), " of ",
+                 std::to_string(total), " file(s) processed."});
+}
+
 } // namespace tl::batch_report

@@ -33,7 +33,9 @@ std::string SaveFailedLine(std::string_view outputName, std::string_view reason)
 std::string ReadFailedLine(std::string_view fileName, std::string_view reason);
 // In place of lines 7 to 9 for a picture whose processing failed: nothing saved.
 std::string ProcessFailedLine(std::string_view fileName, std::string_view reason);
-// Line 10, after the last picture or a Stop.
+// Line 10, after the last picture.
 std::string CompletedLine();
+// In place of line 10 after a Stop: how many of the run's pictures were taken.
+std::string StoppedLine(int32_t done, int32_t total);
 
 } // namespace tl::batch_report

@@ -20,8 +20,14 @@
 namespace tl {
 
 namespace batch_messages {
-UserMessage OutputOverBasketFile(const std::string& basketFile) {
-    return {"The processed images would overwrite a file of the image basket: " + basketFile +
+UserMessage OutputOverBasketFile(const OutputOverBasket& hit) {
+    if (hit.existing)
+        return {
+            "The processed images would overwrite a file of the image basket: " + hit.basketFile +
+                "\nPlease choose another destination folder or generic name, or clear "
+                "\"Overwrite if file(s) exist\".",
+            "Tessaloom", MessageIcon::Information};
+    return {"The processed images would be saved as a file of the image basket: " + hit.basketFile +
                 "\nPlease choose another destination folder or generic name.",
             "Tessaloom", MessageIcon::Information};
 }
@@ -140,8 +146,8 @@ std::optional<Plan> BatchRun::Impl::check(const BatchSettings& s) {
         host.ShowMessage(batch_messages::kNameLeavesFolder);
         return std::nullopt;
     }
-    if (const auto hit =
-            OutputOverBasketFile(s.paths, plan.destination, s.genericName, plan.extension)) {
+    if (const auto hit = OutputOverBasketFile(s.paths, plan.destination, s.genericName,
+                                              plan.extension, s.overwrite)) {
         host.ShowMessage(batch_messages::OutputOverBasketFile(*hit));
         return std::nullopt;
     }
@@ -271,7 +277,8 @@ BatchEnd BatchRun::Run(const BatchSettings& settings, const StepHooks& hooks) {
         host.ReplaceReport(batch_report::HeaderText(header));
         host.ShowProgress(int32_t(n));
         if (m.options.overlap) m.startLoad(settings, 0);
-        for (size_t i = 0; i < n; ++i) {
+        size_t i = 0; // after the loop: the pictures taken
+        for (; i < n; ++i) {
             host.PendingEvents();
             host.SetProgress(int32_t(i + 1));
             if (host.StopRequested()) {
@@ -288,7 +295,9 @@ BatchEnd BatchRun::Run(const BatchSettings& settings, const StepHooks& hooks) {
         }
         m.loader.cancel();
         m.finishSave();
-        host.AppendReport(batch_report::CompletedLine());
+        host.AppendReport(end == BatchEnd::Stopped
+                              ? batch_report::StoppedLine(int32_t(i), int32_t(n))
+                              : batch_report::CompletedLine());
         host.HideProgress();
     }
     host.PutBackSample();

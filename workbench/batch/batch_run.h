@@ -9,6 +9,7 @@
 // steps of picture i run, and picture i - 1 is encoded and written on a worker thread meanwhile.
 // The outputs and the report are the same, byte for byte, as those of a run one picture after
 // another; report lines wait for the save before them.
+#include "workbench/batch/output_paths.h"
 #include "workbench/steps/function_step.h"
 #include "workbench/steps/step_dispatcher.h"
 #include "workbench/user_message.h"
@@ -94,10 +95,10 @@ inline const UserMessage kInvalidFolder{"Invalid Folder Path", "", MessageIcon::
 inline const UserMessage kNoFormat{"Please specify a file format for all the processed file(s)!",
                                    "", MessageIcon::Information};
 inline const UserMessage kNameLeavesFolder{
-    "The generic name may not contain \"/\" or \"..\"! Please choose another generic name.",
-    "Tessaloom", MessageIcon::Information};
-// The run would write over the named basket file.
-UserMessage OutputOverBasketFile(const std::string& basketFile);
+    "The generic name may not contain \"/\"! Please choose another generic name.", "Tessaloom",
+    MessageIcon::Information};
+// An output would replace a basket file, or be made where a basket path leads.
+UserMessage OutputOverBasketFile(const OutputOverBasket& hit);
 } // namespace batch_messages
 
 } // namespace tl

@@ -1,18 +1,25 @@
 #include "workbench/batch/output_paths.h"
 
+#include <algorithm>
+#include <climits>
+#include <deque>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace tl {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 using FileId = std::pair<dev_t, ino_t>;
+
+// The system's own limit on links followed in one path.
+constexpr int kMaxLinks = 40;
 
 std::optional<FileId> fileId(const std::string& path) {
     struct stat st {};
@@ -20,12 +27,60 @@ std::optional<FileId> fileId(const std::string& path) {
     return FileId{st.st_dev, st.st_ino};
 }
 
-// The path with its existing part's links resolved and "." and ".." folded.
-std::string resolved(const std::string& path) {
-    std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::path(path), ec);
-    if (ec) p = fs::absolute(fs::path(path), ec).lexically_normal();
-    return p.string();
+std::vector<std::string> components(std::string_view path) {
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at < path.size()) {
+        const size_t slash = std::min(path.find('/', at), path.size());
+        if (slash > at) parts.emplace_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return parts;
+}
+
+std::string entryIn(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// Resolves the path as the system does, component by component, and returns where it ends. Every
+// folder entry it passes through (links included, each named by its folder's resolved path) is
+// added to `entries`. Components past a missing one are taken as they are written.
+std::string walkPath(const std::string& path, std::set<std::string>* entries) {
+    std::string start = path;
+    if (start.empty() || start.front() != '/') {
+        std::error_code ec;
+        start = (std::filesystem::current_path(ec) / path).string();
+    }
+    std::deque<std::string> rest;
+    for (std::string& part : components(start)) rest.push_back(std::move(part));
+    std::string at = "/";
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string part = std::move(rest.front());
+        rest.pop_front();
+        if (part == ".") continue;
+        if (part == "..") {
+            const size_t slash = at.rfind('/');
+            at = slash == 0 || slash == std::string::npos ? "/" : at.substr(0, slash);
+            continue;
+        }
+        const std::string entry = entryIn(at, part);
+        if (entries) entries->insert(entry);
+        struct stat st {};
+        if (links < kMaxLinks && ::lstat(entry.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            char target[PATH_MAX];
+            const ssize_t n = ::readlink(entry.c_str(), target, sizeof target);
+            if (n > 0 && size_t(n) < sizeof target) {
+                ++links;
+                if (target[0] == '/') at = "/";
+                const std::vector<std::string> parts = components({target, size_t(n)});
+                rest.insert(rest.begin(), parts.begin(), parts.end());
+                continue;
+            }
+        }
+        at = entry;
+    }
+    return at;
 }
 
 } // namespace
@@ -42,28 +97,34 @@ std::string OutputName(const std::string& genericName, int32_t position,
 
 bool GenericNameLeavesFolder(const std::string& genericName) {
     return genericName.find('/') != std::string::npos ||
-           genericName.find("..") != std::string::npos ||
            genericName.find('\0') != std::string::npos;
 }
 
-std::optional<std::string> OutputOverBasketFile(const std::vector<std::string>& basketPaths,
-                                                const std::string& destination,
-                                                const std::string& genericName,
-                                                const std::string& extension) {
-    // The first basket entry of each file and of each resolved path.
+std::optional<OutputOverBasket> OutputOverBasketFile(const std::vector<std::string>& basketPaths,
+                                                     const std::string& destination,
+                                                     const std::string& genericName,
+                                                     const std::string& extension, bool overwrite) {
+    // The first basket path through each folder entry, and of each file.
+    std::map<std::string, const std::string*> byEntry;
     std::map<FileId, const std::string*> byId;
-    std::map<std::string, const std::string*> byPath;
     for (const std::string& p : basketPaths) {
-        if (const auto id = fileId(p)) byId.emplace(*id, &p);
-        byPath.emplace(resolved(p), &p);
+        std::set<std::string> entries;
+        walkPath(p, &entries);
+        for (const std::string& e : entries) byEntry.emplace(e, &p);
+        if (overwrite)
+            if (const auto id = fileId(p)) byId.emplace(*id, &p);
     }
+    const std::string folder = walkPath(destination, nullptr);
     for (size_t i = 0; i < basketPaths.size(); ++i) {
-        const std::string out = destination + OutputName(genericName, int32_t(i + 1), extension);
-        if (const auto id = fileId(out)) {
-            if (const auto hit = byId.find(*id); hit != byId.end()) return *hit->second;
-            continue;
-        }
-        if (const auto hit = byPath.find(resolved(out)); hit != byPath.end()) return *hit->second;
+        const std::string out = entryIn(folder, OutputName(genericName, int32_t(i + 1), extension));
+        struct stat st {};
+        const bool existing = ::lstat(out.c_str(), &st) == 0;
+        if (existing && !overwrite) continue; // skipped and reported, nothing is harmed
+        if (const auto hit = byEntry.find(out); hit != byEntry.end())
+            return OutputOverBasket{*hit->second, existing};
+        if (existing && S_ISREG(st.st_mode))
+            if (const auto hit = byId.find({st.st_dev, st.st_ino}); hit != byId.end())
+                return OutputOverBasket{*hit->second, true};
     }
     return std::nullopt;
 }

@@ -18,15 +18,25 @@ std::string OutputName(const std::string& genericName, int32_t position,
                        const std::string& extension);
 
 // A generic name that would take the output out of the destination folder or cut its path:
-// one holding "/", ".." or a NUL character.
+// one holding "/" or a NUL character. Dots are a file name's own ("..1.png" stays in the
+// folder).
 bool GenericNameLeavesFolder(const std::string& genericName);
 
-// The first basket file (in basket order of the outputs) that an output path of the run would
-// name: the same file (device and inode) when the output exists, else the same path once
-// resolved. Nothing when every output is a new file or one outside the basket.
-std::optional<std::string> OutputOverBasketFile(const std::vector<std::string>& basketPaths,
-                                                const std::string& destination,
-                                                const std::string& genericName,
-                                                const std::string& extension);
+// An output of the run that a basket file would be lost to or read from.
+struct OutputOverBasket {
+    std::string basketFile; // the basket path, as the basket holds it
+    bool existing = false;  // the output is there and would be replaced; else it would be made
+};
+
+// The first basket file (in basket order of the outputs) that an output of the run would harm.
+// An output replaces the folder entry of its name (a link there is replaced, not followed), so
+// it harms a basket file whose path leads through that entry: by its name, or by a link on the
+// way. An output that is there is harmed only with overwriting on (else it is skipped); then a
+// file the basket holds under another name (a hard link) counts too. An output not there yet
+// would be made where a basket path leads, whatever the overwrite rule.
+std::optional<OutputOverBasket> OutputOverBasketFile(const std::vector<std::string>& basketPaths,
+                                                     const std::string& destination,
+                                                     const std::string& genericName,
+                                                     const std::string& extension, bool overwrite);
 
 } // namespace tl

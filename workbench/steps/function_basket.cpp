@@ -1,6 +1,8 @@
 #include "workbench/steps/function_basket.h"
 
+#include "workbench/catalogue/function_id.h"
 #include "workbench/catalogue/function_tree.h"
+#include "workbench/steps/step_dispatcher.h"
 
 #include <utility>
 
@@ -17,9 +19,23 @@ bool FunctionBasket::Add(WorkbenchState& state, std::optional<int32_t> selectedN
                          const catalogue::SwapFlags& swapBoxes) {
     const auto text = AddableNodeText(selectedNodeIndex);
     if (!text || ltray_.RowCount() >= StepTable::kMaxRows) return false;
-    if (!state.BatchRunning) state.picture.cFilter.setBits(state.picture.PreviewBits);
     const auto row =
         ltray_.Append(RecordStep(std::string(*text), state.params, state.pick, swapBoxes));
+    if (!state.BatchRunning) {
+        const int32_t id = ltray_.Row(*row)->FunctionId;
+        if (id == catalogue::kResizeId || id == catalogue::kRotateIntelligentlyId) {
+            // Their previews are not their results (Resize shows the picture as it is, the
+            // rotation keeps the canvas): the step itself runs on the engine input, the chain
+            // so far, as a replay would run it. The fields keep the panel's values.
+            const ParameterFields fields = state.params;
+            const PickFields pick = state.pick;
+            ApplyFunction(state, *ltray_.Row(*row), BatchMode::Off, StepHooks{});
+            state.params = fields;
+            state.pick = pick;
+        } else {
+            state.picture.cFilter.setBits(state.picture.PreviewBits);
+        }
+    }
     entries_.push_back({std::string(*text), *row});
     changed();
     return true;

@@ -40,11 +40,14 @@ std::optional<std::string_view> AddableNodeText(std::optional<int32_t> selectedN
 class FunctionBasket {
 public:
     // `CmdAdd_Click`, after the window has run the current function's preview, so the fields
-    // hold the panel as shown. With a function node selected: the engine input becomes a copy
-    // of PreviewBits (while no batch runs: the batch puts the chain back itself at its end),
-    // a step of the node's text, CurrentFunctionId and the fields is appended to `Ltray`, and
-    // an entry naming its row to the list. The selection stays. False, with nothing changed,
-    // without a function node or when `Ltray` is full.
+    // hold the panel as shown. With a function node selected: a step of the node's text,
+    // CurrentFunctionId and the fields is appended to `Ltray`, an entry naming its row to the
+    // list, and the engine input becomes the chain's result with the new step: a copy of
+    // PreviewBits, or for Resize and Rotate Intelligently, whose previews are not their
+    // results, the step applied to the engine input (PreviewBits then holds that result too).
+    // While a batch runs the engine is left alone: the batch puts the chain back at its end.
+    // The selection stays. False, with nothing changed, without a function node or when `Ltray`
+    // is full.
     bool Add(WorkbenchState& state, std::optional<int32_t> selectedNodeIndex,
              const catalogue::SwapFlags& swapBoxes);
 

@@ -3,6 +3,7 @@
 #include "platform/core/file_io.h"
 #include "workbench/basket/image_extensions.h"
 #include "workbench/catalogue/function_id.h"
+#include "workbench/list_records.h"
 
 #include <algorithm>
 #include <bit>
@@ -48,13 +49,7 @@ private:
 class RecordReader {
 public:
     explicit RecordReader(const uint8_t* record) : r_(record) {}
-    // The text without the blanks at both of its ends.
-    std::string text(std::size_t at) const {
-        std::string_view s(reinterpret_cast<const char*>(r_ + at), kTextBytes);
-        const std::size_t first = s.find_first_not_of(' ');
-        if (first == std::string_view::npos) return {};
-        return std::string(s.substr(first, s.find_last_not_of(' ') + 1 - first));
-    }
+    std::string text(std::size_t at) const { return ListRecordText(r_ + at, kTextBytes); }
     uint32_t u32(std::size_t at) const {
         uint32_t v = 0;
         for (int i = 0; i < 4; ++i) v |= uint32_t(r_[at + std::size_t(i)]) << (8 * i);
@@ -104,12 +99,14 @@ std::vector<uint8_t> EncodeFunctionList(const std::vector<FunctionStep>& steps) 
 }
 
 std::optional<std::vector<FunctionStep>> DecodeFunctionList(const std::vector<uint8_t>& bytes) {
-    const std::size_t records = bytes.size() / kFunctionListRecordBytes;
+    const std::size_t records = ListRecordCount(bytes.size(), kFunctionListRecordBytes);
     if (records > std::size_t(StepTable::kMaxRows)) return std::nullopt;
     std::vector<FunctionStep> steps;
     steps.reserve(records);
+    std::vector<uint8_t> record;
     for (std::size_t i = 0; i < records; ++i) {
-        const RecordReader r(bytes.data() + i * kFunctionListRecordBytes);
+        ListRecord(bytes, i, kFunctionListRecordBytes, record);
+        const RecordReader r(record.data());
         const auto id = functionIdOf(r.text(kIdText));
         const float x = r.single(kP8), y = r.single(kP9);
         if (!id || !std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
@@ -137,7 +134,7 @@ std::optional<UserMessage> SaveFunctionList(const FunctionBasket& basket, const 
 
 FunctionListLoad LoadFunctionList(WorkbenchState& state, FunctionBasket& basket,
                                   const std::string& path, const StepHooks& hooks) {
-    if (LowerExtension(path) != "kfl") return {invalidList()};
+    if (LowerExtension(path) != kFunctionListExtension) return {invalidList()};
     const ReadResult read = readRegularFile(path, kMaxFunctionListBytes);
     if (!read.ok && !read.missing) return {invalidList()};
     // The whole file is read and checked before the basket changes.

@@ -13,7 +13,7 @@
 //      120     4  Index    32-bit: the record's number from 1 (never read)
 //
 // Text fields are left-aligned, filled with blanks and cut at their width; their bytes are
-// written and read as they are.
+// written as they are and read up to a zero byte.
 //
 // The window shows the dialogs (open: "Functions List(*.kfl)", save: "Function List(*.kfl)",
 // each as the one filter); these operations take the chosen path, change the basket and return
@@ -32,23 +32,27 @@
 namespace tl {
 
 inline constexpr std::size_t kFunctionListRecordBytes = 124;
-// The dialogs' filters, in the common dialog's "Description|pattern" form.
+// The dialogs' filters, in the common dialog's "Description|pattern" form, and the extension of
+// every list (in any letter case).
 inline constexpr const char* kFunctionListOpenFilter = "Functions List(*.kfl)|*.kfl";
 inline constexpr const char* kFunctionListSaveFilter = "Function List(*.kfl)|*.kfl";
+inline constexpr const char* kFunctionListExtension = "kfl";
 
 // The file's bytes for these steps, in order.
 std::vector<uint8_t> EncodeFunctionList(const std::vector<FunctionStep>& steps);
 
-// The steps of a list file's bytes: one per whole record (a partial last record is not a step),
-// names and style names without the blanks at both of their ends, the option true for any P6
-// but 0. None for a file that is not a function list: an IdText that is not a FunctionId (0 to
-// 70 in decimal digits, blanks around it), a pick point that is not a finite number, or more
-// records than the step table holds.
+// The steps of a list file's bytes, read as workbench/list_records.h says: records = length /
+// 124 rounded half to even, a partial last record read with zero past the end of the file and
+// checked like any other. Names and style names end at a NUL byte and lose the blanks at both
+// of their ends; the option is true for any P6 but 0. None for a file that is not a function
+// list: an IdText that is not a FunctionId (0 to 70 in decimal digits, blanks around it), a
+// pick point that is not a finite number, or more records than the step table holds.
 std::optional<std::vector<FunctionStep>> DecodeFunctionList(const std::vector<uint8_t>& bytes);
 
-// `SaveFunctionList`: writes the basket to the chosen path as typed (no extension is added),
-// replacing the file atomically. Nothing for an empty basket (the window shows no dialog then
-// either); a failed write is reported and leaves the old file as it was.
+// `SaveFunctionList`: writes the basket to the path the save dialog gave (which asked before an
+// existing file and added the extension), replacing the file atomically. Nothing for an empty
+// basket (the window shows no dialog then either); a failed write is reported and leaves the old
+// file as it was.
 std::optional<UserMessage> SaveFunctionList(const FunctionBasket& basket, const std::string& path);
 
 struct FunctionListLoad {

@@ -174,7 +174,8 @@ void FunctionBasketController::PreviewChain() {
 }
 
 void FunctionBasketController::LoadFunctionList() {
-    const auto path = CD_.ShowOpen(QString::fromLatin1(kFunctionListOpenFilter));
+    const auto path =
+        CD_.ShowOpen(QString::fromLatin1(kFunctionListOpenFilter), kFunctionListExtension);
     if (!path) return;
     const FunctionListLoad load = tl::LoadFunctionList(state_, basket_, *path, stepHooks());
     showEntries();
@@ -184,7 +185,8 @@ void FunctionBasketController::LoadFunctionList() {
 
 void FunctionBasketController::SaveFunctionList() {
     if (basket_.Empty()) return;
-    const auto path = CD_.ShowSave(QString::fromLatin1(kFunctionListSaveFilter));
+    const auto path =
+        CD_.ShowSave(QString::fromLatin1(kFunctionListSaveFilter), kFunctionListExtension);
     if (!path) return;
     if (const auto message = tl::SaveFunctionList(basket_, *path))
         ShowUserMessage(services_.messages, *message);

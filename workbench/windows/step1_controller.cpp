@@ -235,7 +235,8 @@ void Step1Controller::removeBasketRows(const std::vector<std::size_t>& ascending
 }
 
 void Step1Controller::openPictureList() {
-    const std::optional<std::string> path = cd_.ShowOpen(QString::fromLatin1(kPictureListFilter));
+    const std::optional<std::string> path =
+        cd_.ShowOpen(QString::fromLatin1(kPictureListFilter), kPictureListExtension);
     if (!path) return;
     const ListFileOutcome out = LoadPictureList(basket_, *path);
     if (out.basketChanged) showBasketRows();
@@ -244,7 +245,8 @@ void Step1Controller::openPictureList() {
 
 void Step1Controller::savePictureList() {
     if (basket_.Empty()) return;
-    const std::optional<std::string> path = cd_.ShowSave(QString::fromLatin1(kPictureListFilter));
+    const std::optional<std::string> path =
+        cd_.ShowSave(QString::fromLatin1(kPictureListFilter), kPictureListExtension);
     if (!path) return;
     const ListFileOutcome out = SaveList(basket_, *path);
     for (const UserMessage& m : out.messages) show(m);

@@ -362,15 +362,26 @@ TEST_F(Saver, RightsOfNewAndReplacedFiles) {
     EXPECT_EQ(modeOf(path), mode_t(0751));
 }
 
-TEST_F(Saver, ALinkKeepsPointingAtTheReplacedFileAndReadOnlyFilesStay) {
+// An output name is the saver's own: a link planted there is replaced, never written through,
+// and with overwriting off it is an existing file even when it leads nowhere.
+TEST_F(Saver, ALinkAtTheNameIsReplacedItselfAndReadOnlyFilesStay) {
     std::filesystem::create_directory(dir.file("real"));
+    std::filesystem::create_directory(dir.file("out"));
     const std::string target = dir.file("real/picture.tga");
     ASSERT_TRUE(test::writeBytes(target, Bytes{1}));
-    std::filesystem::create_symlink("real/picture.tga", dir.file("link.tga"));
-    ASSERT_EQ(SaveImageFile(boxOf(pattern), "tga", dir.file("link.tga"), true, 10).status,
-              SaveStatus::Written);
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.tga")));
-    EXPECT_EQ(maxDifference(LoadImageFile(target, "tga"), pattern), 0);
+    std::filesystem::create_symlink("../real/picture.tga", dir.file("out/link.tga"));
+    std::filesystem::create_symlink("../real/made.tga", dir.file("out/dangling.tga"));
+    for (const char* name : {"out/link.tga", "out/dangling.tga"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(SaveImageFile(boxOf(pattern), "tga", dir.file(name), false, 10).status,
+                  SaveStatus::Skipped);
+        ASSERT_EQ(SaveImageFile(boxOf(pattern), "tga", dir.file(name), true, 10).status,
+                  SaveStatus::Written);
+        EXPECT_FALSE(std::filesystem::is_symlink(dir.file(name)));
+        EXPECT_EQ(maxDifference(LoadImageFile(dir.file(name), "tga"), pattern), 0);
+    }
+    EXPECT_EQ(test::readBytes(target), Bytes{1});
+    EXPECT_EQ(filesIn(dir.file("real")), std::vector<std::string>{"picture.tga"});
 
     const std::string readOnly = dir.file("ro.png");
     ASSERT_TRUE(test::writeBytes(readOnly, Bytes{'r', 'o'}));

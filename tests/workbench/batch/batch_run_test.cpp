@@ -158,22 +158,28 @@ TEST_F(BatchRunTest, StartChecksRefuseWithTheirMessageAndTouchNothingElse) {
          batch_messages::kNoFormat, true},
         {"name with a folder", [](BatchSettings& s) { s.genericName = "sub/x"; },
          batch_messages::kNameLeavesFolder, true},
-        {"name going up", [](BatchSettings& s) { s.genericName = "..x"; },
-         batch_messages::kNameLeavesFolder, true},
         {"name with NUL", [](BatchSettings& s) { s.genericName = std::string("a\0b", 3); },
          batch_messages::kNameLeavesFolder, true},
-        // The basket's own file as an output: by its path, and by a link to it.
+        // An output that would be made where a basket path leads, whatever the overwrite rule.
+        {"output is a basket file not there yet",
+         [&](BatchSettings& s) {
+             s.paths = {in("a.png"), out() + "/./Sample2.png"};
+         },
+         batch_messages::OutputOverBasketFile({out() + "/./Sample2.png", false}), true},
+        // With overwrite on, a basket file replaced: by its path, and by a link leading to it.
         {"output is a basket file",
          [&](BatchSettings& s) {
-             s.paths = {in("a.png"), out() + "/./Sample2.png"}; // not there yet
+             s.paths = {out("Sample1.png")};
+             s.overwrite = true;
          },
-         batch_messages::OutputOverBasketFile(out() + "/./Sample2.png"), true},
+         batch_messages::OutputOverBasketFile({out("Sample1.png"), true}), true},
         {"output is a basket file by a link",
          [&](BatchSettings& s) {
              fs::create_symlink(out("Sample1.png"), in("link.png"));
              s.paths = {in("link.png")};
+             s.overwrite = true;
          },
-         batch_messages::OutputOverBasketFile(in("link.png")), true},
+         batch_messages::OutputOverBasketFile({in("link.png"), true}), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,7 +219,8 @@ TEST_F(BatchRunTest, StopEndsTheRunBetweenPicturesAndTheNextRunClearsNothingItse
         EXPECT_EQ(outputs(), std::vector<std::string>({"Sample1.png", "Sample2.png"}));
         const std::string tail = host.report.substr(host.report.find("\r\n\r\n Processing p2"));
         EXPECT_EQ(tail, "\r\n\r\n Processing p2.png\r\n Applied Negative\r\n Processed Image "
-                        "Saved as Sample2.png\r\n\r\n Processing Completed!");
+                        "Saved as Sample2.png\r\n\r\n Processing Stopped! 2 of 4 file(s) "
+                        "processed.");
         EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "progress 3"), 1);
         EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "progress 4"), 0);
         EXPECT_EQ(host.log.back(), "put back");
@@ -247,9 +254,77 @@ TEST(BatchOutputPaths, DestinationNameAndPosition) {
     EXPECT_EQ(DestinationPath("/out/"), "/out/");
     EXPECT_EQ(OutputName("Sample", 3, "jpg"), "Sample3.jpg");
     EXPECT_EQ(OutputName(" a ", 40000, "png"), " a 40000.png"); // blanks kept; past 16 bits
-    EXPECT_FALSE(GenericNameLeavesFolder("my.photo."));
-    EXPECT_TRUE(GenericNameLeavesFolder("a/b"));
-    EXPECT_TRUE(GenericNameLeavesFolder(".."));
+    // Only a separator or a NUL can take an output out of the folder; dots are a name's own.
+    for (const char* name : {"my.photo.", "..", "a..b", ". "})
+        EXPECT_FALSE(GenericNameLeavesFolder(name)) << name;
+    using namespace std::string_literals;
+    for (const std::string& name : {"a/b"s, "/"s, "a\0b"s})
+        EXPECT_TRUE(GenericNameLeavesFolder(name)) << name;
+}
+
+// The outputs are the run's own names in the destination: a link found at one is replaced with
+// overwrite on and counts as an existing file with it off; nothing outside the folder is
+// written or made. With overwrite off a basket file at an output name is skipped, not refused.
+TEST_F(BatchRunTest, OutputsStayInTheFolderAndOverwriteOffRefusesNothing) {
+    ASSERT_TRUE(writeSeeded(in("a.png"), 2, 2, 1, "PNG"));
+    ASSERT_TRUE(writeSeeded(in("b.png"), 2, 2, 2, "PNG"));
+    ASSERT_TRUE(writeSeeded(out("Sample1.png"), 3, 3, 9, "PNG"));
+    // The basket's own file at output 1.
+    BatchSettings s = settings({out("Sample1.png"), in("b.png")});
+    ASSERT_EQ(run(s), BatchEnd::Completed);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(readBack(out("Sample1.png")), seededPicture(3, 3, 9));
+    EXPECT_NE(host.report.find("Not saved, the file exists: Sample1.png"), std::string::npos);
+    EXPECT_EQ(readBack(out("Sample2.png")), seededPicture(2, 2, 2));
+
+    // Links at both output names: to a file elsewhere, and to no file.
+    fs::remove(out("Sample1.png"));
+    fs::remove(out("Sample2.png"));
+    fs::create_directory(in("elsewhere"));
+    const std::string victim = in("elsewhere/victim.png");
+    ASSERT_TRUE(writeFile(victim, std::string("precious")));
+    fs::create_symlink(victim, out("Sample1.png"));
+    fs::create_symlink(in("elsewhere/made.png"), out("Sample2.png"));
+    s.paths = {in("a.png"), in("b.png")};
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite);
+        s.overwrite = overwrite;
+        for (BatchOptions options : {BatchOptions{.overlap = false}, BatchOptions{.overlap = true}})
+            ASSERT_EQ(run(s, options), BatchEnd::Completed);
+        EXPECT_EQ(readFile(victim), "precious");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(in("elsewhere/made.png"))));
+        EXPECT_EQ(fs::is_symlink(out("Sample1.png")), !overwrite);
+        EXPECT_EQ(fs::is_symlink(out("Sample2.png")), !overwrite);
+        EXPECT_EQ(host.report.find("Not saved, the file exists: Sample2.png") != std::string::npos,
+                  !overwrite);
+    }
+    EXPECT_EQ(readBack(out("Sample1.png")), seededPicture(2, 2, 1));
+    EXPECT_EQ(readBack(out("Sample2.png")), seededPicture(2, 2, 2));
+
+    // Dots in the generic name stay in the folder.
+    s.genericName = "..";
+    ASSERT_EQ(run(s), BatchEnd::Completed);
+    EXPECT_EQ(readBack(out("..1.png")), seededPicture(2, 2, 1));
+}
+
+// A basket path that leads through a link at an output name would read what the run wrote
+// there: with overwrite on that is refused, though the link's own target is not harmed.
+TEST_F(BatchRunTest, ABasketPathThroughALinkAtAnOutputNameIsRefusedWithOverwriteOn) {
+    ASSERT_TRUE(writeSeeded(in("a.png"), 2, 2, 1, "PNG"));
+    fs::create_symlink(in("a.png"), out("Sample1.png"));
+    fs::create_symlink(out("Sample1.png"), in("via.png"));
+    BatchSettings s = settings({in("a.png"), in("via.png")});
+    s.overwrite = true;
+    EXPECT_EQ(run(s), BatchEnd::Refused);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], batch_messages::OutputOverBasketFile({in("via.png"), true}));
+    // The link to a basket file alone harms nothing: it is replaced.
+    s.paths = {in("a.png")};
+    host.messages.clear();
+    EXPECT_EQ(run(s), BatchEnd::Completed);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_FALSE(fs::is_symlink(out("Sample1.png")));
+    EXPECT_EQ(readBack(in("a.png")), seededPicture(2, 2, 1));
 }
 
 } // namespace

@@ -107,7 +107,7 @@ TEST_F(BatchWindowRun, BatchAllLocksTheWindowStopEndsItAndTheReportGoesToItsEnd)
             "Generic Name for the processed image: 'Pic'\n"
             "\n\n Processing p1.png\n Applied Negative\n Processed Image Saved as Pic1.png"
             "\n\n Processing p2.png\n Applied Negative\n Processed Image Saved as Pic2.png"
-            "\n\n Processing Completed!");
+            "\n\n Processing Stopped! 2 of 3 file(s) processed.");
     EXPECT_TRUE(rtf.isReadOnly());
     EXPECT_EQ(config.DestFolder.trimmed(), root + "/out/");
     EXPECT_FALSE(window->pb->isVisible());

@@ -109,17 +109,42 @@ TEST(FunctionListRecords, TextsAreCutOnWritingAndTrimmedOnReading) {
     EXPECT_TRUE(back->at(0).OptionFlag);
 }
 
-// Whole records only: 310 bytes (2.5 records) give 2 steps, 434 (3.5) give 3.
-TEST(FunctionListRecords, APartialLastRecordIsNotAStep) {
+// Records = length / 124 rounded half to even: 310 bytes (2.5 records) give 2 steps, 434 (3.5)
+// give 4. A partial last record reads zero past the end of the file and is checked as any
+// other.
+TEST(FunctionListRecords, APartialLastRecordReadsZeroPastTheEnd) {
     const std::string three = kBrightnessRecord + kGlassRecord + kBrightnessRecord;
-    const std::pair<size_t, size_t> cases[] = {{0, 0},   {123, 0}, {124, 1},
-                                               {310, 2}, {372, 3}, {434, 3}};
-    for (const auto& [size, steps] : cases) {
-        std::string bytes = (three + three).substr(0, size);
-        const auto decoded = DecodeFunctionList(bytesOf(bytes));
-        ASSERT_TRUE(decoded) << size;
-        EXPECT_EQ(decoded->size(), steps) << size;
+    // Brightness cut within P1 (50 fits in its first byte); Glass cut after 4 bytes of its style
+    // name.
+    FunctionStep cutBrightness{"Brightness", 1, {50, 0, 0}, {0, 0}, false, "", 0, 0};
+    FunctionStep cutGlass = kGlass;
+    cutGlass.Pattern = "vert";
+    cutGlass.PickPixelX = cutGlass.PickPixelY = 0;
+    const struct {
+        size_t size;
+        std::vector<FunctionStep> steps;
+    } cases[] = {
+        {0, {}},
+        {62, {}}, // half a record after none: the even count is 0
+        {63, {cutBrightness}},
+        {124, {kBrightness}},
+        // Glass cut after 2 bytes of P1 (FF FF, then zeros).
+        {186, {kBrightness, FunctionStep{"Glass", 39, {65535, 0, 0}, {0, 0}, false, "", 0, 0}}},
+        {124 + 86, {kBrightness, cutGlass}},
+        {310, {kBrightness, kGlass}},
+        {372, {kBrightness, kGlass, kBrightness}},
+        {434, {kBrightness, kGlass, kBrightness, cutBrightness}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const auto decoded = DecodeFunctionList(bytesOf((three + three).substr(0, c.size)));
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(*decoded, c.steps);
     }
+    // A partial record that is no step refuses the file.
+    std::string bad = three + kBrightnessRecord.substr(0, 62);
+    bad.replace(372 + 30, 2, "71");
+    EXPECT_FALSE(DecodeFunctionList(bytesOf(bad)));
 }
 
 TEST(FunctionListRecords, RecordsThatAreNoStepRefuseTheFile) {

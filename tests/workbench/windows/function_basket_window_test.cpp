@@ -9,6 +9,9 @@
 #include "workbench/steps/function_list_file.h"
 #include "workbench/windows/check_box.h"
 #include "workbench/windows/function_basket_controller.h"
+#include "workbench/windows/special_frames.h"
+#include "workbench/windows/step1_controller.h"
+#include "workbench/windows/step1_page.h"
 #include "workbench/windows/toolbar.h"
 
 #include <QDrag>
@@ -116,6 +119,7 @@ protected:
         return step;
     }
     std::string file(const char* name) { return QDir(dir.path()).filePath(name).toStdString(); }
+    std::string folder() { return dir.path().toStdString(); }
 };
 
 TEST_F(BasketWindowTest, EachRoadAddsThePanelAsPreviewedOnTopOfTheChain) {
@@ -359,9 +363,10 @@ TEST_F(BasketWindowTest, SaveStartOverAndLoadGiveBackTheSameBasketAndPreview) {
     // Cancel writes nothing; a chosen name replaces the file's old contents whole.
     const std::string path = file("chain.kfl");
     writeFile(path, std::vector<uint8_t>(1000, 0xAB));
-    fakes->fileDialogs.script.expect("ShowSave(Function List(*.kfl)|*.kfl||)", std::nullopt);
+    fakes->fileDialogs.script.expect("ShowSave(Function List(*.kfl)|*.kfl|||kfl|ask)",
+                                     std::nullopt);
     clickTool(5, 0);
-    fakes->fileDialogs.script.expect("ShowSave(Function List(*.kfl)|*.kfl||)", path);
+    fakes->fileDialogs.script.expect("ShowSave(Function List(*.kfl)|*.kfl|||kfl|ask)", path);
     clickTool(5, 0);
     const std::string bytes = readFile(path);
     ASSERT_EQ(bytes.size(), 5u * 124u);
@@ -372,7 +377,8 @@ TEST_F(BasketWindowTest, SaveStartOverAndLoadGiveBackTheSameBasketAndPreview) {
     clickButton(page().cmdStart, 1);
     expectShows(original());
     // The open dialog starts on the file just saved.
-    fakes->fileDialogs.script.expect("ShowOpen(Functions List(*.kfl)|*.kfl||" + path + ")", path);
+    fakes->fileDialogs.script.expect(
+        "ShowOpen(Functions List(*.kfl)|*.kfl|" + folder() + "|" + path + ")", path);
     clickTool(4, 5); // one per step; the result painted as it stands
     EXPECT_EQ(listTexts(), texts);
     EXPECT_TRUE(basket().Steps() == steps);
@@ -383,6 +389,77 @@ TEST_F(BasketWindowTest, SaveStartOverAndLoadGiveBackTheSameBasketAndPreview) {
               QStringLiteral("Functions List(*.kfl)"));
 }
 
+// Resize previews the picture as it is and the rotation previews on the unchanged canvas:
+// once either is added, the next function previews on the chain's result, the picture the
+// step makes, as a replay of the basket gives it.
+TEST_F(BasketWindowTest, AfterAddingAResizeOrRotationTheNextPreviewStartsFromItsResult) {
+    SpecialFrames& f = s2().frames;
+    clickNode(QStringLiteral("Resize"));
+    f.chkKeepProportions->setValue(1);
+    f.chkInterpolate->setValue(0);
+    f.txtW->setFocus();
+    f.txtW->clear();
+    QTest::keyClicks(f.txtW, QStringLiteral("100"));
+    clickButton(page().CmdAdd, 1);
+    cBitFilter direct;
+    direct.BitsResize(original(), 100, 87); // 174 x 100 / 200 = 87
+    const PixelArray resized = direct.Bits();
+    EXPECT_TRUE(state().picture.cFilter.bitsRef() == resized);
+    clickNode(QStringLiteral("Negative"));
+    EXPECT_TRUE(shown() == negative(resized));
+    expectShows(negative(resized));
+
+    clickNode(QStringLiteral("Rotate Intelligently"));
+    expectPreviews(2);
+    f.sbDegrees->setAngle(1);
+    f.sbDegrees->setAngle(90);
+    ASSERT_TRUE(previewsDone());
+    clickButton(page().CmdAdd, 1);
+    const PixelArray rotated = state().picture.cFilter.Bits();
+    EXPECT_EQ(rotated.width(), 87);
+    EXPECT_EQ(rotated.height(), 100);
+    clickNode(QStringLiteral("Negative"));
+    EXPECT_TRUE(shown() == negative(rotated));
+    expectShows(negative(rotated));
+
+    // The replay of the two steps ends on the same picture.
+    clickButton(page().cmdRefresh, 3);
+    EXPECT_TRUE(state().picture.cFilter.bitsRef() == rotated);
+    EXPECT_EQ(listTexts(), (std::vector<std::string>{"Resize", "Rotate Intelligently"}));
+}
+
+// Both kinds of list share the window's common dialog: a picture list opened on step 1 is never
+// proposed to the function list's save dialog, which asks before it replaces a file.
+TEST_F(BasketWindowTest, EachListDialogProposesAFileOfItsOwnKind) {
+    const std::string picture = file("pic.png");
+    writeFile(picture, std::string("any"));
+    const std::string pictures = file("trip.kipl");
+    const std::string pictureList = picture + std::string(150 - picture.size(), ' ');
+    writeFile(pictures, pictureList);
+    Toolbar& step1Tools = *window->Frame_step1->TBSelected;
+    fakes->fileDialogs.script.expect("ShowOpen(Picture List(*.kipl)|*.kipl||)", pictures);
+    step1Tools.button(3)->click();
+    ASSERT_EQ(window->step1().basket().Paths(), std::vector<std::string>{picture});
+
+    addThree();
+    const std::string functions = file("chain.kfl");
+    fakes->fileDialogs.script.expect(
+        "ShowSave(Function List(*.kfl)|*.kfl|" + folder() + "||kfl|ask)", functions);
+    clickTool(5, 0);
+    EXPECT_EQ(readFile(pictures), pictureList);
+    EXPECT_EQ(readFile(functions).size(), 3u * 124u);
+
+    // Each kind proposes its own last file again.
+    fakes->fileDialogs.script.expect("ShowSave(Picture List(*.kipl)|*.kipl|" + folder() + "|" +
+                                         pictures + "|kipl|ask)",
+                                     std::nullopt);
+    step1Tools.button(4)->click();
+    fakes->fileDialogs.script.expect(
+        "ShowOpen(Functions List(*.kfl)|*.kfl|" + folder() + "|" + functions + ")", std::nullopt);
+    clickTool(4, 0);
+    EXPECT_EQ(readFile(pictures), pictureList);
+}
+
 TEST_F(BasketWindowTest, ARefusedListShowsTheMessageAndLeavesTheBasket) {
     addThree();
     const PixelArray chain = shown();
@@ -391,12 +468,14 @@ TEST_F(BasketWindowTest, ARefusedListShowsTheMessageAndLeavesTheBasket) {
     badId[31] = '9';
     writeFile(file("bad.kfl"), badId);
     writeFile(file("list.txt"), EncodeFunctionList(basket().Steps()));
-    std::string lastFile; // the dialog shows the last file chosen
-    for (const char* name : {"list.txt", "bad.kfl"}) {
+    // The dialog proposes the last list chosen; after a name of another kind, only its folder.
+    const std::pair<const char*, std::string> opens[] = {
+        {"list.txt", "ShowOpen(Functions List(*.kfl)|*.kfl||)"},
+        {"bad.kfl", "ShowOpen(Functions List(*.kfl)|*.kfl|" + folder() + "|)"},
+    };
+    for (const auto& [name, call] : opens) {
         SCOPED_TRACE(name);
-        fakes->fileDialogs.script.expect("ShowOpen(Functions List(*.kfl)|*.kfl||" + lastFile + ")",
-                                         file(name));
-        lastFile = file(name);
+        fakes->fileDialogs.script.expect(call, file(name));
         fakes->messages.expect(QStringLiteral("This is  not a valid Function List!"),
                                MessageIcon::Critical, QStringLiteral("Invalid Functions List"));
         clickTool(4, 0);
@@ -405,12 +484,28 @@ TEST_F(BasketWindowTest, ARefusedListShowsTheMessageAndLeavesTheBasket) {
     }
     // A failed save is shown, never taken as saved.
     std::filesystem::create_directory(file("taken.kfl"));
-    fakes->fileDialogs.script.expect("ShowSave(Function List(*.kfl)|*.kfl||" + lastFile + ")",
+    fakes->fileDialogs.script.expect("ShowSave(Function List(*.kfl)|*.kfl|" + folder() + "|" +
+                                         file("bad.kfl") + "|kfl|ask)",
                                      file("taken.kfl"));
     fakes->messages.expect(
         QStringLiteral("The Function List could not be saved: a folder is at the path"),
         MessageIcon::Critical, QStringLiteral("Function List Not Saved"));
     clickTool(5, 0);
+}
+
+// A list's length is its records rounded half to even: 434 bytes hold 3.5 records, so 4 steps,
+// the last read from its 62 bytes (Brightness 50 fits in the first two of P1).
+TEST_F(BasketWindowTest, AListEndingInHalfARecordLoadsItsLastStep) {
+    std::vector<uint8_t> bytes =
+        EncodeFunctionList({stored("Negative", 51), stored("Brightness", 1, 50),
+                            stored("Negative", 51), stored("Brightness", 1, 50)});
+    bytes.resize(434);
+    writeFile(file("half.kfl"), bytes);
+    fakes->fileDialogs.script.expect("ShowOpen(Functions List(*.kfl)|*.kfl||)", file("half.kfl"));
+    clickTool(4, 4);
+    EXPECT_EQ(listTexts(),
+              (std::vector<std::string>{"Negative", "Brightness", "Negative", "Brightness"}));
+    expectChain(bright(negative(bright(negative(original())))));
 }
 
 // Pending events run inside every step: a handler that runs there sees the list as the basket

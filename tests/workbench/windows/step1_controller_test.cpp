@@ -346,7 +346,8 @@ TEST_F(Step1, PictureListsSaveAndLoadTheBasket) {
     click(folderList(), 3, Qt::ControlModifier);
     QTest::keyClick(&folderList(), Qt::Key_Return); // texts keep their extensions
     const std::string list = dir.file("trip é.kipl");
-    fakes.fileDialogs.script.expect("ShowSave(Picture List(*.kipl)|*.kipl||)", list);
+    // The save dialog completes the name with ".kipl" and asks before replacing a file.
+    fakes.fileDialogs.script.expect("ShowSave(Picture List(*.kipl)|*.kipl|||kipl|ask)", list);
     press(*page().TBSelected, 4);
     std::string expected;
     for (const char* name : {"beach.jpg", "Forêt d'été.png", "PHOTO.JPG"})
@@ -354,7 +355,8 @@ TEST_F(Step1, PictureListsSaveAndLoadTheBasket) {
     EXPECT_EQ(test::readFile(list), expected);
 
     press(*page().TBSelected, 2);
-    fakes.fileDialogs.script.expect("ShowOpen(Picture List(*.kipl)|*.kipl||" + list + ")", list);
+    const std::string opened = "ShowOpen(Picture List(*.kipl)|*.kipl|" + dir.path() + "|";
+    fakes.fileDialogs.script.expect(opened + list + ")", list);
     press(*page().TBSelected, 3);
     EXPECT_EQ(column(basketList(), 0), QStringList({"beach", "Forêt d'été", "PHOTO"}));
     EXPECT_EQ(column(basketList(), 1), QStringList(3, QString::fromStdString(folder)));
@@ -363,7 +365,7 @@ TEST_F(Step1, PictureListsSaveAndLoadTheBasket) {
 
     // A file gone since: left out, and reported once the basket shows the others.
     fs::remove(file("PHOTO.JPG"));
-    fakes.fileDialogs.script.expect("ShowOpen(Picture List(*.kipl)|*.kipl||" + list + ")", list);
+    fakes.fileDialogs.script.expect(opened + list + ")", list);
     fakes.messages.expect(
         "1 files in this picture List are no longer valid! They will be not listed.",
         MessageIcon::Critical, "INVALID FILE ASSOCIATIONS!");
@@ -374,12 +376,12 @@ TEST_F(Step1, PictureListsSaveAndLoadTheBasket) {
 
     // Another extension is refused and Cancel changes nothing; the status is written after each.
     const std::string text = dir.file("trip.txt");
-    fakes.fileDialogs.script.expect("ShowOpen(Picture List(*.kipl)|*.kipl||" + list + ")", text);
+    fakes.fileDialogs.script.expect(opened + list + ")", text);
     fakes.messages.expect("This is  not a valid picture List!", MessageIcon::Critical,
                           "INVALID PICTURE LIST");
     press(*page().TBSelected, 3);
-    fakes.fileDialogs.script.expect("ShowOpen(Picture List(*.kipl)|*.kipl||" + text + ")",
-                                    std::nullopt);
+    // A name of another kind is not proposed again.
+    fakes.fileDialogs.script.expect(opened + list + ")", std::nullopt);
     window->SB->setPanelText(3, "-");
     press(*page().TBSelected, 3);
     EXPECT_EQ(column(basketList(), 0), QStringList({"beach", "Forêt d'été"}));
