@@ -96,6 +96,7 @@ void fBatch::buildDesign() {
     setWindowTitle(QString::fromUtf8(kMainCaption));
     setWindowIcon(windowIcon());
     resize(pixelsOfTwips(kDesignWidthTwips), pixelsOfTwips(kDesignHeightTwips));
+    setMinimumSize(minimumClientSize(QSize())); // less the frame once it is known
 
     sTab = new TabStrip(this);
     sTab->addTab(QStringLiteral("Step 1 : Select Images"), iTab, 1);
@@ -347,17 +348,18 @@ void fBatch::setOuterSize(QSize outer) {
 }
 
 void fBatch::correctOuterSize() {
-    if (!pendingOuter_ || !isVisible()) return;
     const QSize frame = frameGeometry().size() - size();
-    if (frame.isNull()) return;
+    setMinimumSize(minimumClientSize(frame)); // first, so the corrected size may reach it
+    if (!pendingOuter_ || !isVisible() || frame.isNull()) return;
     const QSize outer = *pendingOuter_;
     pendingOuter_.reset();
     if (!isMaximized() && !isMinimized()) resize(outer - frame);
 }
 
 void fBatch::Form_Resize() {
+    // The minimum size is the window's own (correctOuterSize), never a resize issued while the
+    // window manager resizes the window.
     if (isMinimized()) return;
-    if (const auto outer = minimumOuterSize(size(), outerSize())) setOuterSize(*outer);
 
     WindowSizes sizes;
     sizes.client = size();
