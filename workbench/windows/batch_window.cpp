@@ -283,12 +283,19 @@ void fBatch::sTab_Click() {
 
 void fBatch::cmdHelp_Click() {
     const std::string help = services_.programFolder + kHelpPage;
-    if (FSO().FileExists(help))
-        services_.shell.OpenPath(help);
-    else
+    if (FSO().FileExists(help)) {
+        // Without a browser (or any program for the page) the request goes nowhere: say so, and
+        // where the page is, so the person can open it some other way.
+        if (!services_.shell.OpenPath(help))
+            services_.messages.MsgBox(QStringLiteral("The help page could not be opened.\nIt is "
+                                                     "at: %1")
+                                          .arg(text(help)),
+                                      MessageIcon::Exclamation);
+    } else {
         services_.messages.MsgBox(
             QStringLiteral("Help Files are Missing! Please Re-install Tessaloom Again"),
             MessageIcon::Information, QStringLiteral("Help Files Missing!"));
+    }
 }
 
 void fBatch::cmdOnline_Click() {
