@@ -322,3 +322,184 @@ void setBeforePlacingHookForTests(void (*hook)()) {
 }
 
 } // namespace tl
+
+namespace tl {
+
+namespace {
+
+constexpr size_t kCopyChunk = size_t(64) << 10;
+
+// A regular file opened for reading at `name` (relative to the folder descriptor `at`, or to
+// the working folder with AT_FDCWD), never blocking on it. As in readRegularFile, a device is
+// not even opened, and the test that counts is the one on the open file.
+int openRegularAt(int at, const std::string& name, int extraFlags, struct stat& st,
+                  std::string& reason, bool* missing = nullptr) {
+    struct stat seen {};
+    const int statFlags = (extraFlags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0;
+    if (::fstatat(at, name.c_str(), &seen, statFlags) == 0 && !S_ISREG(seen.st_mode)) {
+        reason = "not a regular file";
+        return -1;
+    }
+    const int fd =
+        ::openat(at, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | extraFlags);
+    if (fd < 0) {
+        if (missing) *missing = errno == ENOENT;
+        reason = errnoText(errno);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0)
+        reason = errnoText(errno);
+    else if (!S_ISREG(st.st_mode))
+        reason = "not a regular file";
+    else
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+// Reads until `size` bytes are in or the file ends.
+bool readUpTo(int fd, uint8_t* into, size_t size, size_t& done, std::string& reason) {
+    done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, into + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            reason = errnoText(errno);
+            return false;
+        }
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Writes at the end of what `written` bytes of the staged file already hold, keeping the write
+// limit of the tests over the whole file.
+bool appendStaged(int fd, const uint8_t* bytes, size_t size, uint64_t& written,
+                  std::string& reason) {
+    const int64_t limit = gWriteLimit.load();
+    size_t allowed = size;
+    if (limit >= 0)
+        allowed = size_t(
+            std::min<uint64_t>(size, uint64_t(std::max<int64_t>(0, limit - int64_t(written)))));
+    if (!writeAll(fd, bytes, allowed, reason)) return false;
+    written += allowed;
+    if (allowed < size) {
+        reason = errnoText(ENOSPC);
+        return false;
+    }
+    return true;
+}
+
+// Copies the old file from `from` to its end, which must be where `st` put it.
+bool copyTail(int oldFd, const struct stat& st, uint64_t from, int stagedFd, uint64_t& written,
+              std::string& reason) {
+    const uint64_t size = uint64_t(st.st_size);
+    if (size <= from) return true;
+    if (::lseek(oldFd, off_t(from), SEEK_SET) < 0) {
+        reason = errnoText(errno);
+        return false;
+    }
+    std::vector<uint8_t> chunk(size_t(std::min<uint64_t>(kCopyChunk, size - from)));
+    for (uint64_t left = size - from; left > 0;) {
+        size_t got = 0;
+        const size_t want = size_t(std::min<uint64_t>(chunk.size(), left));
+        if (!readUpTo(oldFd, chunk.data(), want, got, reason)) return false;
+        if (got < want) {
+            reason = "the file became shorter while it was copied";
+            return false;
+        }
+        if (!appendStaged(stagedFd, chunk.data(), got, written, reason)) return false;
+        left -= got;
+    }
+    return true;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+ReadResult readRegularFileStart(const std::string& path, size_t maxBytes) {
+    ReadResult r;
+    struct stat st {};
+    Fd fd(openRegularAt(AT_FDCWD, path, 0, st, r.reason, &r.missing));
+    if (fd.fd < 0) return r;
+    // What the file held when it was opened, up to the cap.
+    r.bytes.resize(size_t(std::min<uint64_t>(maxBytes, uint64_t(st.st_size))));
+    size_t done = 0;
+    if (!readUpTo(fd.fd, r.bytes.data(), r.bytes.size(), done, r.reason)) {
+        r.bytes.clear();
+        return r;
+    }
+    r.bytes.resize(done);
+    r.ok = true;
+    return r;
+}
+
+WriteResult replaceFileStart(const std::string& path, const uint8_t* bytes, size_t size) {
+    // The file a link leads to, its folder held by a descriptor nothing can redirect later.
+    std::string target;
+    if (path.empty() || !resolveLinks(path, target)) return failed("the path cannot be resolved");
+    const size_t slash = target.rfind('/');
+    const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.empty() || name == "." || name == "..") return failed("not a file name");
+    const std::string folder = slash == std::string::npos
+                                   ? std::string(".")
+                                   : target.substr(0, std::max<size_t>(slash, 1));
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd < 0) return failed(errnoText(errno));
+
+    // The old file, read through its own descriptor, so the tail is the file's that is replaced.
+    struct stat old {};
+    std::string reason;
+    bool missing = false;
+    Fd oldFd(openRegularAt(dir.fd, name, O_NOFOLLOW, old, reason, &missing));
+    if (oldFd.fd < 0 && !missing) return failed(reason);
+    if (oldFd.fd >= 0 &&
+        ((old.st_mode & 0222) == 0 || ::faccessat(dir.fd, name.c_str(), W_OK, AT_EACCESS) != 0))
+        return failed("read-only");
+
+    Staged staged;
+    if (!stage(dir.fd, staged, reason)) return failed(reason);
+    const auto fail = [&](std::string why) {
+        if (why.empty()) why = errnoText(errno);
+        if (!staged.name.empty()) ::unlinkat(dir.fd, staged.name.c_str(), 0);
+        return failed(std::move(why));
+    };
+    if (oldFd.fd >= 0) {
+        ::fchmod(staged.fd.fd, old.st_mode & 0777);
+        if (::geteuid() == 0) (void)!::fchown(staged.fd.fd, old.st_uid, old.st_gid);
+    }
+    uint64_t written = 0;
+    if (!appendStaged(staged.fd.fd, bytes, size, written, reason) ||
+        (oldFd.fd >= 0 && !copyTail(oldFd.fd, old, size, staged.fd.fd, written, reason)) ||
+        ::fsync(staged.fd.fd) != 0)
+        return fail(reason);
+
+    if (void (*hook)() = gBeforePlacing.load()) hook();
+
+    // An old file that changed after it was read would lose that change, or be cut.
+    struct stat now {};
+    if (oldFd.fd >= 0 &&
+        (::fstatat(dir.fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(old, now)))
+        return fail("the file changed while it was copied");
+
+    // An unnamed staged file first takes a random name of its own, then is renamed over.
+    int err = 0;
+    for (int attempt = 0; staged.name.empty() && attempt < kNameAttempts; ++attempt) {
+        const std::string tmp = randomStagingName();
+        if (linkUnnamed(staged.fd.fd, dir.fd, tmp, err))
+            staged.name = tmp;
+        else if (err != EEXIST)
+            break;
+    }
+    if (staged.name.empty() || !moveNamed(dir.fd, staged.name, name, true, err))
+        return fail(errnoText(err ? err : EIO));
+    ::fsync(dir.fd);
+    return {WriteStatus::Written, {}};
+}
+
+} // namespace tl

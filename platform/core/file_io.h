@@ -68,3 +68,19 @@ void setUnnamedStagingForTests(bool allowed);
 void setBeforePlacingHookForTests(void (*hook)());
 
 } // namespace tl
+
+namespace tl {
+
+// The first maxBytes bytes of a regular file, all of it when it is shorter; a longer file is
+// not an error, and nothing past maxBytes is read. Opens only what readRegularFile opens.
+ReadResult readRegularFileStart(const std::string& path, size_t maxBytes);
+
+// Puts `bytes` at the start of the file at the path and keeps what the old file holds past
+// them: the new file is the bytes followed by the old file's bytes from offset `size` on,
+// copied piece by piece (never held whole). No old file, or one no longer than the bytes, gives
+// the bytes alone. Staged, checked, synced and put in place as replaceFile does (links followed
+// the same way, a read-only file refused); a tail that cannot be read whole, or an old file
+// that changes meanwhile, fails and leaves the old file as it was.
+WriteResult replaceFileStart(const std::string& path, const uint8_t* bytes, size_t size);
+
+} // namespace tl

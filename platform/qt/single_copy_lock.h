@@ -1,10 +1,10 @@
 #pragma once
-// The single-copy lock: one copy of the program per program folder. The lock is a lock file in
-// the runtime folder (the temporary folder when there is none), named from a hash of the
-// program's folder, and held as long as the lock object lives. A copy that ended without
-// releasing it (a crash) leaves a stale lock that the next copy takes over.
-#include <QLockFile>
-#include <memory>
+// The single-copy lock: one copy of the program per program folder. The lock is a lock on a
+// file in the runtime folder (the temporary folder when there is none), named from a hash of the
+// program's folder, held as long as the lock object lives. The system lets go of it when the
+// copy ends, even by a crash, so nothing stale is ever left to take over. Only a lock that a
+// running copy holds stops a start: where no lock can be made at all (a folder that cannot be
+// written, a missing runtime folder), the copy runs without one.
 #include <string>
 
 namespace tl {
@@ -12,8 +12,8 @@ namespace tl {
 class SingleCopyLock {
 public:
     virtual ~SingleCopyLock() = default;
-    // True when this copy now holds the lock (or held it already); false while another copy
-    // holds it.
+    // False only while another running copy holds the lock; true when this copy holds it now
+    // (or held it already), and when no lock could be made.
     virtual bool Acquire() = 0;
 };
 
@@ -25,11 +25,17 @@ std::string defaultLockFolder();
 class FileSingleCopyLock : public SingleCopyLock {
 public:
     FileSingleCopyLock(const std::string& programFolder, const std::string& lockFolder);
+    ~FileSingleCopyLock() override;
+    FileSingleCopyLock(const FileSingleCopyLock&) = delete;
+    FileSingleCopyLock& operator=(const FileSingleCopyLock&) = delete;
+
     bool Acquire() override;
+    // Whether this copy holds the lock (false also when none could be made).
+    bool held() const { return fd_ >= 0; }
 
 private:
-    std::unique_ptr<QLockFile> lock_;
-    bool held_ = false;
+    std::string path_;
+    int fd_ = -1; // the open lock file while held
 };
 
 } // namespace tl

@@ -1,5 +1,7 @@
 #include "platform/qt/single_copy_lock.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -65,11 +67,55 @@ TEST(SingleCopyLock, SecondCopyIsRefusedWhileTheFirstRuns) {
     EXPECT_TRUE(elsewhere.Acquire());
     EXPECT_TRUE(elsewhere.Acquire()); // held already
 
-    // The first copy ends without cleaning up: its lock is stale and the next copy takes it.
+    // The first copy ends without cleaning up (as a crash would): the next copy takes the lock.
     first.end();
     EXPECT_TRUE(second.Acquire());
+    EXPECT_TRUE(second.held());
     FileSingleCopyLock third("/opt/tessaloom", lockFolder);
     EXPECT_FALSE(third.Acquire());
+    EXPECT_FALSE(third.held());
+}
+
+TEST(SingleCopyLock, WhereNoLockCanBeMadeEveryCopyRuns) {
+    QTemporaryDir locks;
+    ASSERT_TRUE(locks.isValid());
+    const std::string base = locks.path().toStdString();
+    QFile plain(locks.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    // A folder standing where the lock file would be.
+    ASSERT_TRUE(QDir().mkpath(
+        QString::fromStdString(singleCopyLockPath("/opt/tessaloom", base + "/taken"))));
+
+    const struct {
+        const char* what;
+        std::string lockFolder;
+    } cases[] = {
+        {"no runtime folder", base + "/missing"},
+        {"a file in place of the folder", base + "/plain"},
+        {"a folder at the lock's name", base + "/taken"},
+        {"a folder nobody can write, not even the superuser", "/proc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileSingleCopyLock first("/opt/tessaloom", c.lockFolder);
+        EXPECT_TRUE(first.Acquire());
+        EXPECT_FALSE(first.held());
+        FileSingleCopyLock second("/opt/tessaloom", c.lockFolder);
+        EXPECT_TRUE(second.Acquire());
+    }
+}
+
+TEST(SingleCopyLock, APlantedLinkIsNotFollowed) {
+    QTemporaryDir locks;
+    ASSERT_TRUE(locks.isValid());
+    const std::string lockFolder = locks.path().toStdString();
+    const QString target = locks.filePath(QStringLiteral("target"));
+    ASSERT_TRUE(QFile::link(
+        target, QString::fromStdString(singleCopyLockPath("/opt/tessaloom", lockFolder))));
+    FileSingleCopyLock lock("/opt/tessaloom", lockFolder);
+    EXPECT_TRUE(lock.Acquire());
+    EXPECT_FALSE(QFile::exists(target));
 }
 
 TEST(SingleCopyLock, NamedFromTheProgramFolder) {

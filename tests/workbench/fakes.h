@@ -55,8 +55,11 @@ public:
     }
     void MsgBox(const QString& text, MessageIcon icon, const QString& title) override {
         script.take(call(text, icon, title));
+        if (whileShown) whileShown();
     }
     Script<NoAnswer> script;
+    // Runs while a box is up, before it is answered: what the window system does meanwhile.
+    std::function<void()> whileShown;
 };
 
 class FakeFileDialogs : public FileDialogService {

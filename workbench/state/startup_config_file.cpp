@@ -13,9 +13,6 @@ namespace tl {
 
 namespace {
 
-// Far above the record: a longer file keeps its tail, but nothing unbounded is read.
-constexpr size_t kReadCap = size_t(1) << 20;
-
 bool canWriteFolder(const std::string& folder) {
     return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
@@ -48,8 +45,9 @@ void StartupConfigFile::LoadStartupConfig(StartupConfig& config) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
 
-    const ReadResult r = readRegularFile(path_, kReadCap);
-    if (r.ok && r.bytes.size() >= kStartupConfigSize) {
+    // The record is the file's first bytes, whatever its length.
+    const ReadResult r = readRegularFileStart(path_, kStartupConfigSize);
+    if (r.ok && r.bytes.size() == kStartupConfigSize) {
         config = decodeStartupConfig(
             std::span<const uint8_t, kStartupConfigSize>(r.bytes.data(), kStartupConfigSize));
         return;
@@ -60,7 +58,7 @@ void StartupConfigFile::LoadStartupConfig(StartupConfig& config) {
                          MessageIcon::Exclamation, QStringLiteral("Dravik Tessaloom"));
         if (::unlink(path_.c_str()) != 0) warn(path_, "cannot be removed");
     } else if (!r.ok && !r.missing) {
-        // Not a file we can read (a folder, a device, far too large): left alone.
+        // Not a file we can read (a folder, a device): left alone.
         warn(path_, "cannot be read (" + r.reason + "); the defaults apply");
     }
     if (r.missing || r.ok) createEmpty(path_);
@@ -68,18 +66,9 @@ void StartupConfigFile::LoadStartupConfig(StartupConfig& config) {
 }
 
 void StartupConfigFile::SaveStartupConfig(const StartupConfig& config) {
+    // Bytes past the record stay as they are.
     const StartupConfigBytes record = encodeStartupConfig(config);
-    std::vector<uint8_t> bytes(record.begin(), record.end());
-
-    const ReadResult old = readRegularFile(path_, kReadCap);
-    if (old.ok) {
-        if (old.bytes.size() > kStartupConfigSize)
-            bytes.insert(bytes.end(), old.bytes.begin() + kStartupConfigSize, old.bytes.end());
-    } else if (!old.missing) {
-        warn(path_, "not written: it cannot be read (" + old.reason + ")");
-        return;
-    }
-    const WriteResult w = replaceFile(path_, bytes);
+    const WriteResult w = replaceFileStart(path_, record.data(), record.size());
     if (!w.written()) warn(path_, "not written: " + w.reason);
 }
 

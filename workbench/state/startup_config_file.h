@@ -4,11 +4,12 @@
 // program) it sits in the user's configuration folder, and is read from the same place it is
 // written to.
 //
-// Reading: no file, or an empty one (a first start, or a crash before the first close), gives
-// the defaults and leaves an empty file; a file shorter than the record is damaged: the user is
-// told, the file is removed and the defaults apply. Writing stages the record beside the file
-// and renames it into place, carrying over any bytes past the record, so a crash never leaves a
-// cut file.
+// Reading: the record is the file's first bytes, whatever the file's length. No file, or an
+// empty one (a first start, or a crash before the first close), gives the defaults and leaves an
+// empty file; a file shorter than the record is damaged: the user is told, the file is removed
+// and the defaults apply. Writing stages the record beside the file, followed by any bytes the
+// old file holds past the record (copied, never read whole), and renames it into place, so a
+// crash never leaves a cut file.
 #include "workbench/state/startup_config.h"
 
 #include <string>

@@ -96,6 +96,7 @@ void fBatch::buildDesign() {
     setWindowTitle(QString::fromUtf8(kMainCaption));
     setWindowIcon(windowIcon());
     resize(pixelsOfTwips(kDesignWidthTwips), pixelsOfTwips(kDesignHeightTwips));
+    setMinimumSize(minimumClientSize(QSize())); // less the frame once it is known
 
     sTab = new TabStrip(this);
     sTab->addTab(QStringLiteral("Step 1 : Select Images"), iTab, 1);
@@ -282,12 +283,19 @@ void fBatch::sTab_Click() {
 
 void fBatch::cmdHelp_Click() {
     const std::string help = services_.programFolder + kHelpPage;
-    if (FSO().FileExists(help))
-        services_.shell.OpenPath(help);
-    else
+    if (FSO().FileExists(help)) {
+        // Without a browser (or any program for the page) the request goes nowhere: say so, and
+        // where the page is, so the person can open it some other way.
+        if (!services_.shell.OpenPath(help))
+            services_.messages.MsgBox(QStringLiteral("The help page could not be opened.\nIt is "
+                                                     "at: %1")
+                                          .arg(text(help)),
+                                      MessageIcon::Exclamation);
+    } else {
         services_.messages.MsgBox(
             QStringLiteral("Help Files are Missing! Please Re-install Tessaloom Again"),
             MessageIcon::Information, QStringLiteral("Help Files Missing!"));
+    }
 }
 
 void fBatch::cmdOnline_Click() {
@@ -347,17 +355,18 @@ void fBatch::setOuterSize(QSize outer) {
 }
 
 void fBatch::correctOuterSize() {
-    if (!pendingOuter_ || !isVisible()) return;
     const QSize frame = frameGeometry().size() - size();
-    if (frame.isNull()) return;
+    setMinimumSize(minimumClientSize(frame)); // first, so the corrected size may reach it
+    if (!pendingOuter_ || !isVisible() || frame.isNull()) return;
     const QSize outer = *pendingOuter_;
     pendingOuter_.reset();
     if (!isMaximized() && !isMinimized()) resize(outer - frame);
 }
 
 void fBatch::Form_Resize() {
+    // The minimum size is the window's own (correctOuterSize), never a resize issued while the
+    // window manager resizes the window.
     if (isMinimized()) return;
-    if (const auto outer = minimumOuterSize(size(), outerSize())) setOuterSize(*outer);
 
     WindowSizes sizes;
     sizes.client = size();

@@ -132,6 +132,8 @@ private:
     void connectHandlers();
     void placeStep1Lists();                     // rows 8 and 9
     void placeFunctionBasket(int gapBelowTray); // rows 12 and 13
+    // Sets the minimum client size from the frame, and a stored outer size once the frame is
+    // known.
     void correctOuterSize();
 
     Services services_;

@@ -53,15 +53,18 @@ void BatchWindowHost::StoreDestination(const std::string& destination) {
 }
 
 void BatchWindowHost::ReplaceReport(const std::string& text) {
-    window_.Frame_step4->RTF->setPlainText(shown(text));
+    QPlainTextEdit& report = *window_.Frame_step4->RTF;
+    report.setPlainText(shown(text));
+    report.moveCursor(QTextCursor::End);
 }
 
 void BatchWindowHost::AppendReport(const std::string& text) {
+    // At the end whatever the user has clicked or selected, with the caret after it, so the
+    // newest line is the one in view.
     QPlainTextEdit& report = *window_.Frame_step4->RTF;
-    // A cursor of its own: the user's caret and selection stay where they are.
-    QTextCursor end(report.document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(shown(text));
+    report.moveCursor(QTextCursor::End);
+    report.insertPlainText(shown(text));
+    report.ensureCursorVisible();
 }
 
 void BatchWindowHost::ShowProgress(int32_t maximum) {

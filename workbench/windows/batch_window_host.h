@@ -1,8 +1,8 @@
 #pragma once
 // The batch run as fBatch shows it: the report in RTF (added at its end, whatever the user has
-// selected), the progress bar pb over status panel 2, the start checks' message boxes, the
-// settings' DestFolder, Stop, the workbench put back on the sample picture and the destination
-// folder opened through the shell.
+// selected, the newest line kept in view), the progress bar pb over status panel 2, the start
+// checks' message boxes, the settings' DestFolder, Stop, the workbench put back on the sample
+// picture and the destination folder opened through the shell.
 #include "workbench/batch/batch_run.h"
 
 namespace tl {

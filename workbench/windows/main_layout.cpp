@@ -1,13 +1,12 @@
 #include "workbench/windows/main_layout.h"
 
+#include <algorithm>
+
 namespace tl {
 
-std::optional<QSize> minimumOuterSize(QSize client, QSize outer) {
-    if (client.width() >= kMinimumWidth && client.height() >= kMinimumHeight) return std::nullopt;
-    QSize set = outer;
-    if (client.width() < kMinimumWidth) set.setWidth(kMinimumWidth);
-    if (client.height() < kMinimumHeight) set.setHeight(kMinimumHeight);
-    return set;
+QSize minimumClientSize(QSize frame) {
+    return QSize(std::max(kMinimumWidth - frame.width(), 0),
+                 std::max(kMinimumHeight - frame.height(), 0));
 }
 
 WindowLayout windowLayout(const WindowSizes& s) {

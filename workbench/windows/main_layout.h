@@ -4,17 +4,17 @@
 // every resize and after every splitter drag, reading each size afresh as it goes.
 #include <QRect>
 #include <QSize>
-#include <optional>
 
 namespace tl {
 
-// The smallest client area that is left alone, and the outer size set below it.
+// The smallest window, frame and caption included.
 inline constexpr int kMinimumWidth = 500;
 inline constexpr int kMinimumHeight = 400;
 
-// The outer size to set when the client area is below the minimum; nothing when it is not.
-// Each direction is tested and set on its own.
-std::optional<QSize> minimumOuterSize(QSize client, QSize outer);
+// The window's minimum client size: the smallest outer size less the frame (the frame's width
+// and height as the window system reports them; none before the window is framed). Held by the
+// window system itself, so a drag of the window's border stops there.
+QSize minimumClientSize(QSize frame);
 
 struct WindowSizes {
     QSize client;           // W x H

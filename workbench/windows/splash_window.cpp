@@ -46,22 +46,28 @@ void fSplash::Form_Load() {
 }
 
 void fSplash::tSplash_Timer() {
-    if (unloaded_) return;
+    if (unloaded_ || routineRunning_) return;
+    routineRunning_ = true;
     // The routine ends at a failing step. Rather than leave the start-up window waiting for
     // ever, it closes then; with no main window shown, the program ends.
     guardedSlot(startUp_, [this] { Unload(); })();
+    routineRunning_ = false;
 }
 
 void fSplash::Form_Click() {
-    Unload();
+    closeByUser();
 }
 
 void fSplash::picSplash_DblClick() {
-    Unload();
+    closeByUser();
 }
 
 void fSplash::picSplash_LostFocus() {
-    Unload();
+    closeByUser();
+}
+
+void fSplash::closeByUser() {
+    if (!routineRunning_) Unload();
 }
 
 void fSplash::Unload() {

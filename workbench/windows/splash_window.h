@@ -3,7 +3,9 @@
 // screen. Half a second after it is loaded its timer runs the start-up routine, once. A double
 // click on the picture, a click beside it, or the keyboard focus moving from the picture to
 // another window of the program closes it; closed before the timer fired, the routine never
-// runs and, no other window being open, the program ends.
+// runs and, no other window being open, the program ends. While the routine runs, the window
+// stays until the routine closes it: a message the routine shows takes the focus, and the
+// person answering it must not end the program under it.
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -40,8 +42,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    // The person's ways of closing the window: not while the routine runs.
+    void closeByUser();
+
     std::function<void()> startUp_;
     bool unloaded_ = false;
+    bool routineRunning_ = false;
 };
 
 } // namespace tl

@@ -4,16 +4,17 @@
 #include "workbench/windows/splash_window.h"
 #include "workbench/windows/twips.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <algorithm>
 
 namespace tl {
 
 namespace {
-// A stored size in twips as pixels the window system can take; the window's own minimum-size
-// rule raises a size below it.
-int storedPixels(int32_t twips) {
-    constexpr int kLargest = 32767;
-    return std::clamp(pixelsOfTwips(twips), 1, kLargest);
+// A stored length in twips as pixels, at most `available` (the screen's area less its panels);
+// the window's own minimum size raises a length below it.
+int storedPixels(int32_t twips, int available) {
+    return std::clamp(pixelsOfTwips(twips), 1, std::max(available, 1));
 }
 } // namespace
 
@@ -21,12 +22,14 @@ StartupWindows::StartupWindows(fSplash& splash, const Services& services, Startu
                                StartupConfigStore& store, std::function<void()> endProgram)
     : splash_(splash), services_(services), config_(config), store_(store),
       endProgram_(std::move(endProgram)) {
-    QObject::connect(&splash_, &fSplash::Unloaded, &splash_, [this] {
+    splashUnloaded_ = QObject::connect(&splash_, &fSplash::Unloaded, &splash_, [this] {
         if (!main_ || !main_->isVisible()) endProgram_();
     });
 }
 
-StartupWindows::~StartupWindows() = default;
+StartupWindows::~StartupWindows() {
+    QObject::disconnect(splashUnloaded_);
+}
 
 void StartupWindows::LoadMainWindow() {
     main_ = std::make_unique<fBatch>(services_, config_, store_);
@@ -44,7 +47,14 @@ void StartupWindows::MaximizeMainWindow() {
 }
 
 void StartupWindows::SizeMainWindow(int32_t outerWidthTwips, int32_t outerHeightTwips) {
-    main_->setOuterSize(QSize(storedPixels(outerWidthTwips), storedPixels(outerHeightTwips)));
+    // A stored size larger than the screen (a damaged or hand-made record) is brought inside
+    // the screen the window opens on; what the window then has is what its close stores.
+    const QScreen* screen = main_->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    constexpr int kLargest = 32767; // what the window system takes at all
+    const QSize available = screen ? screen->availableGeometry().size() : QSize(kLargest, kLargest);
+    main_->setOuterSize(QSize(storedPixels(outerWidthTwips, available.width()),
+                              storedPixels(outerHeightTwips, available.height())));
 }
 
 void StartupWindows::SetDialogFolder(const std::string& folder) {

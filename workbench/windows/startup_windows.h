@@ -6,6 +6,7 @@
 #include "workbench/services.h"
 #include "workbench/windows/startup.h"
 
+#include <QMetaObject>
 #include <functional>
 #include <memory>
 
@@ -39,6 +40,7 @@ private:
     StartupConfigStore& store_;
     std::function<void()> endProgram_;
     std::unique_ptr<fBatch> main_;
+    QMetaObject::Connection splashUnloaded_; // goes with this object, not with the splash
 };
 
 } // namespace tl

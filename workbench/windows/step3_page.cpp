@@ -84,6 +84,9 @@ Step3Page::Step3Page(const ImageList& toolbarPictures, QWidget* parent) : QWidge
     iB->setBackColor(0x80000005u);
     iB->setPicture(makeBitmapPicture(bitmapFromQImage(stepThreePicture())));
     iB->resize(320, 303);
+    // The decoration lies beneath every control: at small sizes it reaches under the labels and
+    // the overwrite box, whose clicks and text must stay theirs.
+    iB->lower();
 }
 
 } // namespace tl

@@ -33,7 +33,7 @@ public:
     CheckBox* chkOverwrite;
     QLabel* lblFormatsInfo;
     QPlainTextEdit* txtFormats; // the format names, for information
-    PictureBoxControl* iB;      // 320 x 303, kept in the bottom-right corner
+    PictureBoxControl* iB;      // 320 x 303, kept in the bottom-right corner, beneath all
 };
 
 } // namespace tl

@@ -44,6 +44,14 @@ protected:
         c.ShowDestination = 0;
         return c;
     }
+    // someRecord() followed by bytes of a pattern up to `size`.
+    std::vector<uint8_t> recordWithTail(size_t size) const {
+        std::vector<uint8_t> bytes(size);
+        const StartupConfigBytes record = encodeStartupConfig(someRecord());
+        std::copy(record.begin(), record.end(), bytes.begin());
+        for (size_t i = record.size(); i < size; ++i) bytes[i] = uint8_t((i * 131) >> 3);
+        return bytes;
+    }
 
     QTemporaryDir dir;
     std::string program, user, file;
@@ -94,25 +102,54 @@ TEST_F(StartupConfigFileTest, ShortFileIsDamaged) {
     }
 }
 
-TEST_F(StartupConfigFileTest, LongerFileKeepsItsTail) {
-    std::vector<uint8_t> bytes(2000);
-    const StartupConfigBytes record = encodeStartupConfig(someRecord());
-    std::copy(record.begin(), record.end(), bytes.begin());
-    for (size_t i = 1058; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7);
-    writeAll(file, bytes);
+// A file of any length: the record is its first bytes, and a close rewrites them and keeps the
+// rest, also several megabytes of it (more than any cap a whole read would take).
+TEST_F(StartupConfigFileTest, ALongerFileGivesItsRecordAndKeepsItsTail) {
+    for (const size_t size : {size_t(2000), (size_t(3) << 20) + 12345}) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> bytes = recordWithTail(size);
+        writeAll(file, bytes);
 
-    StartupConfigFile store(program, user, messages);
-    StartupConfig c;
-    store.LoadStartupConfig(c);
-    EXPECT_EQ(c, someRecord());
+        StartupConfigFile store(program, user, messages);
+        StartupConfig c;
+        store.LoadStartupConfig(c);
+        EXPECT_EQ(c, someRecord());
 
-    c.OutputName.assign("Other");
-    store.SaveStartupConfig(c);
-    const std::vector<uint8_t> after = readAll(file);
-    ASSERT_EQ(after.size(), 2000u);
-    const StartupConfigBytes written = encodeStartupConfig(c);
-    EXPECT_TRUE(std::equal(written.begin(), written.end(), after.begin()));
-    EXPECT_TRUE(std::equal(bytes.begin() + 1058, bytes.end(), after.begin() + 1058));
+        c.OutputName.assign("Other");
+        store.SaveStartupConfig(c);
+        const StartupConfigBytes written = encodeStartupConfig(c);
+        std::copy(written.begin(), written.end(), bytes.begin());
+        EXPECT_TRUE(readAll(file) == bytes);
+        EXPECT_EQ(std::distance(fs::directory_iterator(program), fs::directory_iterator()), 1);
+    }
+}
+
+std::string gShortenedPath;
+
+// A tail that cannot be read whole, or a write that fails in it, leaves the old file: never
+// the new record on a cut tail.
+TEST_F(StartupConfigFileTest, ATailThatCannotBeCopiedWholeLeavesTheOldFile) {
+    const std::vector<uint8_t> bytes = recordWithTail(300000);
+    StartupConfig c = someRecord();
+    c.OutputName.assign("Lost");
+    gShortenedPath = file;
+    for (const bool unnamedStaging : {true, false}) {
+        SCOPED_TRACE(unnamedStaging);
+        setUnnamedStagingForTests(unnamedStaging);
+        writeAll(file, bytes);
+        setWriteLimitForTests(200000); // the disk fills up inside the tail
+        StartupConfigFile(program, user, messages).SaveStartupConfig(c);
+        setWriteLimitForTests(std::nullopt);
+        EXPECT_TRUE(readAll(file) == bytes);
+
+        // Someone cuts the old file while it is being copied.
+        setBeforePlacingHookForTests([] { fs::resize_file(gShortenedPath, 5000); });
+        StartupConfigFile(program, user, messages).SaveStartupConfig(c);
+        setBeforePlacingHookForTests(nullptr);
+        EXPECT_TRUE(readAll(file) == std::vector<uint8_t>(bytes.begin(), bytes.begin() + 5000));
+        EXPECT_EQ(std::distance(fs::directory_iterator(program), fs::directory_iterator()), 1);
+    }
+    setUnnamedStagingForTests(true);
 }
 
 TEST_F(StartupConfigFileTest, UnwritableProgramFolderUsesTheUserFolder) {

@@ -3,6 +3,7 @@
 #include "../fakes.h"
 #include "ui/splitter.h"
 #include "workbench/windows/about_box.h"
+#include "workbench/windows/batch_window_host.h"
 #include "workbench/windows/browse.h"
 #include "workbench/windows/check_box.h"
 #include "workbench/windows/folder_tree.h"
@@ -17,9 +18,13 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -187,6 +192,13 @@ TEST_F(BatchWindowTest, HelpOpensThePageBesideTheProgram) {
     std::ofstream(help) << "<html></html>";
     fakes->shell.script.expect("OpenPath(" + help + ")", true);
     QTest::mouseClick(window->cmdHelp, Qt::LeftButton);
+
+    // Nothing to show it with (no browser): the person is told, and where the page is.
+    fakes->shell.script.expect("OpenPath(" + help + ")", false);
+    fakes->messages.expect(
+        QString::fromStdString("The help page could not be opened.\nIt is at: " + help),
+        MessageIcon::Exclamation);
+    QTest::mouseClick(window->cmdHelp, Qt::LeftButton);
 }
 
 TEST_F(BatchWindowTest, OnlineOpensTheMakersPage) {
@@ -275,6 +287,44 @@ TEST_F(BatchWindowTest, BrowseShowsTheChooserAndTakesItsFolder) {
     QTest::mouseClick(browsing.Frame_step3->cmdBrowse, Qt::LeftButton);
     EXPECT_EQ(destination.text(), QStringLiteral("kept"));
     EXPECT_EQ(shown, 3);
+}
+
+// The report as a run writes it: a 16-picture run at the first start's window size, with the
+// person clicking into the report meanwhile. The newest line is always the one in view.
+TEST_F(BatchWindowTest, TheReportKeepsItsNewestLineInView) {
+    window->Form_Load();
+    window->setOuterSize(QSize(640, 480));
+    window->show();
+    window->sTab->setSelectedItem(4);
+    QPlainTextEdit& report = *window->Frame_step4->RTF;
+    ASSERT_TRUE(report.isVisible());
+    const auto newestInView = [&] {
+        // The newest line is the one before the final break, where the caret stands.
+        const QTextCursor newest(report.document()->lastBlock().previous());
+        const QRect view = report.viewport()->rect();
+        return report.textCursor().atEnd() && view.contains(report.cursorRect(newest)) &&
+               view.contains(report.cursorRect());
+    };
+
+    BatchWindowHost host(*window);
+    host.ReplaceReport(" Please Wait...\r\n\r\nTotal Number of files to be Processed: 16\r\n");
+    EXPECT_TRUE(report.textCursor().atEnd());
+    for (int i = 1; i <= 16; ++i) {
+        SCOPED_TRACE(i);
+        if (i == 5) {
+            // A click at the top of the report puts the caret there and scrolls nothing.
+            QTest::mouseClick(report.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+            report.verticalScrollBar()->setValue(0);
+        }
+        host.AppendReport("\r\n Processing p" + std::to_string(i) + ".png\r\n");
+        host.AppendReport(" Could not read p" + std::to_string(i) + ".png\r\n");
+        EXPECT_TRUE(newestInView());
+    }
+    host.AppendReport("\r\n Processing Completed!\r\n");
+    EXPECT_TRUE(newestInView());
+    EXPECT_GT(report.verticalScrollBar()->maximum(), 0); // the report is longer than the box
+    EXPECT_EQ(report.verticalScrollBar()->value(), report.verticalScrollBar()->maximum());
+    EXPECT_EQ(report.horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(BatchWindowTest, StatusBarAsDesigned) {

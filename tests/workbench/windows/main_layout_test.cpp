@@ -3,6 +3,7 @@
 #include "../fakes.h"
 #include "ui/splitter.h"
 #include "workbench/windows/batch_window.h"
+#include "workbench/windows/check_box.h"
 #include "workbench/windows/list_view.h"
 #include "workbench/windows/picture_box.h"
 #include "workbench/windows/status_bar.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace tl {
@@ -95,16 +97,16 @@ TEST(MainLayout, PaneRules) {
     EXPECT_EQ(trayToolbar(300, 26), QRect(0, 0, 300, 26));
 }
 
-TEST(MainLayout, MinimumSizeTestsTheClientAndSetsTheOuterSize) {
+TEST(MainLayout, TheMinimumClientSizeIsTheSmallestWindowLessItsFrame) {
     const struct {
-        QSize client, outer;
-        std::optional<QSize> set;
+        QSize frame, client;
     } cases[] = {
-        {{500, 400}, {508, 430}, std::nullopt},    {{499, 450}, {507, 480}, QSize(500, 480)},
-        {{600, 399}, {608, 429}, QSize(608, 400)}, {{100, 50}, {108, 80}, QSize(500, 400)},
-        {{492, 370}, {500, 400}, QSize(500, 400)}, // already as small as it gets
+        {{0, 0}, {500, 400}},   // not framed yet
+        {{4, 4}, {496, 396}},   // a thin frame all round
+        {{10, 38}, {490, 362}}, // borders and a caption
+        {{600, 500}, {0, 0}},   // nothing below zero
     };
-    for (const auto& c : cases) EXPECT_EQ(minimumOuterSize(c.client, c.outer), c.set);
+    for (const auto& c : cases) EXPECT_EQ(minimumClientSize(c.frame), c.client) << c.frame.width();
 }
 
 // The main window, shown on the offscreen platform.
@@ -141,7 +143,7 @@ protected:
     fBatch window{fakes.services, config, store};
 };
 
-TEST_F(LaidOutWindow, TooSmallSnapsToTheMinimumAndEverythingFollows) {
+TEST_F(LaidOutWindow, TooSmallStopsAtTheMinimumAndEverythingFollows) {
     // The offscreen platform frames a window with 2 pixels on every side: the smallest window
     // is 500 x 400 outside and 496 x 396 inside.
     window.resize(300, 200);
@@ -169,6 +171,46 @@ TEST_F(LaidOutWindow, TooSmallSnapsToTheMinimumAndEverythingFollows) {
     EXPECT_EQ(p4.Frame_command->x(), 336); // no gap, 10 from the page's edge
     EXPECT_EQ(window.pb->geometry(), QRect(125, 379, 158, 17));
     EXPECT_EQ(window.SB->geometry(), QRect(0, 374, 496, 22));
+}
+
+TEST_F(LaidOutWindow, TheMinimumIsTheWindowsOwnSoTheWindowSystemHoldsIt) {
+    // What the window system is told: the smallest client area, 500 x 400 less the offscreen
+    // platform's 2-pixel frame. Nothing is resized while the window system resizes.
+    ASSERT_NE(window.windowHandle(), nullptr);
+    EXPECT_EQ(window.minimumSize(), QSize(496, 396));
+    EXPECT_EQ(window.windowHandle()->minimumSize(), QSize(496, 396));
+    window.setOuterSize(QSize(500, 400));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.outerSize() == QSize(500, 400); }));
+}
+
+TEST_F(LaidOutWindow, TheStepThreeDecorationLiesBeneathEveryControl) {
+    window.sTab->setSelectedItem(3);
+    Step3Page& p3 = *window.Frame_step3;
+    for (const QSize outer : {QSize(640, 480), QSize(500, 400), QSize(1200, 900)}) {
+        SCOPED_TRACE(outer.width());
+        window.setOuterSize(outer);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.outerSize() == outer; }));
+        ASSERT_TRUE(p3.iB->isVisible());
+        for (QWidget* control : p3.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control == p3.iB || !control->isVisible()) continue;
+            // The middle of what the page shows of it (the format list runs past small pages).
+            const QWidget* hit = p3.childAt((control->geometry() & p3.rect()).center());
+            EXPECT_TRUE(hit == control || control->isAncestorOf(hit))
+                << control->metaObject()->className() << " under "
+                << (hit ? hit->metaObject()->className() : "nothing");
+        }
+        // A click on the overwrite box's caption, through the window, reaches the box.
+        CheckBox& overwrite = *p3.chkOverwrite;
+        const int before = overwrite.Value();
+        const QPoint caption = overwrite.mapTo(&window, QPoint(60, overwrite.height() / 2));
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, caption);
+        EXPECT_NE(overwrite.Value(), before);
+    }
+    // At the first start's size the picture reaches under the labels and the overwrite box.
+    window.setOuterSize(QSize(640, 480));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.outerSize() == QSize(640, 480); }));
+    EXPECT_TRUE(p3.iB->geometry().intersects(p3.chkOverwrite->geometry()));
+    EXPECT_TRUE(p3.iB->geometry().intersects(p3.lblNameInfo->geometry()));
 }
 
 TEST_F(LaidOutWindow, DraggingTheBarsReLaysThePanes) {

@@ -6,6 +6,7 @@
 #include "workbench/windows/check_box.h"
 #include "workbench/windows/colour_box.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -174,7 +175,11 @@ TEST_F(ControlsTest, TheResizeBoxesSetTheFieldsAndRunNoPreview) {
     clickNode(QStringLiteral("Resize"));
     SpecialFrames& f = frames();
     // None of these previews: no pending events are expected.
+    // The caret starts elsewhere, so that only the focus can have put it at the end.
+    f.txtW->setCursorPosition(1);
+    QApplication::setActiveWindow(f.txtW->window());
     f.txtW->setFocus();
+    ASSERT_TRUE(f.txtW->hasFocus());
     EXPECT_EQ(f.txtW->cursorPosition(), 3);
     f.txtW->selectAll();
     QTest::keyClick(f.txtW, Qt::Key_Backspace);

@@ -7,8 +7,14 @@
 #include "workbench/windows/startup_windows.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 #include <stdexcept>
 
 namespace tl {
@@ -148,6 +154,123 @@ TEST_F(StartupWindowsTest, StoredSizesBelowTheMinimumAreRaised) {
     EXPECT_EQ(windows.mainWindow()->outerSize(), QSize(500, 400));
     store.script.expect("SaveStartupConfig()");
     windows.mainWindow()->close();
+}
+
+TEST(StartupWindows, StoredSizesLargerThanTheScreenAreBroughtInside) {
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    constexpr int32_t kHuge = std::numeric_limits<int32_t>::max();
+    const struct {
+        int32_t width, height;
+        QSize outer;
+    } cases[] = {
+        {kHuge, kHuge, available},
+        {kHuge, 15 * 450, QSize(available.width(), 450)},
+        {15 * 600, available.height() * 15 + 15, QSize(600, available.height())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        test::Fakes f;
+        test::FakeStore s(f.log);
+        s.stored = defaultStartupConfig("/nonexistent");
+        s.stored.WindowWidth = c.width;
+        s.stored.WindowHeight = c.height;
+        s.script.expect("LoadStartupConfig()");
+        f.singleCopy.script.expect("Acquire()", true);
+        StartupConfig read;
+        fSplash sp{[] {}};
+        StartupWindows w{sp, f.services, read, s, [] {}};
+        StartUp(s, read, f.singleCopy, f.messages, w);
+        EXPECT_EQ(w.mainWindow()->outerSize(), c.outer);
+        // What the window has is what its close stores, so the next start is an ordinary one.
+        s.script.expect("SaveStartupConfig()");
+        w.mainWindow()->close();
+        EXPECT_EQ(s.saved->WindowWidth, c.outer.width() * 15);
+        EXPECT_EQ(s.saved->WindowHeight, c.outer.height() * 15);
+    }
+}
+
+// The program's start as main wires it, with a message during start-up shown the way a window
+// manager shows one: the box takes the focus from the start-up picture while it is up.
+class MessageDuringStartUp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        program = dir.path().toStdString() + "/program";
+        std::filesystem::create_directories(program);
+        // While the box is up: it is the active window and its button has the focus; nothing
+        // has ended, and the start-up window is still there.
+        fakes.messages.whileShown = [this] {
+            QWidget box;
+            auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+            box.show();
+            QApplication::setActiveWindow(&box);
+            ok->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), ok);
+            QTest::qWait(20); // what the window system sends meanwhile is handled
+            EXPECT_EQ(ended, 0);
+            EXPECT_FALSE(splash.unloaded());
+            EXPECT_TRUE(splash.isVisible());
+            ++answered;
+            box.close(); // answered; the focus goes back
+            QApplication::setActiveWindow(&splash);
+        };
+    }
+
+    // Wires the windows to the store, shows the start-up window with the focus on its picture,
+    // and lets its timer tick.
+    void start(StartupConfigStore& settings) {
+        store = &settings;
+        windows = std::make_unique<StartupWindows>(splash, fakes.services, config, settings,
+                                                   [this] { ++ended; });
+        splash.Form_Load();
+        QApplication::setActiveWindow(&splash);
+        splash.picSplash->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), splash.picSplash);
+        splash.tSplash.stop();
+        splash.tSplash_Timer();
+    }
+
+    QTemporaryDir dir;
+    std::string program;
+    test::Fakes fakes;
+    StartupConfig config;
+    StartupConfigStore* store = nullptr;
+    int ended = 0, answered = 0;
+    fSplash splash{[this] { StartUp(*store, config, fakes.singleCopy, fakes.messages, *windows); }};
+    std::unique_ptr<StartupWindows> windows;
+};
+
+TEST_F(MessageDuringStartUp, ASecondCopySaysSoAndEndsOnlyWhenAnswered) {
+    test::FakeStore fake(fakes.log);
+    fake.stored = defaultStartupConfig(program);
+    fake.script.expect("LoadStartupConfig()");
+    fakes.singleCopy.script.expect("Acquire()", false);
+    fakes.messages.expect(QStringLiteral("Tessaloom is already running!"),
+                          MessageIcon::Information);
+    start(fake);
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(windows->mainWindow(), nullptr);
+    EXPECT_TRUE(splash.unloaded());
+}
+
+TEST_F(MessageDuringStartUp, ADamagedSettingsFileIsReportedAndStartUpGoesOn) {
+    StartupConfigFile file(program, program + "/user", fakes.messages);
+    std::ofstream(program + "/tlStart.up") << "short";
+    fakes.messages.expect(QStringLiteral("Configuration data file is corrupted\nValues will be "
+                                         "initilized"),
+                          MessageIcon::Exclamation, QStringLiteral("Dravik Tessaloom"));
+    fakes.singleCopy.script.expect("Acquire()", true);
+    start(file);
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(ended, 0);
+    ASSERT_NE(windows->mainWindow(), nullptr);
+    EXPECT_TRUE(windows->mainWindow()->isVisible());
+    EXPECT_EQ(config, defaultStartupConfig(program));
+    EXPECT_TRUE(splash.unloaded());
+    windows->mainWindow()->close();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(std::filesystem::file_size(program + "/tlStart.up"), 1058u);
 }
 
 TEST(Splash, TimerRunsTheRoutineOnce) {
