@@ -69,18 +69,20 @@ std::string randomStagingName() {
     return name;
 }
 
-// Every byte written, or the reason why not.
-bool writeAll(int fd, const uint8_t* bytes, size_t size, std::string& reason) {
+// Writes at the end of what `written` bytes of the staged file already hold, every byte or the
+// reason why not. The tests' write limit counts over the whole file.
+bool appendStaged(int fd, const uint8_t* bytes, size_t size, uint64_t& written,
+                  std::string& reason) {
     const int64_t limit = gWriteLimit.load();
     size_t done = 0;
     while (done < size) {
         size_t chunk = size - done;
         if (limit >= 0) {
-            if (int64_t(done) >= limit) {
+            if (int64_t(written) >= limit) {
                 reason = errnoText(ENOSPC);
                 return false;
             }
-            chunk = std::min<size_t>(chunk, size_t(limit - int64_t(done)));
+            chunk = std::min<size_t>(chunk, size_t(limit - int64_t(written)));
         }
         const ssize_t n = ::write(fd, bytes + done, chunk);
         if (n < 0) {
@@ -93,6 +95,7 @@ bool writeAll(int fd, const uint8_t* bytes, size_t size, std::string& reason) {
             return false;
         }
         done += size_t(n);
+        written += uint64_t(n);
     }
     return true;
 }
@@ -168,170 +171,12 @@ WriteResult failed(std::string reason) {
     return {WriteStatus::Failed, std::move(reason)};
 }
 
-} // namespace
-
-ReadResult readRegularFile(const std::string& path, size_t maxBytes) {
-    ReadResult r;
-    // A device is not even opened: opening some has effects of its own. The test after opening
-    // is the one that counts, since the path may change in between.
-    struct stat before {};
-    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
-        r.reason = "not a regular file";
-        return r;
-    }
-    // Non-blocking, so a FIFO answers at once instead of waiting for a writer.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.fd < 0) {
-        r.missing = errno == ENOENT;
-        r.reason = errnoText(errno);
-        return r;
-    }
-    struct stat st {};
-    if (::fstat(fd.fd, &st) != 0) {
-        r.reason = errnoText(errno);
-        return r;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        r.reason = "not a regular file";
-        return r;
-    }
-    if (uint64_t(st.st_size) > maxBytes) {
-        r.reason = "too large";
-        return r;
-    }
-    // What is really read counts, not the size seen before: the file may change meanwhile. One
-    // byte more than the cap tells a file that grew past it.
-    const size_t cap = std::min(maxBytes, SIZE_MAX - 1) + 1;
-    r.bytes.resize(std::min(cap, size_t(st.st_size) + 1));
-    size_t done = 0;
-    for (;;) {
-        if (done == r.bytes.size()) {
-            if (r.bytes.size() == cap) break;
-            r.bytes.resize(std::min(cap, r.bytes.size() * 2));
-        }
-        const ssize_t n = ::read(fd.fd, r.bytes.data() + done, r.bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            r.reason = errnoText(errno);
-            r.bytes.clear();
-            return r;
-        }
-        if (n == 0) break;
-        done += size_t(n);
-    }
-    if (done > maxBytes) {
-        r.reason = "too large";
-        r.bytes.clear();
-        return r;
-    }
-    r.bytes.resize(done);
-    r.ok = true;
-    return r;
-}
-
-WriteResult replaceFile(const std::string& path, const uint8_t* bytes, size_t size, bool overwrite,
-                        LinkAtPath link) {
-    std::string target = path;
-    if (path.empty() || (link == LinkAtPath::Follow && !resolveLinks(path, target)))
-        return failed("the path cannot be resolved");
-    const size_t slash = target.rfind('/');
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-    if (slash == 0) folder = "/";
-    if (name.empty() || name == "." || name == "..") return failed("not a file name");
-
-    // The folder is resolved once and held by a descriptor that nothing can redirect later.
-    char* real = ::realpath(folder.c_str(), nullptr);
-    if (!real) return failed(errnoText(errno));
-    const std::string realFolder(real);
-    std::free(real);
-    Fd dir(::open(realFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.fd < 0) return failed(errnoText(errno));
-
-    struct stat old {};
-    const bool exists = ::fstatat(dir.fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists) {
-        if (!overwrite) return {WriteStatus::Exists, "the file exists"};
-        if (S_ISDIR(old.st_mode)) return failed("a folder is at the path");
-        if (!S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) return failed("not a regular file");
-        // Write bits tell even where the superuser could write anyway. The name is no link
-        // here, and some kernels refuse AT_SYMLINK_NOFOLLOW with access tests.
-        if (S_ISREG(old.st_mode) &&
-            ((old.st_mode & 0222) == 0 || ::faccessat(dir.fd, name.c_str(), W_OK, AT_EACCESS) != 0))
-            return failed("read-only");
-    }
-
-    Staged staged;
-    std::string reason;
-    if (!stage(dir.fd, staged, reason)) return failed(reason);
-    auto discard = [&] {
-        if (!staged.name.empty()) ::unlinkat(dir.fd, staged.name.c_str(), 0);
-    };
-    if (exists && S_ISREG(old.st_mode)) {
-        ::fchmod(staged.fd.fd, old.st_mode & 0777);
-        if (::geteuid() == 0) (void)!::fchown(staged.fd.fd, old.st_uid, old.st_gid);
-    }
-    if (!writeAll(staged.fd.fd, bytes, size, reason) || ::fsync(staged.fd.fd) != 0) {
-        if (reason.empty()) reason = errnoText(errno);
-        discard();
-        return failed(reason);
-    }
-
-    if (void (*hook)() = gBeforePlacing.load()) hook();
-
-    int err = 0;
-    bool placed = false;
-    if (staged.name.empty()) {
-        if (!overwrite) {
-            placed = linkUnnamed(staged.fd.fd, dir.fd, name, err);
-        } else {
-            // No link replaces an entry: link under a random name, then rename over.
-            for (int attempt = 0; attempt < kNameAttempts && !placed; ++attempt) {
-                const std::string tmp = randomStagingName();
-                if (!linkUnnamed(staged.fd.fd, dir.fd, tmp, err)) {
-                    if (err == EEXIST) continue;
-                    break;
-                }
-                staged.name = tmp;
-                placed = moveNamed(dir.fd, tmp, name, true, err);
-                break;
-            }
-        }
-    } else {
-        placed = moveNamed(dir.fd, staged.name, name, overwrite, err);
-    }
-    if (!placed) {
-        discard();
-        if (err == EEXIST) return {WriteStatus::Exists, "the file exists"};
-        return failed(errnoText(err ? err : EIO));
-    }
-    ::fsync(dir.fd); // the new entry survives a crash; some file systems cannot sync folders
-    return {WriteStatus::Written, {}};
-}
-
-void setWriteLimitForTests(std::optional<size_t> bytes) {
-    gWriteLimit.store(bytes ? int64_t(*bytes) : -1);
-}
-
-void setUnnamedStagingForTests(bool allowed) {
-    gUnnamedStaging.store(allowed);
-}
-
-void setBeforePlacingHookForTests(void (*hook)()) {
-    gBeforePlacing.store(hook);
-}
-
-} // namespace tl
-
-namespace tl {
-
-namespace {
-
 constexpr size_t kCopyChunk = size_t(64) << 10;
 
 // A regular file opened for reading at `name` (relative to the folder descriptor `at`, or to
-// the working folder with AT_FDCWD), never blocking on it. As in readRegularFile, a device is
-// not even opened, and the test that counts is the one on the open file.
+// the working folder with AT_FDCWD), never blocking on it. A device is not even opened (opening
+// some has effects of its own); the test that counts is the one on the open file, since the
+// path may change in between.
 int openRegularAt(int at, const std::string& name, int extraFlags, struct stat& st,
                   std::string& reason, bool* missing = nullptr) {
     struct stat seen {};
@@ -340,6 +185,7 @@ int openRegularAt(int at, const std::string& name, int extraFlags, struct stat& 
         reason = "not a regular file";
         return -1;
     }
+    // Non-blocking, so a FIFO answers at once instead of waiting for a writer.
     const int fd =
         ::openat(at, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | extraFlags);
     if (fd < 0) {
@@ -373,24 +219,6 @@ bool readUpTo(int fd, uint8_t* into, size_t size, size_t& done, std::string& rea
     return true;
 }
 
-// Writes at the end of what `written` bytes of the staged file already hold, keeping the write
-// limit of the tests over the whole file.
-bool appendStaged(int fd, const uint8_t* bytes, size_t size, uint64_t& written,
-                  std::string& reason) {
-    const int64_t limit = gWriteLimit.load();
-    size_t allowed = size;
-    if (limit >= 0)
-        allowed = size_t(
-            std::min<uint64_t>(size, uint64_t(std::max<int64_t>(0, limit - int64_t(written)))));
-    if (!writeAll(fd, bytes, allowed, reason)) return false;
-    written += allowed;
-    if (allowed < size) {
-        reason = errnoText(ENOSPC);
-        return false;
-    }
-    return true;
-}
-
 // Copies the old file from `from` to its end, which must be where `st` put it.
 bool copyTail(int oldFd, const struct stat& st, uint64_t from, int stagedFd, uint64_t& written,
               std::string& reason) {
@@ -420,7 +248,139 @@ bool sameFile(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// The one road by which a file is replaced: the new file is `bytes`, followed, when keepTail is
+// set, by the old file's bytes from offset `size` on.
+WriteResult replaceWith(const std::string& path, const uint8_t* bytes, size_t size, bool keepTail,
+                        bool overwrite, LinkAtPath link) {
+    std::string target = path;
+    if (path.empty() || (link == LinkAtPath::Follow && !resolveLinks(path, target)))
+        return failed("the path cannot be resolved");
+    const size_t slash = target.rfind('/');
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+    if (slash == 0) folder = "/";
+    if (name.empty() || name == "." || name == "..") return failed("not a file name");
+
+    // The folder is resolved once and held by a descriptor that nothing can redirect later.
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (!real) return failed(errnoText(errno));
+    const std::string realFolder(real);
+    std::free(real);
+    Fd dir(::open(realFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.fd < 0) return failed(errnoText(errno));
+
+    struct stat old {};
+    const bool exists = ::fstatat(dir.fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists) {
+        if (!overwrite) return {WriteStatus::Exists, "the file exists"};
+        if (S_ISDIR(old.st_mode)) return failed("a folder is at the path");
+        if (!S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) return failed("not a regular file");
+        // Write bits tell even where the superuser could write anyway. The name is no link
+        // here, and some kernels refuse AT_SYMLINK_NOFOLLOW with access tests.
+        if (S_ISREG(old.st_mode) &&
+            ((old.st_mode & 0222) == 0 || ::faccessat(dir.fd, name.c_str(), W_OK, AT_EACCESS) != 0))
+            return failed("read-only");
+    }
+    // The tail is read through the old file's own descriptor, so it is the replaced file's.
+    std::string reason;
+    Fd oldFd;
+    if (keepTail && exists && S_ISREG(old.st_mode)) {
+        oldFd.fd = openRegularAt(dir.fd, name, O_NOFOLLOW, old, reason);
+        if (oldFd.fd < 0) return failed(reason);
+    }
+
+    Staged staged;
+    if (!stage(dir.fd, staged, reason)) return failed(reason);
+    const auto discard = [&] {
+        if (!staged.name.empty()) ::unlinkat(dir.fd, staged.name.c_str(), 0);
+    };
+    const auto fail = [&](std::string why) {
+        discard();
+        return failed(std::move(why));
+    };
+    if (exists && S_ISREG(old.st_mode)) {
+        ::fchmod(staged.fd.fd, old.st_mode & 0777);
+        if (::geteuid() == 0) (void)!::fchown(staged.fd.fd, old.st_uid, old.st_gid);
+    }
+    uint64_t written = 0;
+    if (!appendStaged(staged.fd.fd, bytes, size, written, reason) ||
+        (oldFd.fd >= 0 && !copyTail(oldFd.fd, old, size, staged.fd.fd, written, reason)))
+        return fail(reason);
+    if (::fsync(staged.fd.fd) != 0) return fail(errnoText(errno));
+
+    if (void (*hook)() = gBeforePlacing.load()) hook();
+
+    // An old file that changed after its tail was read would lose that change, or be cut.
+    struct stat now {};
+    if (oldFd.fd >= 0 &&
+        (::fstatat(dir.fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(old, now)))
+        return fail("the file changed while it was copied");
+
+    int err = 0;
+    bool placed = false;
+    if (staged.name.empty()) {
+        if (!overwrite) {
+            placed = linkUnnamed(staged.fd.fd, dir.fd, name, err);
+        } else {
+            // No link replaces an entry: link under a random name, then rename over.
+            for (int attempt = 0; attempt < kNameAttempts && !placed; ++attempt) {
+                const std::string tmp = randomStagingName();
+                if (!linkUnnamed(staged.fd.fd, dir.fd, tmp, err)) {
+                    if (err == EEXIST) continue;
+                    break;
+                }
+                staged.name = tmp;
+                placed = moveNamed(dir.fd, tmp, name, true, err);
+                break;
+            }
+        }
+    } else {
+        placed = moveNamed(dir.fd, staged.name, name, overwrite, err);
+    }
+    if (!placed) {
+        discard();
+        if (err == EEXIST) return {WriteStatus::Exists, "the file exists"};
+        return failed(errnoText(err ? err : EIO));
+    }
+    ::fsync(dir.fd); // the new entry survives a crash; some file systems cannot sync folders
+    return {WriteStatus::Written, {}};
+}
+
 } // namespace
+
+ReadResult readRegularFile(const std::string& path, size_t maxBytes) {
+    ReadResult r;
+    struct stat st {};
+    Fd fd(openRegularAt(AT_FDCWD, path, 0, st, r.reason, &r.missing));
+    if (fd.fd < 0) return r;
+    if (uint64_t(st.st_size) > maxBytes) {
+        r.reason = "too large";
+        return r;
+    }
+    // What is really read counts, not the size seen before: the file may change meanwhile. One
+    // byte more than the cap tells a file that grew past it.
+    const size_t cap = std::min(maxBytes, SIZE_MAX - 1) + 1;
+    r.bytes.resize(std::min(cap, size_t(st.st_size) + 1));
+    size_t done = 0;
+    for (;;) {
+        size_t got = 0;
+        if (!readUpTo(fd.fd, r.bytes.data() + done, r.bytes.size() - done, got, r.reason)) {
+            r.bytes.clear();
+            return r;
+        }
+        done += got;
+        if (done < r.bytes.size() || r.bytes.size() == cap) break;
+        r.bytes.resize(std::min(cap, r.bytes.size() * 2));
+    }
+    if (done > maxBytes) {
+        r.reason = "too large";
+        r.bytes.clear();
+        return r;
+    }
+    r.bytes.resize(done);
+    r.ok = true;
+    return r;
+}
 
 ReadResult readRegularFileStart(const std::string& path, size_t maxBytes) {
     ReadResult r;
@@ -439,67 +399,25 @@ ReadResult readRegularFileStart(const std::string& path, size_t maxBytes) {
     return r;
 }
 
+WriteResult replaceFile(const std::string& path, const uint8_t* bytes, size_t size, bool overwrite,
+                        LinkAtPath link) {
+    return replaceWith(path, bytes, size, false, overwrite, link);
+}
+
 WriteResult replaceFileStart(const std::string& path, const uint8_t* bytes, size_t size) {
-    // The file a link leads to, its folder held by a descriptor nothing can redirect later.
-    std::string target;
-    if (path.empty() || !resolveLinks(path, target)) return failed("the path cannot be resolved");
-    const size_t slash = target.rfind('/');
-    const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1);
-    if (name.empty() || name == "." || name == "..") return failed("not a file name");
-    const std::string folder = slash == std::string::npos
-                                   ? std::string(".")
-                                   : target.substr(0, std::max<size_t>(slash, 1));
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd < 0) return failed(errnoText(errno));
+    return replaceWith(path, bytes, size, true, true, LinkAtPath::Follow);
+}
 
-    // The old file, read through its own descriptor, so the tail is the file's that is replaced.
-    struct stat old {};
-    std::string reason;
-    bool missing = false;
-    Fd oldFd(openRegularAt(dir.fd, name, O_NOFOLLOW, old, reason, &missing));
-    if (oldFd.fd < 0 && !missing) return failed(reason);
-    if (oldFd.fd >= 0 &&
-        ((old.st_mode & 0222) == 0 || ::faccessat(dir.fd, name.c_str(), W_OK, AT_EACCESS) != 0))
-        return failed("read-only");
+void setWriteLimitForTests(std::optional<size_t> bytes) {
+    gWriteLimit.store(bytes ? int64_t(*bytes) : -1);
+}
 
-    Staged staged;
-    if (!stage(dir.fd, staged, reason)) return failed(reason);
-    const auto fail = [&](std::string why) {
-        if (why.empty()) why = errnoText(errno);
-        if (!staged.name.empty()) ::unlinkat(dir.fd, staged.name.c_str(), 0);
-        return failed(std::move(why));
-    };
-    if (oldFd.fd >= 0) {
-        ::fchmod(staged.fd.fd, old.st_mode & 0777);
-        if (::geteuid() == 0) (void)!::fchown(staged.fd.fd, old.st_uid, old.st_gid);
-    }
-    uint64_t written = 0;
-    if (!appendStaged(staged.fd.fd, bytes, size, written, reason) ||
-        (oldFd.fd >= 0 && !copyTail(oldFd.fd, old, size, staged.fd.fd, written, reason)) ||
-        ::fsync(staged.fd.fd) != 0)
-        return fail(reason);
+void setUnnamedStagingForTests(bool allowed) {
+    gUnnamedStaging.store(allowed);
+}
 
-    if (void (*hook)() = gBeforePlacing.load()) hook();
-
-    // An old file that changed after it was read would lose that change, or be cut.
-    struct stat now {};
-    if (oldFd.fd >= 0 &&
-        (::fstatat(dir.fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(old, now)))
-        return fail("the file changed while it was copied");
-
-    // An unnamed staged file first takes a random name of its own, then is renamed over.
-    int err = 0;
-    for (int attempt = 0; staged.name.empty() && attempt < kNameAttempts; ++attempt) {
-        const std::string tmp = randomStagingName();
-        if (linkUnnamed(staged.fd.fd, dir.fd, tmp, err))
-            staged.name = tmp;
-        else if (err != EEXIST)
-            break;
-    }
-    if (staged.name.empty() || !moveNamed(dir.fd, staged.name, name, true, err))
-        return fail(errnoText(err ? err : EIO));
-    ::fsync(dir.fd);
-    return {WriteStatus::Written, {}};
+void setBeforePlacingHookForTests(void (*hook)()) {
+    gBeforePlacing.store(hook);
 }
 
 } // namespace tl

@@ -25,6 +25,10 @@ struct ReadResult {
 // The whole file, when it is a regular file of at most maxBytes bytes.
 ReadResult readRegularFile(const std::string& path, size_t maxBytes);
 
+// The first maxBytes bytes of a regular file, all of it when it is shorter; a longer file is
+// not an error, and nothing past maxBytes is read. Opens only what readRegularFile opens.
+ReadResult readRegularFileStart(const std::string& path, size_t maxBytes);
+
 enum class WriteStatus {
     Written, // the file at the path holds exactly the bytes
     Exists,  // overwriting was off and something is at the path: nothing was touched
@@ -58,6 +62,14 @@ inline WriteResult replaceFile(const std::string& path, const std::vector<uint8_
     return replaceFile(path, bytes.data(), bytes.size(), overwrite, link);
 }
 
+// Puts `bytes` at the start of the file at the path and keeps what the old file holds past
+// them: the new file is the bytes followed by the old file's bytes from offset `size` on,
+// copied piece by piece (never held whole). No old file, or one no longer than the bytes, gives
+// the bytes alone. Staged, checked, synced and put in place as replaceFile does (links followed
+// the same way, a read-only file refused); a tail that cannot be read whole, or an old file
+// that changes meanwhile, fails and leaves the old file as it was.
+WriteResult replaceFileStart(const std::string& path, const uint8_t* bytes, size_t size);
+
 // For tests: every replaceFile write fails with "No space left on device" once this many bytes
 // of the current file have been written; nothing limits writes when it is empty.
 void setWriteLimitForTests(std::optional<size_t> bytes);
@@ -66,21 +78,5 @@ void setUnnamedStagingForTests(bool allowed);
 // For tests: called once the new bytes are staged and synced, just before they are put in
 // place (a test can stop the process there); nullptr for none.
 void setBeforePlacingHookForTests(void (*hook)());
-
-} // namespace tl
-
-namespace tl {
-
-// The first maxBytes bytes of a regular file, all of it when it is shorter; a longer file is
-// not an error, and nothing past maxBytes is read. Opens only what readRegularFile opens.
-ReadResult readRegularFileStart(const std::string& path, size_t maxBytes);
-
-// Puts `bytes` at the start of the file at the path and keeps what the old file holds past
-// them: the new file is the bytes followed by the old file's bytes from offset `size` on,
-// copied piece by piece (never held whole). No old file, or one no longer than the bytes, gives
-// the bytes alone. Staged, checked, synced and put in place as replaceFile does (links followed
-// the same way, a read-only file refused); a tail that cannot be read whole, or an old file
-// that changes meanwhile, fails and leaves the old file as it was.
-WriteResult replaceFileStart(const std::string& path, const uint8_t* bytes, size_t size);
 
 } // namespace tl
