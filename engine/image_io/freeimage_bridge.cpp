@@ -132,7 +132,9 @@ bool FreeImage_ConvertToBgr0(FIBITMAP* dib,
         return false;
     }
     // Inks are read as four channels and turned into light row by row.
-    const bool inks = FreeImage_GetColorType(dib) == FIC_CMYK &&
+    // (The mark FreeImage_GetColorType looks at first; it would scan a 32-bit picture's alpha.)
+    const FIICCPROFILE* profile = FreeImage_GetICCProfile(dib);
+    const bool inks = profile && (profile->flags & FIICC_COLOR_IS_CMYK) &&
                       (FreeImage_GetImageType(dib) == FIT_RGBA16 ||
                        (FreeImage_GetImageType(dib) == FIT_BITMAP && FreeImage_GetBPP(dib) == 32));
     FiBitmap standard = toStandardBitmap(dib);
