@@ -425,28 +425,27 @@ uint64_t aliasPix(const File& f, Declared& d) {
 
 } // namespace
 
-FormatNeeds ReadSgiNeeds(int fd, uint64_t fileSize) {
+// A header reader's figures as FormatNeeds.
+template <uint64_t (*Reader)(const File&, Declared&)> FormatNeeds needsOf(int fd, uint64_t size) {
     Declared d;
-    const uint64_t bytes = sgi(File(fd, fileSize), d);
+    const uint64_t bytes = Reader(File(fd, size), d);
     return {bytes, d.width, d.height};
+}
+
+FormatNeeds ReadSgiNeeds(int fd, uint64_t fileSize) {
+    return needsOf<sgi>(fd, fileSize);
 }
 
 FormatNeeds ReadDdsNeeds(int fd, uint64_t fileSize) {
-    Declared d;
-    const uint64_t bytes = dds(File(fd, fileSize), d);
-    return {bytes, d.width, d.height};
+    return needsOf<dds>(fd, fileSize);
 }
 
 FormatNeeds ReadAliasPixNeeds(int fd, uint64_t fileSize) {
-    Declared d;
-    const uint64_t bytes = aliasPix(File(fd, fileSize), d);
-    return {bytes, d.width, d.height};
+    return needsOf<aliasPix>(fd, fileSize);
 }
 
 FormatNeeds ReadQuakeTextureNeeds(int fd, uint64_t fileSize) {
-    Declared d;
-    const uint64_t bytes = quakeTexture(File(fd, fileSize), d);
-    return {bytes, d.width, d.height};
+    return needsOf<quakeTexture>(fd, fileSize);
 }
 
 FormatNeeds ReadFormatNeeds(FREE_IMAGE_FORMAT format, int fd, uint64_t fileSize) {

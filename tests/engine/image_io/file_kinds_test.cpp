@@ -14,10 +14,7 @@ namespace {
 
 using test::Bytes;
 
-uint32_t bgr(const Bitmap32& b, int32_t x, int32_t y) {
-    const uint8_t* p = b.row(y) + x * 4;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+using test::bgrAt;
 uint32_t grey(uint8_t v) {
     return uint32_t(v) * 0x010101u;
 }
@@ -30,9 +27,7 @@ class FileKinds : public test::OnBothRoads {
 public:
     test::TempDir dir;
     std::string make(const std::string& name, const Bytes& bytes) {
-        const std::string p = dir.file(name);
-        EXPECT_TRUE(test::writeBytes(p, bytes));
-        return p;
+        return test::madeFile(dir, name, bytes);
     }
     std::string tiff(const std::string& name, uint32_t w, uint32_t h, const test::TiffLayout& l,
                      const std::function<uint32_t(int, int, int)>& value) {
@@ -114,11 +109,11 @@ TEST_P(FileKinds, SixteenBitChannelsKeepTheirTopByte) {
                                     })),
         "sgi");
     ASSERT_EQ(sgiRgb.width, 3);
-    EXPECT_EQ(bgr(sgiRgb, 0, 0), rgb(0x12, 0x56, 0x9A));
-    EXPECT_EQ(bgr(sgiRgb, 2, 1), rgb(0x17, 0x5B, 0x9F)); // + 0x500
+    EXPECT_EQ(bgrAt(sgiRgb, 0, 0), rgb(0x12, 0x56, 0x9A));
+    EXPECT_EQ(bgrAt(sgiRgb, 2, 1), rgb(0x17, 0x5B, 0x9F)); // + 0x500
     const Bitmap32 sgiGrey =
         load(make("g.bw", test::sgiFile(2, 2, 1, 2, [](int, int, int) { return 4660u; })), "bw");
-    EXPECT_EQ(bgr(sgiGrey, 1, 1), grey(0x12));
+    EXPECT_EQ(bgrAt(sgiGrey, 1, 1), grey(0x12));
     // 16-bit grey TIFF: flat 4660, and 12-bit data (0 to 4095) kept in 16 bits.
     test::TiffLayout grey16;
     grey16.samples = 1;
@@ -126,15 +121,15 @@ TEST_P(FileKinds, SixteenBitChannelsKeepTheirTopByte) {
     grey16.photometric = PHOTOMETRIC_MINISBLACK;
     const Bitmap32 flat =
         load(tiff("flat.tif", 4, 2, grey16, [](int, int, int) { return 4660u; }), "tif");
-    EXPECT_EQ(bgr(flat, 3, 1), grey(0x12));
+    EXPECT_EQ(bgrAt(flat, 3, 1), grey(0x12));
     const Bitmap32 twelve = load(tiff("twelve.tif", 3, 1, grey16,
                                       [](int, int x, int) {
                                           return std::array<uint32_t, 3>{0, 0x800, 4095}[size_t(x)];
                                       }),
                                  "tif");
-    EXPECT_EQ(bgr(twelve, 0, 0), grey(0));
-    EXPECT_EQ(bgr(twelve, 1, 0), grey(0x08));
-    EXPECT_EQ(bgr(twelve, 2, 0), grey(0x0F));
+    EXPECT_EQ(bgrAt(twelve, 0, 0), grey(0));
+    EXPECT_EQ(bgrAt(twelve, 1, 0), grey(0x08));
+    EXPECT_EQ(bgrAt(twelve, 2, 0), grey(0x0F));
     // 16-bit grey PNG, written by FreeImage.
     InitFreeImage();
     FiBitmap png16(FreeImage_AllocateT(FIT_UINT16, 2, 1));
@@ -145,8 +140,8 @@ TEST_P(FileKinds, SixteenBitChannelsKeepTheirTopByte) {
     const std::string png = dir.file("g16.png");
     ASSERT_TRUE(FreeImage_Save(FIF_PNG, png16.get(), png.c_str(), 0));
     const Bitmap32 fromPng = load(png, "png");
-    EXPECT_EQ(bgr(fromPng, 0, 0), grey(0x12));
-    EXPECT_EQ(bgr(fromPng, 1, 0), grey(0xFF));
+    EXPECT_EQ(bgrAt(fromPng, 0, 0), grey(0x12));
+    EXPECT_EQ(bgrAt(fromPng, 1, 0), grey(0xFF));
 }
 
 // Inks become light: red ink-free (C 0, M 255, Y 255, K 0) is red, K 255 black, no ink white,
@@ -167,7 +162,7 @@ TEST_P(FileKinds, InkPicturesComeOutInTheirColours) {
     for (const std::string& path : {striped, tiled}) {
         const Bitmap32 got = load(path, "tif");
         ASSERT_EQ(got.width, 80);
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(bgr(got, i * 16 + 8, 8), light[i]) << path << i;
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(bgrAt(got, i * 16 + 8, 8), light[i]) << path << i;
     }
     // Tiled and JPEG-compressed: within what the compression changes.
     cmyk.compression = COMPRESSION_JPEG;
@@ -180,24 +175,16 @@ TEST_P(FileKinds, InkPicturesComeOutInTheirColours) {
         }
 }
 
-// Photo CD stores its rows top first. The base picture's first two luma rows are 100 and 50,
-// the rest 0 (grey trunc(1.407488 * Y + 0.5): 141, 70, 0), whatever the byte at 0x48 holds,
-// which is no part of the picture (0xFF in the files players read).
+// Photo CD stores its rows top first: the base picture's first two luma rows, 100 and 50, are
+// the top ones (grey trunc(1.407488 * Y + 0.5): 141, 70; the rest 0), whatever the byte at 0x48
+// holds, which is no part of the picture (0xFF in the files players read).
 TEST_P(FileKinds, PhotoCdRowsComeTopFirst) {
     for (const uint8_t byte48 : {uint8_t(0xFF), uint8_t(0), uint8_t(8)}) {
-        Bytes photo(0x30000, 0xFF);
-        photo[0x48] = byte48;
-        for (int pair = 0; pair < 256; ++pair) {
-            photo.insert(photo.end(), 768, pair == 0 ? 100 : 0);
-            photo.insert(photo.end(), 768, pair == 0 ? 50 : 0);
-            photo.insert(photo.end(), 384, 156);
-            photo.insert(photo.end(), 384, 137);
-        }
-        const Bitmap32 pcd = load(make("a.pcd", photo), "pcd");
+        const Bitmap32 pcd = load(make("a.pcd", test::photoCdFile(byte48)), "pcd");
         ASSERT_EQ(pcd.height, 512);
-        EXPECT_EQ(bgr(pcd, 0, 0), grey(141)) << int(byte48);
-        EXPECT_EQ(bgr(pcd, 767, 1), grey(70)) << int(byte48);
-        EXPECT_EQ(bgr(pcd, 0, 511), 0u) << int(byte48);
+        EXPECT_EQ(bgrAt(pcd, 0, 0), grey(141)) << int(byte48);
+        EXPECT_EQ(bgrAt(pcd, 767, 1), grey(70)) << int(byte48);
+        EXPECT_EQ(bgrAt(pcd, 0, 511), 0u) << int(byte48);
     }
 }
 
@@ -227,9 +214,7 @@ public:
     test::TempDir dir;
     AsyncImageLoader loader;
     std::string make(const std::string& name, const Bytes& bytes) {
-        const std::string p = dir.file(name);
-        EXPECT_TRUE(test::writeBytes(p, bytes));
-        return p;
+        return test::madeFile(dir, name, bytes);
     }
     LoadResult load(const std::string& path, const std::string& ext, Bitmap32& into) {
         loader.start(path, ext);
@@ -270,13 +255,13 @@ TEST_F(SecondReaders, CommonFilesFreeImageRefusesAreRead) {
     // A run-length BMP of grey rows 10 (top) and 200.
     LoadResult r = load(make("rle.bmp", test::bmpRle8File(4, {10, 200})), "bmp", got);
     ASSERT_TRUE(r.ok) << r.reason;
-    EXPECT_EQ(bgr(got, 3, 0), grey(10));
-    EXPECT_EQ(bgr(got, 0, 1), grey(200));
+    EXPECT_EQ(bgrAt(got, 3, 0), grey(10));
+    EXPECT_EQ(bgrAt(got, 0, 1), grey(200));
     // Grey with alpha in a Targa: the grey levels.
     r = load(make("ga.tga", test::tgaGreyAlphaFile(2, {7, 77, 177, 255})), "tga", got);
     ASSERT_TRUE(r.ok) << r.reason;
-    EXPECT_EQ(bgr(got, 0, 0), grey(7));
-    EXPECT_EQ(bgr(got, 1, 1), grey(255));
+    EXPECT_EQ(bgrAt(got, 0, 0), grey(7));
+    EXPECT_EQ(bgrAt(got, 1, 1), grey(255));
     // 2-bit and 12-bit grey TIFF (levels 0, 85, 170, 255 and 0, 85, 170, 255 from 0, 1365, 2730,
     // 4095 keeping their top eight bits), and a tiled one of 2 bits.
     for (const auto& [name, bits, tile] :
@@ -284,13 +269,13 @@ TEST_F(SecondReaders, CommonFilesFreeImageRefusesAreRead) {
           std::tuple{"g2t.tif", uint16_t(2), 16u}}) {
         r = load(greyTiff(name, bits, tile), "tif", got);
         ASSERT_TRUE(r.ok) << name << ": " << r.reason;
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(bgr(got, x, 0), grey(uint8_t(85 * x))) << name;
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(bgrAt(got, x, 0), grey(uint8_t(85 * x))) << name;
     }
     // Planes stored apart, in tiles.
     r = load(planarTiles, "tif", got);
     ASSERT_TRUE(r.ok) << r.reason;
-    EXPECT_EQ(bgr(got, 3, 5), rgb(200, 30, 50));
-    EXPECT_EQ(bgr(got, 19, 19), rgb(200, 190, 190));
+    EXPECT_EQ(bgrAt(got, 3, 5), rgb(200, 30, 50));
+    EXPECT_EQ(bgrAt(got, 19, 19), rgb(200, 190, 190));
 }
 
 TEST_F(SecondReaders, KeepTheCapsAndTheReasons) {

@@ -28,13 +28,12 @@ TEST(BatchDamage, ADamagedFileIsProcessedAndNamedInTheReport) {
         SCOPED_TRACE(overlap ? "overlapped" : "sequential");
         const std::string out = dir.file(overlap ? "overlapped" : "sequential");
         fs::create_directories(out);
-        BatchSettings s;
-        s.paths = paths;
-        s.destinationText = out;
-        s.formatPosition = 9;
-        s.formatText = std::string(kOutputFormats[9].text);
-        s.genericName = "D";
-        s.steps = {negativeStep()};
+        const BatchSettings s{.paths = paths,
+                              .destinationText = out,
+                              .formatText = std::string(kOutputFormats[9].text),
+                              .formatPosition = 9,
+                              .genericName = "D",
+                              .steps = {negativeStep()}};
         WorkbenchState state;
         RecordingHost host(state);
         BatchRun run(state, host, {.overlap = overlap});
