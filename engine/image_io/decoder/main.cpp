@@ -77,7 +77,6 @@ int main(int argc, char** argv) {
     block.adopt(tl::kDecoderBlockFd);
     tl::InitFreeImage();
     tl::InitDevil();
-    tl::PrepareQtBmpReader();
     tl::SetSecondBmpReader(tl::ReadBmpWithQt);
     std::vector<uint8_t> packet;
     for (;;) {

@@ -1,13 +1,10 @@
 #pragma once
-// Qt's BMP reader, the decoder program's second reader of BMP files: it takes the version 4 and
-// 5 headers and the run-length files that FreeImage refuses.
+// The decoder program's second reader of BMP files: Qt's, which takes the version 4 and 5
+// headers and the run-length files FreeImage refuses. It lives in a module beside the decoder
+// (qt_bmp_module.h), loaded on the first BMP that needs it.
 #include "engine/image_io/image_decode.h"
 
 namespace tl {
-
-// Keeps Qt from looking for image plug-ins: the BMP reader is built in, and a search of the
-// plug-in folders would cost every decoder's first BMP.
-void PrepareQtBmpReader();
 
 BytesRead ReadBmpWithQt(const uint8_t* bytes, size_t size, const PixelTarget& target);
 
