@@ -1,7 +1,7 @@
 #pragma once
 // The benchmarks' image files, made once per run: a 4000 x 3000 picture that compresses like a
-// photograph (smooth gradients with some noise), written as a JPEG of quality 90 and a PNG in a
-// fresh folder that goes with the run.
+// photograph (smooth gradients with some noise), written as a JPEG of quality 90, a PNG, a BMP
+// and an uncompressed TIFF in a fresh folder that goes with the run, and a small PNG.
 #include "engine/image_io/freeimage_bridge.h"
 #include "platform/core/bitmap.h"
 
@@ -32,7 +32,7 @@ inline Bitmap32 photoLike() {
 }
 
 struct PhotoFiles {
-    std::string dir, jpg, png;
+    std::string dir, jpg, png, bmp, tif, small;
     Bitmap32 picture = photoLike();
     FiBitmap dib24; // the picture as FreeImage holds it for saving
     PhotoFiles() {
@@ -40,12 +40,19 @@ struct PhotoFiles {
         dir = mkdtemp(pattern) ? std::string(pattern) : std::string("/tmp");
         jpg = dir + "/in.jpg";
         png = dir + "/in.png";
+        bmp = dir + "/in.bmp";
+        tif = dir + "/in.tif";
+        small = dir + "/small.png";
         InitFreeImage();
         FiBitmap dib;
         FreeImage_DIB_From_BMP(picture, dib);
         dib24.reset(FreeImage_ConvertTo24Bits(dib.get()));
         FreeImage_Save(FIF_JPEG, dib24.get(), jpg.c_str(), 90);
         FreeImage_Save(FIF_PNG, dib24.get(), png.c_str(), 0);
+        FreeImage_Save(FIF_BMP, dib24.get(), bmp.c_str(), 0);
+        FreeImage_Save(FIF_TIFF, dib24.get(), tif.c_str(), TIFF_NONE);
+        const FiBitmap thumb(FreeImage_Rescale(dib24.get(), 64, 48, FILTER_BOX));
+        FreeImage_Save(FIF_PNG, thumb.get(), small.c_str(), 0);
     }
     ~PhotoFiles() {
         std::error_code ec;

@@ -1,7 +1,8 @@
-// The loader at batch speed: LoadImageFile of a 4000 x 3000 JPEG (quality 90) and PNG through
-// the decoder program beside the same load in this process, the image chain a batch runs right
-// after each kind of load (a picture that arrives through another process must not make the work
-// that follows slower), and a batch's pipeline with and without the next load overlapping the
+// The loader at batch speed: LoadImageFile of a 4000 x 3000 JPEG (quality 90), PNG, BMP and TIFF
+// through the decoder program beside the same load in this process, a decoder's first load
+// (the program started, its libraries linked) beside a later one, the image chain a batch runs
+// right after each kind of load (a picture that arrives through another process must not make the
+// work that follows slower), and a batch's pipeline with and without the next load overlapping the
 // chain. Compare rows of one run only.
 #include "engine/bit_filter.h"
 #include "engine/image_io/image_loader.h"
@@ -19,13 +20,24 @@ namespace {
 
 using tl::bench::photoFiles;
 
-enum class Kind { Jpeg, Png };
+enum class Kind { Jpeg, Png, Bmp, Tiff };
 
 const std::string& pathOf(Kind k) {
-    return k == Kind::Jpeg ? photoFiles().jpg : photoFiles().png;
+    switch (k) {
+    case Kind::Jpeg:
+        return photoFiles().jpg;
+    case Kind::Png:
+        return photoFiles().png;
+    case Kind::Bmp:
+        return photoFiles().bmp;
+    case Kind::Tiff:
+        break;
+    }
+    return photoFiles().tif;
 }
 const char* extensionOf(Kind k) {
-    return k == Kind::Jpeg ? "jpg" : "png";
+    constexpr const char* names[] = {"jpg", "png", "bmp", "tif"};
+    return names[int(k)];
 }
 
 // What a batch does with a loaded picture: into a bordered array for the engine, resized to
@@ -90,6 +102,32 @@ BENCHMARK_CAPTURE(Load, jpeg_isolated, Kind::Jpeg, true)->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(Load, jpeg_in_process, Kind::Jpeg, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Load, png_isolated, Kind::Png, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Load, png_in_process, Kind::Png, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Load, bmp_isolated, Kind::Bmp, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Load, bmp_in_process, Kind::Bmp, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Load, tiff_isolated, Kind::Tiff, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Load, tiff_in_process, Kind::Tiff, false)->Unit(benchmark::kMillisecond);
+
+// A small picture through a decoder started for it (the program spawned, its libraries linked
+// and started), beside the same load from a decoder already running.
+void FirstLoad(benchmark::State& state, bool fresh) {
+    const std::string& path = photoFiles().small;
+    tl::AsyncImageLoader kept;
+    tl::Bitmap32 picture;
+    kept.start(path, "png");
+    if (!kept.collect(picture).ok) state.SkipWithError("not loaded");
+    for (auto _ : state) {
+        if (fresh) {
+            tl::AsyncImageLoader loader;
+            loader.start(path, "png");
+            benchmark::DoNotOptimize(loader.collect(picture).ok);
+        } else {
+            kept.start(path, "png");
+            benchmark::DoNotOptimize(kept.collect(picture).ok);
+        }
+    }
+}
+BENCHMARK_CAPTURE(FirstLoad, new_decoder, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstLoad, running_decoder, false)->Unit(benchmark::kMillisecond);
 
 // Only the chain is timed; each run of it follows a fresh load.
 void ChainAfterLoad(benchmark::State& state, Kind kind, bool isolated) {

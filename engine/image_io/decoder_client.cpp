@@ -129,13 +129,16 @@ DecodeResult DecoderClient::receive(int64_t deadlineMs, const uint8_t*& pixels) 
         stop();
         return failure(kGarbled);
     }
-    if (!r.ok) {
-        // The program ends after a library failed on a file; it is replaced by the next send.
-        if (r.libraryFailed) stop(kEndingGraceMs);
-        // Only printable text is shown as a reason.
-        for (char& c : r.reason)
+    // Only printable text is shown as a reason or a damage notice.
+    for (std::string* text : {&r.reason, &r.damage})
+        for (char& c : *text)
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    // The program ends after a library failed on a file, even when a second reader then read it;
+    // it is replaced by the next send. The pixels stay in our mapping of the block.
+    if (r.libraryFailed) stop(kEndingGraceMs);
+    if (!r.ok) {
         if (r.reason.empty()) r.reason = LoadReason("The file could not be read");
+        r.damage.clear();
         r.width = r.height = r.bpp = 0;
         return r;
     }

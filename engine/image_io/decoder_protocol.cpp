@@ -26,6 +26,7 @@ struct AnswerHeader {
     int32_t bpp;
     uint32_t reasonBytes;
     uint32_t libraryFailed;
+    uint32_t damageBytes; // after the reason
 };
 
 template <class T> void append(std::vector<uint8_t>& out, const T& value) {
@@ -72,17 +73,22 @@ bool ParseRequest(const std::vector<uint8_t>& packet, DecodeRequest& r) {
 
 std::vector<uint8_t> EncodeAnswer(uint32_t id, const DecodeResult& result) {
     const std::string reason = result.reason.substr(0, kMaxReasonBytes);
+    const std::string damage = result.damage.substr(0, kMaxReasonBytes);
     std::vector<uint8_t> out;
     append(out, AnswerHeader{kDecoderMagic, id, result.ok ? 1 : 0, result.width, result.height,
-                             result.bpp, uint32_t(reason.size()), result.libraryFailed ? 1u : 0u});
+                             result.bpp, uint32_t(reason.size()), result.libraryFailed ? 1u : 0u,
+                             uint32_t(damage.size())});
     out.insert(out.end(), reason.begin(), reason.end());
+    out.insert(out.end(), damage.begin(), damage.end());
     return out;
 }
 
 bool ParseAnswer(const std::vector<uint8_t>& packet, uint32_t id, DecodeResult& result) {
     AnswerHeader h{};
     if (!take(packet, h) || h.magic != kDecoderMagic || h.id != id) return false;
-    if (h.reasonBytes > kMaxReasonBytes || packet.size() != sizeof h + h.reasonBytes) return false;
+    if (h.reasonBytes > kMaxReasonBytes || h.damageBytes > kMaxReasonBytes ||
+        packet.size() != sizeof h + h.reasonBytes + h.damageBytes)
+        return false;
     if ((h.ok != 0 && h.ok != 1) || h.libraryFailed > 1) return false;
     result = DecodeResult();
     result.ok = h.ok == 1;
@@ -90,7 +96,9 @@ bool ParseAnswer(const std::vector<uint8_t>& packet, uint32_t id, DecodeResult& 
     result.height = h.height;
     result.bpp = h.bpp;
     result.libraryFailed = h.libraryFailed == 1;
-    result.reason.assign(reinterpret_cast<const char*>(packet.data()) + sizeof h, h.reasonBytes);
+    const char* text = reinterpret_cast<const char*>(packet.data()) + sizeof h;
+    result.reason.assign(text, h.reasonBytes);
+    result.damage.assign(text + h.reasonBytes, h.damageBytes);
     return true;
 }
 

@@ -12,10 +12,10 @@
 namespace tl {
 
 // Changes whenever the layout does, so a decoder of another build is never understood.
-constexpr uint32_t kDecoderMagic = 0x544C4432;
+constexpr uint32_t kDecoderMagic = 0x544C4433;
 constexpr size_t kMaxRequestText = 8192; // extension and path together
-constexpr size_t kMaxReasonBytes = 1024;
-constexpr size_t kMaxPacketBytes = 16 + kMaxRequestText + 32 + kMaxReasonBytes;
+constexpr size_t kMaxReasonBytes = 1024; // a reason, and a damage notice, each
+constexpr size_t kMaxPacketBytes = 16 + kMaxRequestText + 36 + 2 * kMaxReasonBytes;
 
 // Descriptors the decoder program finds open when it starts.
 constexpr int kDecoderSocketFd = 3;

@@ -142,8 +142,8 @@ uint64_t iff(const File& f, Declared& d) {
     return kNeverEnough;
 }
 
-// PNM: a text header of numbers, then rows of bytes, or of numbers each followed by at least one
-// separator (FreeImage's reader needs one after the last number too).
+// PNM: a text header of numbers, then rows of bytes (the binary forms) or of numbers (the text
+// forms).
 uint64_t pnm(const File& f, Declared& d) {
     uint8_t head[4096];
     const size_t n = size_t(std::min<uint64_t>(sizeof head, f.size()));
@@ -177,10 +177,12 @@ uint64_t pnm(const File& f, Declared& d) {
     if (kind != 1 && kind != 4 && !number(maxValue)) return 0;
     if (negative) return kNeverEnough;
     d = {int64_t(width), int64_t(height)};
-    const uint64_t samples = kind == 3 || kind == 6 ? 3 : 1;
+    // The text forms hold numbers of any length (a plain PBM needs no blank between its
+    // digits), and the reader fails by itself where a number is missing: no length rule.
+    if (kind <= 3) return 0;
+    const uint64_t samples = kind == 6 ? 3 : 1;
     const uint64_t bytesPerSample = maxValue > 255 ? 2 : 1;
     const uint64_t data = pos;
-    if (kind <= 3) return add(data, mul(2, mul(mul(width, height), samples)));
     const uint64_t row = kind == 4 ? (width + 7) / 8 : mul(mul(width, samples), bytesPerSample);
     return add(data, mul(row, height));
 }
@@ -374,12 +376,76 @@ uint64_t quakeTexture(const File& f, Declared& d) {
     return needs;
 }
 
+// Silicon Graphics: a 512-byte header (big-endian: magic 474, storage, bytes per channel,
+// dimension, then the three sizes), then either the channels one after the other, row by row,
+// or run-length rows placed by two tables of rows x channels 32-bit entries, their offsets and
+// their lengths, every one of which must lie inside the file.
+uint64_t sgi(const File& f, Declared& d) {
+    constexpr uint64_t kHeader = 512;
+    uint8_t h[12];
+    if (!f.read(0, h, sizeof h)) return kHeader;
+    if (be16(h) != 474) return kHeader; // not one: the reader says so
+    const uint32_t storage = h[2], bpc = h[3];
+    const uint64_t width = be16(h + 6), height = be16(h + 8), channels = be16(h + 10);
+    d = {int64_t(width), int64_t(height)};
+    if (bpc != 1 && bpc != 2) return kHeader; // refused by the reader
+    const uint64_t rows = mul(height, channels);
+    if (storage == 0) return add(kHeader, mul(mul(width, rows), bpc));
+    const uint64_t tables = add(kHeader, mul(rows, 8));
+    if (storage != 1 || tables > f.size() || rows > (uint64_t(4) << 20)) return tables;
+    std::vector<uint8_t> t(size_t(rows) * 8);
+    if (!f.read(kHeader, t.data(), t.size())) return tables;
+    uint64_t needs = tables;
+    for (size_t i = 0; i < size_t(rows); ++i)
+        needs = std::max(needs, add(be32(&t[i * 4]), be32(&t[(size_t(rows) + i) * 4])));
+    return needs;
+}
+
+// DirectDraw surface: "DDS ", then a header whose height and width (little-endian) sit at 12
+// and 16, and a depth at 24 for a volume. The pixels are compressed in many ways: the size only.
+uint64_t dds(const File& f, Declared& d) {
+    uint8_t h[28];
+    if (!f.read(0, h, sizeof h) || std::memcmp(h, "DDS ", 4) != 0) return 0;
+    const uint64_t height = le32(h + 12), width = le32(h + 16), depth = le32(h + 24);
+    d = {int64_t(width), int64_t(mul(height, depth > 1 ? depth : 1))};
+    return 0;
+}
+
+// Alias PIX: width, height, two offsets and the depth, big-endian 16-bit, then runs of a count
+// (at most 255 pixels) and one pixel of depth / 8 bytes.
+uint64_t aliasPix(const File& f, Declared& d) {
+    constexpr uint64_t kHeader = 10;
+    uint8_t h[kHeader];
+    if (!f.read(0, h, sizeof h)) return kHeader;
+    const uint64_t width = be16(h), height = be16(h + 2), depth = be16(h + 8);
+    d = {int64_t(width), int64_t(height)};
+    if (depth != 8 && depth != 24) return kHeader; // refused by the reader
+    return add(kHeader, mul(ceilDiv(mul(width, height), 255), 1 + depth / 8));
+}
+
 } // namespace
 
-FormatNeeds ReadQuakeTextureNeeds(int fd, uint64_t fileSize) {
+// A header reader's figures as FormatNeeds.
+template <uint64_t (*Reader)(const File&, Declared&)> FormatNeeds needsOf(int fd, uint64_t size) {
     Declared d;
-    const uint64_t bytes = quakeTexture(File(fd, fileSize), d);
+    const uint64_t bytes = Reader(File(fd, size), d);
     return {bytes, d.width, d.height};
+}
+
+FormatNeeds ReadSgiNeeds(int fd, uint64_t fileSize) {
+    return needsOf<sgi>(fd, fileSize);
+}
+
+FormatNeeds ReadDdsNeeds(int fd, uint64_t fileSize) {
+    return needsOf<dds>(fd, fileSize);
+}
+
+FormatNeeds ReadAliasPixNeeds(int fd, uint64_t fileSize) {
+    return needsOf<aliasPix>(fd, fileSize);
+}
+
+FormatNeeds ReadQuakeTextureNeeds(int fd, uint64_t fileSize) {
+    return needsOf<quakeTexture>(fd, fileSize);
 }
 
 FormatNeeds ReadFormatNeeds(FREE_IMAGE_FORMAT format, int fd, uint64_t fileSize) {

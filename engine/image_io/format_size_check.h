@@ -31,4 +31,11 @@ FormatNeeds ReadFormatNeeds(FREE_IMAGE_FORMAT format, int fd, uint64_t fileSize)
 // levels, which DevIL frees twice when one is cut short.
 FormatNeeds ReadQuakeTextureNeeds(int fd, uint64_t fileSize);
 
+// The same for three more formats DevIL reads: Silicon Graphics pictures (their 512-byte header
+// and the pixels, raw or as the run-length rows its tables place in the file), DirectDraw
+// surfaces (the size only) and Alias PIX files (runs of at most 255 pixels).
+FormatNeeds ReadSgiNeeds(int fd, uint64_t fileSize);
+FormatNeeds ReadDdsNeeds(int fd, uint64_t fileSize);
+FormatNeeds ReadAliasPixNeeds(int fd, uint64_t fileSize);
+
 } // namespace tl

@@ -48,11 +48,43 @@ void rowToBgr0(const uint8_t* src, uint8_t* dst, int32_t width, int32_t srcBytes
     }
 }
 
+// Inks to light: each colour is what its ink leaves of white, times what black leaves
+// (truncated, as libtiff does it). FreeImage keeps cyan, magenta, yellow and black where red,
+// green, blue and alpha would be.
+void inkRowToBgr0(const uint8_t* src, uint8_t* dst, int32_t width) {
+    for (int32_t x = 0; x < width; ++x, src += 4, dst += 4) {
+        const uint32_t white = 255u - src[FI_RGBA_ALPHA];
+        dst[0] = uint8_t((255u - src[FI_RGBA_BLUE]) * white / 255u);
+        dst[1] = uint8_t((255u - src[FI_RGBA_GREEN]) * white / 255u);
+        dst[2] = uint8_t((255u - src[FI_RGBA_RED]) * white / 255u);
+        dst[3] = 0;
+    }
+}
+
+// 16-bit grey keeps its top byte, as 16-bit colour does in ConvertTo32Bits: one value gives one
+// grey whatever else the file holds.
+FiBitmap greyTopBytes(FIBITMAP* dib) {
+    const unsigned w = FreeImage_GetWidth(dib), h = FreeImage_GetHeight(dib);
+    FiBitmap grey(FreeImage_Allocate(int(w), int(h), 8));
+    if (!grey) return nullptr;
+    RGBQUAD* palette = FreeImage_GetPalette(grey.get());
+    for (unsigned i = 0; i < 256; ++i)
+        palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = BYTE(i);
+    for (unsigned y = 0; y < h; ++y) {
+        const auto* src = reinterpret_cast<const uint16_t*>(FreeImage_GetScanLine(dib, int(y)));
+        uint8_t* dst = FreeImage_GetScanLine(grey.get(), int(y));
+        for (unsigned x = 0; x < w; ++x) dst[x] = uint8_t(src[x] >> 8);
+    }
+    return grey;
+}
+
 // Brings every image type to an 8-bit-per-channel bitmap that ConvertTo32Bits understands.
 FiBitmap toStandardBitmap(FIBITMAP* dib) {
     switch (FreeImage_GetImageType(dib)) {
     case FIT_BITMAP:
         return nullptr; // already standard
+    case FIT_UINT16:
+        return greyTopBytes(dib);
     case FIT_RGB16:
     case FIT_RGBA16:
     case FIT_RGBF:
@@ -99,6 +131,12 @@ bool FreeImage_ConvertToBgr0(FIBITMAP* dib,
         SetFreeImageError(name + "FreeImage_GetBits failed to get the DIB's bits", true);
         return false;
     }
+    // Inks are read as four channels and turned into light row by row.
+    // (The mark FreeImage_GetColorType looks at first; it would scan a 32-bit picture's alpha.)
+    const FIICCPROFILE* profile = FreeImage_GetICCProfile(dib);
+    const bool inks = profile && (profile->flags & FIICC_COLOR_IS_CMYK) &&
+                      (FreeImage_GetImageType(dib) == FIT_RGBA16 ||
+                       (FreeImage_GetImageType(dib) == FIT_BITMAP && FreeImage_GetBPP(dib) == 32));
     FiBitmap standard = toStandardBitmap(dib);
     FIBITMAP* src = dib;
     if (FreeImage_GetImageType(dib) != FIT_BITMAP) {
@@ -133,9 +171,13 @@ bool FreeImage_ConvertToBgr0(FIBITMAP* dib,
     const int32_t srcBytes = int32_t(FreeImage_GetBPP(src) / 8);
     const size_t pitch = FreeImage_GetPitch(src);
     const size_t stride = size_t(w) * 4;
-    for (int32_t y = 0; y < int32_t(h); ++y)
-        rowToBgr0(bits + pitch * size_t(int32_t(h) - 1 - y), out + stride * size_t(y), int32_t(w),
-                  srcBytes);
+    for (int32_t y = 0; y < int32_t(h); ++y) {
+        const uint8_t* row = bits + pitch * size_t(int32_t(h) - 1 - y);
+        if (inks && srcBytes == 4)
+            inkRowToBgr0(row, out + stride * size_t(y), int32_t(w));
+        else
+            rowToBgr0(row, out + stride * size_t(y), int32_t(w), srcBytes);
+    }
     return true;
 }
 

@@ -1,10 +1,10 @@
 #include "engine/image_io/image_decode.h"
 
-#include "engine/image_io/devil_image.h"
-#include "engine/image_io/format_size_check.h"
+#include "engine/image_io/damage_notice.h"
+#include "engine/image_io/devil_read.h"
 #include "engine/image_io/freeimage_bridge.h"
+#include "engine/image_io/tiff_read.h"
 
-#include <IL/ilu.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +19,10 @@ namespace tl {
 namespace {
 
 constexpr const char* kNotRegular = "Not a regular file";
+// The most a second reader takes into memory at once, as the program's own picture loader.
+constexpr uint64_t kMaxBytesRead = uint64_t(256) << 20;
+
+BytesReader secondBmpReader = nullptr;
 
 std::string unopenable(int error) {
     return LoadReason(error == ENOENT
@@ -56,135 +60,35 @@ FreeImageIO fileIo() {
     return io;
 }
 
-// DevIL opens files by name; while a load runs, every open it makes hands out the file we
-// checked instead, so it reads neither a file swapped in since nor anything but a regular file.
-FILE* devilInput = nullptr;
-// Bytes DevIL may still read. A reader reads a file about once; some of DevIL's walk a file's
-// chunks for ever when a chunk's length leads back (an ICNS chunk of length 0), so after many
-// times the file's size the file reads as ended.
-uint64_t devilReadsLeft = 0;
+// What FreeImage says during one decode, kept besides FreeImageLastError: a reader that carries
+// on over damaged data says so only there.
+std::vector<std::string> decodeMessages;
 
-bool devilSpent(uint64_t bytes) {
-    if (bytes > devilReadsLeft) {
-        devilReadsLeft = 0;
-        return true;
-    }
-    devilReadsLeft -= bytes;
-    return false;
+void DLL_CALLCONV recordMessage(FREE_IMAGE_FORMAT format, const char* message) {
+    FreeImageMessage(format, message);
+    if (message && decodeMessages.size() < 16) decodeMessages.emplace_back(message);
 }
 
-ILHANDLE ILAPIENTRY devilOpen(ILconst_string) {
-    if (!devilInput || std::fseek(devilInput, 0, SEEK_SET) != 0) return nullptr;
-    return devilInput;
-}
-void ILAPIENTRY devilClose(ILHANDLE) {}
-// At the end once the position reaches the size, as DevIL's own files behave.
-ILboolean ILAPIENTRY devilEof(ILHANDLE h) {
-    FILE* f = static_cast<FILE*>(h);
-    struct stat st {};
-    return devilReadsLeft == 0 || fstat(fileno(f), &st) != 0 || std::ftell(f) >= st.st_size
-               ? IL_TRUE
-               : IL_FALSE;
-}
-ILint ILAPIENTRY devilGetc(ILHANDLE h) {
-    return devilSpent(1) ? EOF : std::fgetc(static_cast<FILE*>(h));
-}
-ILint ILAPIENTRY devilRead(void* buffer, ILuint size, ILuint count, ILHANDLE h) {
-    return devilSpent(uint64_t(size) * count)
-               ? 0
-               : ILint(std::fread(buffer, size, count, static_cast<FILE*>(h)));
-}
-ILint ILAPIENTRY devilSeek(ILHANDLE h, ILint offset, ILint origin) {
-    return std::fseek(static_cast<FILE*>(h), offset, origin);
-}
-ILint ILAPIENTRY devilTell(ILHANDLE h) {
-    return ILint(std::ftell(static_cast<FILE*>(h)));
-}
-
-class DevilInput {
+class MessageLog {
 public:
-    DevilInput(FILE* f, uint64_t fileSize) {
-        devilInput = f;
-        devilReadsLeft = fileSize * 16 + (uint64_t(1) << 20);
-        ilSetRead(devilOpen, devilClose, devilEof, devilGetc, devilRead, devilSeek, devilTell);
+    MessageLog() {
+        decodeMessages.clear();
+        FreeImage_SetOutputMessage(recordMessage);
     }
-    ~DevilInput() {
-        ilResetRead();
-        devilInput = nullptr;
-    }
-    DevilInput(const DevilInput&) = delete;
-    DevilInput& operator=(const DevilInput&) = delete;
+    ~MessageLog() { FreeImage_SetOutputMessage(FreeImageMessage); }
+    MessageLog(const MessageLog&) = delete;
+    MessageLog& operator=(const MessageLog&) = delete;
+    void clear() { decodeMessages.clear(); }
+    std::string damage() const { return DamageNotice(decodeMessages); }
 };
 
-std::string devilError() {
-    const ILenum e = ilGetError();
-    while (ilGetError() != IL_NO_ERROR) {
-    }
-    const char* text = e == IL_NO_ERROR ? nullptr : iluErrorString(e);
-    return text ? text : "the file could not be read";
-}
-
-// True, with the reason, for a picture over the cap. Header sizes reach 2^32 each, so the
-// product is never formed.
-bool tooLarge(int64_t width, int64_t height, std::string& reason) {
-    if (width <= 0 || height <= 0 || width <= kMaxLoadPixels / height) return false;
-    reason = LoadReason("The picture is too large (" + std::to_string(width) + " x " +
-                        std::to_string(height) + " pixels)");
-    return true;
-}
-
-// True, with the reason, when what the header says rules the file out: a picture over the cap,
-// or a file shorter than its format needs.
-bool refusedByHeader(const FormatNeeds& needs, uint64_t fileSize, std::string& reason) {
-    if (tooLarge(needs.width, needs.height, reason)) return true;
-    if (needs.bytes == kNeverEnough) {
-        reason = LoadReason("The file does not hold what its format needs");
-        return true;
-    }
-    if (fileSize < needs.bytes) {
-        reason =
-            LoadReason("The file is shorter than its format needs (" + std::to_string(fileSize) +
-                       " of at least " + std::to_string(needs.bytes) + " bytes)");
-        return true;
-    }
-    return false;
-}
-
-// DevIL picks its reader by the extension of the path it is given, whatever the route says.
-bool isQuakeTexture(const ImageRoute& route, const std::string& path) {
-    const size_t dot = path.rfind('.');
-    const std::string pathExtension = dot == std::string::npos ? "" : path.substr(dot + 1);
-    const ImageRoute* byPath = FindImageRoute(pathExtension);
-    return route.extension == "wal" || (byPath && byPath->extension == "wal");
-}
-
-// DevIL decodes; the picture then goes through a BMP made in memory, which FreeImage reads, so
-// the depth reported is the one DevIL's BMP writer chose.
-FiBitmap readWithDevil(FILE* file, uint64_t fileSize, const std::string& path,
-                       std::string& reason) {
-    InitDevil();
-    const DevilInput input(file, fileSize);
-    const DevilImage image;
-    if (!ilLoadImage(path.c_str())) {
-        reason = LoadReason("DevIL: " + devilError());
-        return nullptr;
-    }
-    if (tooLarge(ilGetInteger(IL_IMAGE_WIDTH), ilGetInteger(IL_IMAGE_HEIGHT), reason))
-        return nullptr;
-    const ILuint size = ilSaveL(IL_BMP, nullptr, 0);
-    std::vector<uint8_t> bmp;
-    if (size > 0) {
-        bmp.resize(size);
-        bmp.resize(ilSaveL(IL_BMP, bmp.data(), size));
-    }
-    if (bmp.empty()) {
-        reason = LoadReason("DevIL could not convert the picture: " + devilError());
-        return nullptr;
-    }
-    FIMEMORY* memory = FreeImage_OpenMemory(bmp.data(), DWORD(bmp.size()));
-    FiBitmap dib(memory ? FreeImage_LoadFromMemory(FIF_BMP, memory, 0) : nullptr);
-    if (memory) FreeImage_CloseMemory(memory);
-    return dib;
+// Photo CD keeps its rows top first. FreeImage puts them bottom first, unless the byte at 0x48
+// (of a sector that is no part of the picture, 0xFF in the files Photo CD players read) happens
+// to hold 8 in its low six bits: then it leaves them in order.
+void photoCdTopFirst(FIBITMAP* dib, int fd) {
+    uint8_t b = 0;
+    if (pread(fd, &b, 1, 0x48) == 1 && (b & 63) == 8) return;
+    FreeImage_FlipVertical(dib);
 }
 
 // A FreeImage format: what the header says, read without the library (a picture over the cap,
@@ -192,18 +96,43 @@ FiBitmap readWithDevil(FILE* file, uint64_t fileSize, const std::string& path,
 // header alone where it can, then the pixels.
 FiBitmap readWithFreeImage(FREE_IMAGE_FORMAT format, int flags, FILE* file, uint64_t fileSize,
                            std::string& reason) {
-    if (refusedByHeader(ReadFormatNeeds(format, fileno(file), fileSize), fileSize, reason))
+    if (RefusedByHeader(ReadFormatNeeds(format, fileno(file), fileSize), fileSize, reason))
         return nullptr;
     FreeImageIO io = fileIo();
     if (FreeImage_FIFSupportsNoPixels(format)) {
         const FiBitmap header(
             FreeImage_LoadFromHandle(format, &io, file, flags | FIF_LOAD_NOPIXELS));
         if (header &&
-            tooLarge(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()), reason))
+            TooLarge(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()), reason))
             return nullptr;
         if (std::fseek(file, 0, SEEK_SET) != 0) return nullptr;
     }
-    return FiBitmap(FreeImage_LoadFromHandle(format, &io, file, flags));
+    FiBitmap dib(FreeImage_LoadFromHandle(format, &io, file, flags));
+    if (dib && format == FIF_PCD) photoCdTopFirst(dib.get(), fileno(file));
+    return dib;
+}
+
+// Four channels where a TIFF may hold inks: FreeImage turns stripped CMYK into RGB, but hands
+// tiled CMYK over as it is, marked as RGB with alpha.
+bool mayHoldInks(FIBITMAP* dib) {
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(dib);
+    return type == FIT_RGBA16 || (type == FIT_BITMAP && FreeImage_GetBPP(dib) == 32);
+}
+
+// The whole file, for a reader of bytes; empty when it is larger than a reader takes.
+std::vector<uint8_t> wholeFile(int fd, uint64_t fileSize) {
+    std::vector<uint8_t> bytes;
+    if (fileSize == 0 || fileSize > kMaxBytesRead) return bytes;
+    bytes.resize(size_t(fileSize));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += size_t(got);
+    }
+    bytes.resize(done);
+    return bytes;
 }
 
 // Opens the path as a regular file only: a FIFO or a device is never read (opening without
@@ -230,10 +159,53 @@ FilePtr openRegular(const std::string& path, uint64_t& size, std::string& reason
     return FilePtr(f);
 }
 
+// A picture a second reader wrote straight into the target.
+DecodeResult fromDirect(bool ok, int32_t width, int32_t height, int32_t bpp, std::string reason,
+                        std::string damage) {
+    DecodeResult r;
+    r.ok = ok;
+    if (ok) {
+        r.width = width;
+        r.height = height;
+        r.bpp = bpp;
+        r.damage = std::move(damage);
+    } else {
+        r.reason = std::move(reason);
+    }
+    return r;
+}
+
 } // namespace
 
 std::string LoadReason(const std::string& what) {
     return "[LoadImageFile] " + what;
+}
+
+bool TooLarge(int64_t width, int64_t height, std::string& reason) {
+    // Header sizes reach 2^32 each, so the product is never formed.
+    if (width <= 0 || height <= 0 || width <= kMaxLoadPixels / height) return false;
+    reason = LoadReason("The picture is too large (" + std::to_string(width) + " x " +
+                        std::to_string(height) + " pixels)");
+    return true;
+}
+
+bool RefusedByHeader(const FormatNeeds& needs, uint64_t fileSize, std::string& reason) {
+    if (TooLarge(needs.width, needs.height, reason)) return true;
+    if (needs.bytes == kNeverEnough) {
+        reason = LoadReason("The file does not hold what its format needs");
+        return true;
+    }
+    if (fileSize < needs.bytes) {
+        reason =
+            LoadReason("The file is shorter than its format needs (" + std::to_string(fileSize) +
+                       " of at least " + std::to_string(needs.bytes) + " bytes)");
+        return true;
+    }
+    return false;
+}
+
+void SetSecondBmpReader(BytesReader reader) {
+    secondBmpReader = reader;
 }
 
 std::string LoadRefusal(const std::string& path, const std::string& extension) {
@@ -252,27 +224,68 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
     uint64_t fileSize = 0;
     const FilePtr file = openRegular(path, fileSize, r.reason);
     if (!file) return r;
+    const int fd = fileno(file.get());
+    MessageLog log;
     FiBitmap dib;
+    FREE_IMAGE_FORMAT format = route.format;
     bool devilRan = false; // DevIL is not trusted after any failure of its own
     switch (route.reader) {
     case Reader::FreeImage:
-        dib = readWithFreeImage(route.format, route.flags, file.get(), fileSize, r.reason);
+        dib = readWithFreeImage(format, route.flags, file.get(), fileSize, r.reason);
         break;
     case Reader::Jng: {
         FreeImageIO io = fileIo();
-        const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&io, file.get(), 16);
+        format = FreeImage_GetFileTypeFromHandle(&io, file.get(), 16);
         if (format != FIF_UNKNOWN && std::fseek(file.get(), 0, SEEK_SET) == 0)
             dib = readWithFreeImage(format, 0, file.get(), fileSize, r.reason);
         break;
     }
     case Reader::DevIL:
-        if (isQuakeTexture(route, path) &&
-            refusedByHeader(ReadQuakeTextureNeeds(fileno(file.get()), fileSize), fileSize,
-                            r.reason))
-            break;
         devilRan = true;
-        dib = readWithDevil(file.get(), fileSize, path, r.reason);
+        dib = ReadWithDevil(file.get(), fileSize, path, IL_TYPE_UNKNOWN, r.reason);
         break;
+    }
+    // Inks FreeImage left as they were: libtiff turns them into light.
+    if (dib && format == FIF_TIFF && mayHoldInks(dib.get()) && TiffHoldsInks(fd, fileSize)) {
+        dib.reset();
+        const TiffRead t = ReadTiffWithLibtiff(fd, fileSize, target);
+        return fromDirect(t.ok, t.width, t.height, t.bpp, t.reason, t.damage);
+    }
+    if (!dib && r.reason.empty() && route.reader != Reader::DevIL) {
+        // FreeImage failed on the file. A library that failed may have damaged the decoder for
+        // later pictures, so it ends after this answer whatever the second reader makes of it.
+        const std::string first =
+            LoadReason(FreeImageLastError().empty() ? std::string("The file could not be read")
+                                                    : "FreeImage: " + FreeImageLastError());
+        log.clear();
+        DecodeResult second;
+        bool tried = true;
+        if (format == FIF_TIFF) {
+            const TiffRead t = ReadTiffWithLibtiff(fd, fileSize, target);
+            second = fromDirect(t.ok, t.width, t.height, t.bpp, t.reason, t.damage);
+        } else if (format == FIF_BMP && secondBmpReader) {
+            const std::vector<uint8_t> bytes = wholeFile(fd, fileSize);
+            const BytesRead b = secondBmpReader(bytes.data(), bytes.size(), target);
+            second = fromDirect(b.ok, b.width, b.height, b.bpp, b.reason, {});
+        } else if (format == FIF_TARGA) {
+            std::string why;
+            devilRan = true;
+            dib = ReadWithDevil(file.get(), fileSize, path, IL_TGA, why);
+            tried = false; // converted below, like any bitmap
+        } else {
+            tried = false;
+        }
+        if (tried) {
+            second.libraryFailed = true;
+            if (!second.ok) second.reason = first; // the first reader's word on the file
+            return second;
+        }
+        if (!dib) {
+            r.reason = first;
+            r.libraryFailed = true;
+            return r;
+        }
+        r.libraryFailed = true;
     }
     if (!dib) {
         r.libraryFailed = r.reason.empty() || devilRan;
@@ -282,8 +295,9 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
                                                         : "FreeImage: " + FreeImageLastError());
         return r;
     }
-    if (tooLarge(FreeImage_GetWidth(dib.get()), FreeImage_GetHeight(dib.get()), r.reason)) return r;
+    if (TooLarge(FreeImage_GetWidth(dib.get()), FreeImage_GetHeight(dib.get()), r.reason)) return r;
     r.bpp = int32_t(FreeImage_GetBPP(dib.get()));
+    r.damage = log.damage();
     r.ok = FreeImage_ConvertToBgr0(dib.get(), [&](int32_t width, int32_t height) {
         r.width = width;
         r.height = height;
@@ -291,6 +305,7 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
     });
     if (!r.ok) {
         r.width = r.height = r.bpp = 0;
+        r.damage.clear();
         r.reason = FreeImageLastError();
     }
     return r;

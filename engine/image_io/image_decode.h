@@ -3,6 +3,7 @@
 // loader puts it: in the decoder program (the normal road) or in this process (tests, fuzzing).
 // Only a regular file is opened; a file shorter than its format needs, or a picture over the
 // pixel cap, is refused before any pixel is decoded where the reader can read a header alone.
+#include "engine/image_io/format_size_check.h"
 #include "engine/image_io/image_routes.h"
 
 #include <cstdint>
@@ -23,6 +24,9 @@ struct DecodeResult {
     // A library ran on the file and failed: what it left behind may be damaged (DevIL has been
     // seen to write outside its buffers and carry that into the next load).
     bool libraryFailed = false;
+    // The picture was read, but the library said that part of the file is missing or corrupt
+    // (its message): what it could not read is filled in.
+    std::string damage;
 };
 
 // The reason of a failed load: "[LoadImageFile] " followed by what failed.
@@ -35,6 +39,24 @@ std::string LoadRefusal(const std::string& path, const std::string& extension);
 
 // Hands out storage for width x height x 4 bytes once the size is known; null refuses.
 using PixelTarget = std::function<uint8_t*(int32_t width, int32_t height)>;
+
+// True, with the reason, for a picture over the cap.
+bool TooLarge(int64_t width, int64_t height, std::string& reason);
+// True, with the reason, when what a header says rules the file out: a picture over the cap, or
+// a file shorter than its format needs.
+bool RefusedByHeader(const FormatNeeds& needs, uint64_t fileSize, std::string& reason);
+
+// A second reader of BMP files, for those FreeImage refuses from their header (version 4 and 5
+// headers, which many tools write) or while reading (run-length files it finds fault with). It
+// reads the file's bytes into the target's storage, rows top-down, blue, green, red, 0, checking
+// the size against the cap first, and gives the picture's depth. The decoder program sets Qt's.
+struct BytesRead {
+    bool ok = false;
+    int32_t width = 0, height = 0, bpp = 0;
+    std::string reason;
+};
+using BytesReader = BytesRead (*)(const uint8_t* bytes, size_t size, const PixelTarget& target);
+void SetSecondBmpReader(BytesReader reader);
 
 // Reads the file into the target's storage: rows top-down, blue, green, red and a zero byte.
 // Not thread-safe: the libraries keep state of their own.

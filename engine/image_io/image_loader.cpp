@@ -37,6 +37,7 @@ LoadResult fromDecode(const DecodeResult& d) {
     r.height = d.height;
     r.bpp = d.bpp;
     r.reason = d.reason;
+    r.damage = d.damage;
     return r;
 }
 

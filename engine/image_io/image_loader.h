@@ -44,6 +44,9 @@ struct LoadResult {
     int32_t height = 0;
     int32_t bpp = 0;    // as LoadedBpp
     std::string reason; // why not, when !ok (the texts of FreeImageLastError above)
+    // Empty when the file was read whole; else what the library said of the part it could not
+    // read ("Premature end of JPEG file"), which it filled in.
+    std::string damage;
 };
 
 // Loads with one request in flight: start a load, do other work while the decoder reads the

@@ -41,6 +41,11 @@ std::string ProcessingLine(std::string_view fileName) {
     return join({kNewLine, kNewLine, " Processing ", fileName});
 }
 
+std::string DamagedLine(std::string_view libraryMessage) {
+    return join(
+        {kNewLine, " The file is damaged, the picture may be incomplete: ", libraryMessage});
+}
+
 std::string AppliedLine(std::string_view stepName) {
     return join({kNewLine, " Applied ", stepName});
 }

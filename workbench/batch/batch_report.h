@@ -21,6 +21,8 @@ struct Header {
 std::string HeaderText(const Header& h);
 // Line 7: a picture read, by its file name (no folder).
 std::string ProcessingLine(std::string_view fileName);
+// After line 7 when the library read only part of the file and filled in the rest: its message.
+std::string DamagedLine(std::string_view libraryMessage);
 // Line 8: a step applied, by the name the function basket shows.
 std::string AppliedLine(std::string_view stepName);
 // Line 9: the picture written as genericName & position & "." & extension.

@@ -114,6 +114,7 @@ struct BatchRun::Impl {
     std::future<SaveResult> saving; // the encode of the previous picture
     std::string savingName;
     std::string deferred; // report lines that follow the save in work
+    std::string damage;   // the library's word on the picture read last, when it is damaged
 
     std::optional<Plan> check(const BatchSettings& s);
     void report(const std::string& text);
@@ -180,6 +181,7 @@ void BatchRun::Impl::startLoad(const BatchSettings& s, size_t i) {
 bool BatchRun::Impl::load(const BatchSettings& s, size_t i, std::string& reason) {
     const std::string& path = s.paths[i];
     const std::string ext = LowerExtension(path);
+    damage.clear();
     if (IsPictureLoaderExtension(ext)) {
         const ReadResult read = readRegularFile(path, kMaxPictureFileBytes);
         if (!read.ok) {
@@ -197,6 +199,7 @@ bool BatchRun::Impl::load(const BatchSettings& s, size_t i, std::string& reason)
     if (!loader.pending() || startedIndex != i) startLoad(s, i);
     const LoadResult r = loader.collect(loaded);
     if (!r.ok) reason = readReason(r.reason);
+    damage = r.damage;
     return r.ok;
 }
 
@@ -224,6 +227,7 @@ void BatchRun::Impl::process(const BatchSettings& s, const Plan& plan, const Ste
     }
     state.picture.handToEngine();
     report(batch_report::ProcessingLine(fileName));
+    if (!damage.empty()) report(batch_report::DamagedLine(damage));
     for (const FunctionStep& step : s.steps) {
         ApplyFunction(state, step, BatchMode::On, hooks);
         report(batch_report::AppliedLine(step.name));

@@ -2,6 +2,7 @@
 // library that crashes, hangs or runs out of memory on a hostile file takes down only this
 // process. It serves requests on descriptor 3 and writes pixels into the shared block at
 // descriptor 4 until the loader goes away.
+#include "engine/image_io/decoder/qt_bmp_reader.h"
 #include "engine/image_io/decoder_parent_watch.h"
 #include "engine/image_io/decoder_protocol.h"
 #include "engine/image_io/devil_image.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     block.adopt(tl::kDecoderBlockFd);
     tl::InitFreeImage();
     tl::InitDevil();
+    tl::SetSecondBmpReader(tl::ReadBmpWithQt);
     std::vector<uint8_t> packet;
     for (;;) {
         const tl::Received got = tl::ReceivePacket(tl::kDecoderSocketFd, packet, -1);

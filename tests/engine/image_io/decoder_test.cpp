@@ -80,9 +80,7 @@ class Decoder : public ::testing::Test {
 public:
     test::TempDir dir;
     std::string make(const std::string& name, const Bytes& bytes) {
-        const std::string p = dir.file(name);
-        EXPECT_TRUE(test::writeBytes(p, bytes));
-        return p;
+        return test::madeFile(dir, name, bytes);
     }
     std::string png(const std::string& name = "ok.png") {
         const std::string p = dir.file(name);

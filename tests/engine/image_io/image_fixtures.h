@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,21 @@ inline void put16le(Bytes& b, uint32_t v) {
 inline void put32le(Bytes& b, uint32_t v) {
     put16le(b, v & 0xFFFF);
     put16le(b, v >> 16);
+}
+
+// Pixel (x, y) of a bitmap as 0xZZRRGGBB: blue in the low byte, the fourth byte on top.
+inline uint32_t bgrAt(const Bitmap32& b, int32_t x, int32_t y) {
+    const uint8_t* p = b.row(y) + x * 4;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Writes the bytes to the named file of the folder and gives its path; a file that could not be
+// written fails the test that asked for it.
+template <class Folder>
+std::string madeFile(const Folder& dir, const std::string& name, const Bytes& bytes) {
+    const std::string p = dir.file(name);
+    if (!writeBytes(p, bytes)) ADD_FAILURE() << "could not write " << p;
+    return p;
 }
 
 // A w x h picture whose pixel (x, y) is blue 40x+10, green 50y+20, red 60(x+y)+30 (fourth 0).
@@ -266,6 +282,22 @@ inline Bytes walFile(int32_t w, int32_t h, uint8_t index) {
     b.resize(b.size() + 32 + 12, 0); // next name, flags, contents, value
     b.insert(b.end(), mips.begin(), mips.end());
     return b;
+}
+
+// Photo CD: the base picture, 768 x 512, sits at a fixed offset (0x30000) of an otherwise plain
+// file, in pairs of rows, top first: two rows of luma, then one of each chroma at half width.
+// Here the first two luma rows are 100 and 50, the rest 0, the chroma at its neutral point (156,
+// 137); the other bytes are 0xFF but the one at 0x48, which FreeImage looks at.
+inline Bytes photoCdFile(uint8_t byte48) {
+    Bytes photo(0x30000, 0xFF);
+    photo[0x48] = byte48;
+    for (int pair = 0; pair < 256; ++pair) {
+        photo.insert(photo.end(), 768, pair == 0 ? 100 : 0);
+        photo.insert(photo.end(), 768, pair == 0 ? 50 : 0);
+        photo.insert(photo.end(), 384, 156);
+        photo.insert(photo.end(), 384, 137);
+    }
+    return photo;
 }
 
 // Multi-page PCX: the magic, a table of page offsets ending in 0, then the PCX pages.

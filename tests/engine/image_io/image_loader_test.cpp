@@ -11,10 +11,7 @@ namespace {
 
 using test::Bytes;
 
-uint32_t bgr(const Bitmap32& b, int32_t x, int32_t y) {
-    const uint8_t* p = b.row(y) + x * 4;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+using test::bgrAt;
 
 // Largest difference of any channel; the fourth byte must be 0 everywhere.
 int maxDifference(const Bitmap32& a, const Bitmap32& b) {
@@ -178,8 +175,8 @@ TEST_P(Loader, PalettedHandMadeFormats) {
     Bitmap32 got = LoadImageFile(make("a.cut", test::cutFile({{1, 2, 3}, {200, 5, 6}})), "cut");
     ASSERT_EQ(got.width, 3);
     ASSERT_EQ(got.height, 2);
-    EXPECT_EQ(bgr(got, 2, 0), 0x030303u);
-    EXPECT_EQ(bgr(got, 0, 1), 0xC8C8C8u);
+    EXPECT_EQ(bgrAt(got, 2, 0), 0x030303u);
+    EXPECT_EQ(bgrAt(got, 0, 1), 0xC8C8C8u);
     EXPECT_EQ(LoadedBpp, 8);
     // IFF / LBM with one bit plane: set bits take colour 1.
     const uint8_t c0[3] = {1, 2, 3}, c1[3] = {200, 100, 50};
@@ -187,22 +184,22 @@ TEST_P(Loader, PalettedHandMadeFormats) {
         got = LoadImageFile(make("a." + ext, test::ilbmFile(4, {0xA000, 0x5000}, c0, c1)), ext);
         ASSERT_EQ(got.width, 4) << ext;
         ASSERT_EQ(got.height, 2) << ext;
-        EXPECT_EQ(bgr(got, 0, 0), 0xC86432u) << ext; // red 200, green 100, blue 50
-        EXPECT_EQ(bgr(got, 1, 0), 0x010203u) << ext;
-        EXPECT_EQ(bgr(got, 1, 1), 0xC86432u) << ext;
+        EXPECT_EQ(bgrAt(got, 0, 0), 0xC86432u) << ext; // red 200, green 100, blue 50
+        EXPECT_EQ(bgrAt(got, 1, 0), 0x010203u) << ext;
+        EXPECT_EQ(bgrAt(got, 1, 1), 0xC86432u) << ext;
     }
     // Koala: 320 x 200 (double-wide pixels), all showing the background colour, white.
     got = LoadImageFile(make("a.koa", test::koalaFile(1)), "koa");
     ASSERT_EQ(got.width, 320);
     ASSERT_EQ(got.height, 200);
-    EXPECT_EQ(bgr(got, 0, 0), 0xFFFFFFu);
-    EXPECT_EQ(bgr(got, 319, 199), 0xFFFFFFu);
+    EXPECT_EQ(bgrAt(got, 0, 0), 0xFFFFFFu);
+    EXPECT_EQ(bgrAt(got, 319, 199), 0xFFFFFFu);
     // Quake II textures use the built-in palette: one index, one colour.
     got = LoadImageFile(make("a.wal", test::walFile(8, 8, 7)), "wal");
     ASSERT_EQ(got.width, 8) << FreeImageLastError();
     ASSERT_EQ(got.height, 8);
     for (int32_t y = 0; y < 8; ++y)
-        for (int32_t x = 0; x < 8; ++x) ASSERT_EQ(bgr(got, x, y), bgr(got, 0, 0));
+        for (int32_t x = 0; x < 8; ++x) ASSERT_EQ(bgrAt(got, x, y), bgrAt(got, 0, 0));
 }
 
 TEST_P(Loader, MngAndPhotoCd) {
@@ -210,26 +207,16 @@ TEST_P(Loader, MngAndPhotoCd) {
     const Bitmap32 got =
         LoadImageFile(make("a.mng", test::mngFromPng(test::readBytes(png), 5, 3)), "mng");
     EXPECT_EQ(maxDifference(got, pattern), 0) << FreeImageLastError();
-    // Photo CD: the base picture, 768 x 512, sits at a fixed offset of an otherwise plain file,
-    // in pairs of rows: two rows of luma, then one of each chroma at half width. With the chroma
-    // at its neutral point (156, 137) a luma Y gives grey trunc(1.407488 * Y + 0.5): 100 gives
-    // 141, 50 gives 70 and 0 gives 0. The header's orientation byte (at 0x48) says landscape, so
-    // the first two rows are the top ones, which tells a top-down picture from one turned over.
-    Bytes photo(0x30000, 0);
-    photo[0x48] = 8;
-    for (int pair = 0; pair < 256; ++pair) {
-        photo.insert(photo.end(), 768, pair == 0 ? 100 : 0);
-        photo.insert(photo.end(), 768, pair == 0 ? 50 : 0);
-        photo.insert(photo.end(), 384, 156);
-        photo.insert(photo.end(), 384, 137);
-    }
+    // Photo CD (test::photoCdFile): with the chroma at its neutral point a luma Y gives grey
+    // trunc(1.407488 * Y + 0.5): 100 gives 141, 50 gives 70 and 0 gives 0.
+    const Bytes photo = test::photoCdFile(8);
     const Bitmap32 pcd = LoadImageFile(make("a.pcd", photo), "pcd");
     ASSERT_EQ(pcd.width, 768);
     ASSERT_EQ(pcd.height, 512);
     for (int32_t x : {0, 767}) {
-        EXPECT_EQ(bgr(pcd, x, 0), 0x8D8D8Du) << x;
-        EXPECT_EQ(bgr(pcd, x, 1), 0x464646u) << x;
-        EXPECT_EQ(bgr(pcd, x, 511), 0u) << x;
+        EXPECT_EQ(bgrAt(pcd, x, 0), 0x8D8D8Du) << x;
+        EXPECT_EQ(bgrAt(pcd, x, 1), 0x464646u) << x;
+        EXPECT_EQ(bgrAt(pcd, x, 511), 0u) << x;
     }
 }
 

@@ -1,0 +1,193 @@
+#include "engine/image_io/devil_read.h"
+
+#include "engine/image_io/devil_image.h"
+#include "engine/image_io/format_size_check.h"
+#include "engine/image_io/image_decode.h"
+
+#include <IL/ilu.h>
+#include <cstring>
+#include <sys/stat.h>
+#include <vector>
+
+namespace tl {
+
+namespace {
+
+// DevIL opens files by name; while a load runs, every open it makes hands out the file we
+// checked instead, so it reads neither a file swapped in since nor anything but a regular file.
+FILE* devilInput = nullptr;
+// Bytes DevIL may still read. A reader reads a file about once; some of DevIL's walk a file's
+// chunks for ever when a chunk's length leads back (an ICNS chunk of length 0), so after many
+// times the file's size the file reads as ended.
+uint64_t devilReadsLeft = 0;
+
+bool devilSpent(uint64_t bytes) {
+    if (bytes > devilReadsLeft) {
+        devilReadsLeft = 0;
+        return true;
+    }
+    devilReadsLeft -= bytes;
+    return false;
+}
+
+ILHANDLE ILAPIENTRY devilOpen(ILconst_string) {
+    if (!devilInput || std::fseek(devilInput, 0, SEEK_SET) != 0) return nullptr;
+    return devilInput;
+}
+void ILAPIENTRY devilClose(ILHANDLE) {}
+// At the end once the position reaches the size, as DevIL's own files behave.
+ILboolean ILAPIENTRY devilEof(ILHANDLE h) {
+    FILE* f = static_cast<FILE*>(h);
+    struct stat st {};
+    return devilReadsLeft == 0 || fstat(fileno(f), &st) != 0 || std::ftell(f) >= st.st_size
+               ? IL_TRUE
+               : IL_FALSE;
+}
+ILint ILAPIENTRY devilGetc(ILHANDLE h) {
+    return devilSpent(1) ? EOF : std::fgetc(static_cast<FILE*>(h));
+}
+ILint ILAPIENTRY devilRead(void* buffer, ILuint size, ILuint count, ILHANDLE h) {
+    return devilSpent(uint64_t(size) * count)
+               ? 0
+               : ILint(std::fread(buffer, size, count, static_cast<FILE*>(h)));
+}
+ILint ILAPIENTRY devilSeek(ILHANDLE h, ILint offset, ILint origin) {
+    return std::fseek(static_cast<FILE*>(h), offset, origin);
+}
+ILint ILAPIENTRY devilTell(ILHANDLE h) {
+    return ILint(std::ftell(static_cast<FILE*>(h)));
+}
+
+class DevilInput {
+public:
+    DevilInput(FILE* f, uint64_t fileSize) {
+        devilInput = f;
+        devilReadsLeft = fileSize * 16 + (uint64_t(1) << 20);
+        ilSetRead(devilOpen, devilClose, devilEof, devilGetc, devilRead, devilSeek, devilTell);
+    }
+    ~DevilInput() {
+        ilResetRead();
+        devilInput = nullptr;
+    }
+    DevilInput(const DevilInput&) = delete;
+    DevilInput& operator=(const DevilInput&) = delete;
+};
+
+std::string devilError() {
+    const ILenum e = ilGetError();
+    while (ilGetError() != IL_NO_ERROR) {
+    }
+    const char* text = e == IL_NO_ERROR ? nullptr : iluErrorString(e);
+    return text ? text : "the file could not be read";
+}
+
+// The reader DevIL will use: by the path's extension, else by the content, as ilLoadImage
+// chooses.
+ILenum readerOf(const std::string& path) {
+    const ILenum byName = ilTypeFromExt(path.c_str());
+    return byName != IL_TYPE_UNKNOWN ? byName : ilDetermineType(path.c_str());
+}
+
+// What the file's header says, for the readers whose header we read: DevIL's own formats, and
+// the formats that DevIL recognises by content whose files FreeImage's formats share.
+FormatNeeds needsOf(ILenum type, int fd, uint64_t fileSize) {
+    switch (type) {
+    case IL_SGI:
+        return ReadSgiNeeds(fd, fileSize);
+    case IL_DDS:
+        return ReadDdsNeeds(fd, fileSize);
+    case IL_PIX:
+        return ReadAliasPixNeeds(fd, fileSize);
+    case IL_WAL:
+        return ReadQuakeTextureNeeds(fd, fileSize);
+    case IL_BMP:
+        return ReadFormatNeeds(FIF_BMP, fd, fileSize);
+    case IL_TGA:
+        return ReadFormatNeeds(FIF_TARGA, fd, fileSize);
+    case IL_PCX:
+        return ReadFormatNeeds(FIF_PCX, fd, fileSize);
+    case IL_PSD:
+        return ReadFormatNeeds(FIF_PSD, fd, fileSize);
+    case IL_PNM:
+        return ReadFormatNeeds(FIF_PPM, fd, fileSize); // P1 to P6 alike
+    case IL_SUN:
+        return ReadFormatNeeds(FIF_RAS, fd, fileSize);
+    case IL_ILBM:
+        return ReadFormatNeeds(FIF_IFF, fd, fileSize);
+    case IL_CUT:
+        return ReadFormatNeeds(FIF_CUT, fd, fileSize);
+    default:
+        return {};
+    }
+}
+
+// DevIL's reader of 16-bit Silicon Graphics pictures leaves each pixel as the channels' high
+// bytes followed by their low bytes, which its own conversion misreads (a red picture, green
+// and blue zero). The high bytes are the picture at 8 bits a channel.
+bool keepSgiHighBytes() {
+    // It keeps the two bytes as a depth of 2, one byte each, behind the 16-bit type.
+    const ILint w = ilGetInteger(IL_IMAGE_WIDTH), h = ilGetInteger(IL_IMAGE_HEIGHT);
+    const ILint channels = ilGetInteger(IL_IMAGE_BPP);
+    const ILint format = ilGetInteger(IL_IMAGE_FORMAT), origin = ilGetInteger(IL_IMAGE_ORIGIN);
+    const ILubyte* data = ilGetData();
+    if (!data || w <= 0 || h <= 0 || channels <= 0 || channels > 4) return false;
+    const size_t pixels = size_t(w) * size_t(h);
+    if (size_t(ilGetInteger(IL_IMAGE_SIZE_OF_DATA)) < pixels * size_t(channels) * 2) return false;
+    std::vector<ILubyte> high(pixels * size_t(channels));
+    for (size_t i = 0; i < pixels; ++i)
+        std::memcpy(&high[i * size_t(channels)], data + i * size_t(channels) * 2, size_t(channels));
+    if (!ilTexImage(ILuint(w), ILuint(h), 1, ILubyte(channels), ILenum(format), IL_UNSIGNED_BYTE,
+                    high.data()))
+        return false;
+    // A new image starts at DevIL's default origin; the rows keep the order they were read in.
+    if (ilGetInteger(IL_IMAGE_ORIGIN) != origin) iluFlipImage();
+    return true;
+}
+
+// Brings the picture to 8 bits a channel, which DevIL's BMP writer needs: wider channels keep
+// their high byte, as 16-bit pictures do everywhere in the loader.
+bool toEightBits(ILenum reader) {
+    const ILint type = ilGetInteger(IL_IMAGE_TYPE);
+    if (type == IL_UNSIGNED_BYTE || type == IL_BYTE) return true;
+    if (reader == IL_SGI && type == IL_UNSIGNED_SHORT) return keepSgiHighBytes();
+    return ilConvertImage(ILenum(ilGetInteger(IL_IMAGE_FORMAT)), IL_UNSIGNED_BYTE) == IL_TRUE;
+}
+
+} // namespace
+
+FiBitmap ReadWithDevil(FILE* file, uint64_t fileSize, const std::string& path, ILenum type,
+                       std::string& reason) {
+    InitDevil();
+    const DevilInput input(file, fileSize);
+    const ILenum reader = type != IL_TYPE_UNKNOWN ? type : readerOf(path);
+    if (RefusedByHeader(needsOf(reader, fileno(file), fileSize), fileSize, reason)) return nullptr;
+    const DevilImage image;
+    const ILboolean loaded =
+        type != IL_TYPE_UNKNOWN ? ilLoad(type, path.c_str()) : ilLoadImage(path.c_str());
+    if (!loaded) {
+        reason = LoadReason("DevIL: " + devilError());
+        return nullptr;
+    }
+    if (TooLarge(ilGetInteger(IL_IMAGE_WIDTH), ilGetInteger(IL_IMAGE_HEIGHT), reason))
+        return nullptr;
+    if (!toEightBits(reader)) {
+        reason = LoadReason("DevIL could not convert the picture: " + devilError());
+        return nullptr;
+    }
+    const ILuint size = ilSaveL(IL_BMP, nullptr, 0);
+    std::vector<uint8_t> bmp;
+    if (size > 0) {
+        bmp.resize(size);
+        bmp.resize(ilSaveL(IL_BMP, bmp.data(), size));
+    }
+    if (bmp.empty()) {
+        reason = LoadReason("DevIL could not convert the picture: " + devilError());
+        return nullptr;
+    }
+    FIMEMORY* memory = FreeImage_OpenMemory(bmp.data(), DWORD(bmp.size()));
+    FiBitmap dib(memory ? FreeImage_LoadFromMemory(FIF_BMP, memory, 0) : nullptr);
+    if (memory) FreeImage_CloseMemory(memory);
+    return dib;
+}
+
+} // namespace tl

@@ -1,0 +1,207 @@
+#pragma once
+// Files of the kinds people have that the loader once misread or refused: written byte by byte,
+// or through libtiff for the TIFF layouts FreeImage cannot write (tiles, planes, inks, odd sample
+// widths).
+#include "image_fixtures.h"
+
+#include <algorithm>
+
+#include <cstring>
+#include <functional>
+#include <tiffio.h>
+
+namespace tl::test {
+
+// A Silicon Graphics picture: `channels` planes of width x height samples of `bpc` bytes,
+// value(channel, x, y) for row y counted from the top (the file stores the bottom row first).
+inline Bytes sgiFile(uint16_t width, uint16_t height, uint16_t channels, uint8_t bpc,
+                     const std::function<uint32_t(int, int, int)>& value) {
+    Bytes b;
+    put16be(b, 474);
+    b.push_back(0); // raw
+    b.push_back(bpc);
+    put16be(b, 3);
+    put16be(b, width);
+    put16be(b, height);
+    put16be(b, channels);
+    put32be(b, 0);
+    put32be(b, bpc == 2 ? 65535 : 255);
+    b.resize(512, 0);
+    for (int c = 0; c < channels; ++c)
+        for (int row = height - 1; row >= 0; --row)
+            for (int x = 0; x < width; ++x) {
+                const uint32_t v = value(c, x, row);
+                if (bpc == 2)
+                    put16be(b, v);
+                else
+                    b.push_back(uint8_t(v));
+            }
+    return b;
+}
+
+// The header alone of a raw 8-bit RGB Silicon Graphics picture of the given size.
+inline Bytes sgiHeader(uint16_t width, uint16_t height) {
+    Bytes b = sgiFile(1, 1, 3, 1, [](int, int, int) { return 0u; });
+    b[6] = uint8_t(width >> 8);
+    b[7] = uint8_t(width);
+    b[8] = uint8_t(height >> 8);
+    b[9] = uint8_t(height);
+    b.resize(20);
+    return b;
+}
+
+// A run-length Silicon Graphics picture, one channel of 8 bits, whose every row holds one run of
+// `run` pixels of `value` and then ends.
+inline Bytes sgiShortRowsFile(uint16_t width, uint16_t height, uint8_t run, uint8_t value) {
+    Bytes b;
+    put16be(b, 474);
+    b.push_back(1); // run-length rows
+    b.push_back(1);
+    put16be(b, 2);
+    put16be(b, width);
+    put16be(b, height);
+    put16be(b, 1);
+    put32be(b, 0);
+    put32be(b, 255);
+    b.resize(512, 0);
+    const uint32_t data = 512 + 8u * height;
+    for (uint32_t y = 0; y < height; ++y) put32be(b, data + 3 * y); // offsets
+    for (uint32_t y = 0; y < height; ++y) put32be(b, 3);            // lengths
+    for (uint32_t y = 0; y < height; ++y) b.insert(b.end(), {run, value, 0});
+    return b;
+}
+
+// A BMP with a version 4 (108-byte) or version 5 (124-byte) header, 24 bits, bottom-up rows.
+inline Bytes bmpV45File(const Bitmap32& bmp, uint32_t headerSize) {
+    const uint32_t rowBytes = (uint32_t(bmp.width) * 3 + 3) & ~3u;
+    const uint32_t dataBytes = rowBytes * uint32_t(bmp.height);
+    Bytes b{'B', 'M'};
+    put32le(b, 14 + headerSize + dataBytes);
+    put32le(b, 0);
+    put32le(b, 14 + headerSize);
+    put32le(b, headerSize);
+    put32le(b, uint32_t(bmp.width));
+    put32le(b, uint32_t(bmp.height));
+    put16le(b, 1);
+    put16le(b, 24);
+    put32le(b, 0); // no compression
+    put32le(b, dataBytes);
+    put32le(b, 2835);
+    put32le(b, 2835);
+    put32le(b, 0);
+    put32le(b, 0);
+    for (uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0u}) put32le(b, mask);
+    put32le(b, 0x73524742); // "sRGB"
+    b.resize(14 + headerSize, 0);
+    for (int32_t y = bmp.height - 1; y >= 0; --y) {
+        for (int32_t x = 0; x < bmp.width; ++x)
+            for (int c = 0; c < 3; ++c) b.push_back(bmp.row(y)[x * 4 + c]);
+        b.resize(b.size() + (rowBytes - uint32_t(bmp.width) * 3), 0);
+    }
+    return b;
+}
+
+// An 8-bit run-length BMP of grey levels as a common encoder writes it: per row one run, an end
+// of line, and an end of picture after the last. rows[0] is the top row.
+inline Bytes bmpRle8File(int32_t width, const std::vector<uint8_t>& rowLevels) {
+    Bytes data;
+    for (auto it = rowLevels.rbegin(); it != rowLevels.rend(); ++it)
+        data.insert(data.end(), {uint8_t(width), *it, 0, 0});
+    data.insert(data.end(), {0, 1});
+    Bytes b{'B', 'M'};
+    const uint32_t offset = 14 + 40 + 1024;
+    put32le(b, offset + uint32_t(data.size()));
+    put32le(b, 0);
+    put32le(b, offset);
+    put32le(b, 40);
+    put32le(b, uint32_t(width));
+    put32le(b, uint32_t(rowLevels.size()));
+    put16le(b, 1);
+    put16le(b, 8);
+    put32le(b, 1); // RLE8
+    put32le(b, uint32_t(data.size()));
+    put32le(b, 2835);
+    put32le(b, 2835);
+    put32le(b, 256);
+    put32le(b, 0);
+    for (int i = 0; i < 256; ++i) b.insert(b.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+// A Targa of grey with alpha (type 3, 16 bits a pixel: grey then alpha), rows top-down.
+inline Bytes tgaGreyAlphaFile(int32_t width, const std::vector<uint8_t>& levels) {
+    Bytes b{0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    put16le(b, uint32_t(width));
+    put16le(b, uint32_t(levels.size() / size_t(width)));
+    b.push_back(16);
+    b.push_back(0x28); // top-down, 8 alpha bits
+    for (uint8_t v : levels) b.insert(b.end(), {v, 255});
+    return b;
+}
+
+struct TiffLayout {
+    uint16_t samples = 3;
+    uint16_t bits = 8;
+    uint16_t photometric = PHOTOMETRIC_RGB;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    uint16_t compression = COMPRESSION_NONE;
+    uint32_t tile = 0; // tile side; 0 for one strip
+};
+
+// A TIFF of width x height whose sample s of pixel (x, y), top row first, is value(s, x, y).
+inline bool writeTiff(const std::string& path, uint32_t width, uint32_t height, const TiffLayout& l,
+                      const std::function<uint32_t(int, int, int)>& value) {
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (!t) return false;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, l.samples);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, l.bits);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, l.photometric);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, l.planar);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, l.compression);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    if (l.photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
+    if (l.compression == COMPRESSION_JPEG) TIFFSetField(t, TIFFTAG_JPEGQUALITY, 100);
+    const int planes = l.planar == PLANARCONFIG_SEPARATE ? l.samples : 1;
+    const int perPixel = l.planar == PLANARCONFIG_SEPARATE ? 1 : l.samples;
+    const uint32_t tw = l.tile ? l.tile : width, th = l.tile ? l.tile : height;
+    if (l.tile) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, tw);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, th);
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, height);
+    }
+    const size_t rowBytes = (size_t(tw) * perPixel * l.bits + 7) / 8;
+    bool ok = true;
+    for (int plane = 0; plane < planes; ++plane)
+        for (uint32_t ty = 0; ty < height; ty += th)
+            for (uint32_t tx = 0; tx < width; tx += tw) {
+                Bytes block(rowBytes * th, 0);
+                for (uint32_t r = 0; r < th; ++r)
+                    for (uint32_t c = 0; c < tw; ++c)
+                        for (int s = 0; s < perPixel; ++s) {
+                            const uint32_t x = std::min(tx + c, width - 1);
+                            const uint32_t y = std::min(ty + r, height - 1);
+                            const uint32_t v = value(planes > 1 ? plane : s, int(x), int(y));
+                            uint64_t bit = (uint64_t(c) * perPixel + uint64_t(s)) * l.bits;
+                            uint8_t* row = block.data() + rowBytes * r;
+                            if (l.bits == 16) {
+                                const uint16_t v16 = uint16_t(v);
+                                std::memcpy(row + bit / 8, &v16, 2); // libtiff's native order
+                                continue;
+                            }
+                            for (int b = l.bits - 1; b >= 0; --b, ++bit)
+                                if ((v >> b) & 1u) row[bit / 8] |= uint8_t(0x80u >> (bit % 8));
+                        }
+                ok = ok &&
+                     (l.tile ? TIFFWriteTile(t, block.data(), tx, ty, 0, uint16_t(plane))
+                             : TIFFWriteEncodedStrip(t, TIFFComputeStrip(t, 0, uint16_t(plane)),
+                                                     block.data(), tmsize_t(block.size()))) >= 0;
+            }
+    TIFFClose(t);
+    return ok;
+}
+
+} // namespace tl::test
