@@ -159,6 +159,17 @@ FilePtr openRegular(const std::string& path, uint64_t& size, std::string& reason
     return FilePtr(f);
 }
 
+// A BMP whose info header is of version 4 or 5 (108 or 124 bytes): FreeImage refuses every
+// such file, which many tools write by default, so they go straight to the second reader and
+// the decoder is not ended for a refusal that was certain.
+bool bmpFreeImageRefuses(int fd) {
+    uint8_t size[4] = {};
+    if (pread(fd, size, sizeof size, 14) != ssize_t(sizeof size)) return false;
+    const uint32_t infoSize = uint32_t(size[0]) | uint32_t(size[1]) << 8 | uint32_t(size[2]) << 16 |
+                              uint32_t(size[3]) << 24;
+    return infoSize == 108 || infoSize == 124;
+}
+
 // A picture a second reader wrote straight into the target.
 DecodeResult fromDirect(bool ok, int32_t width, int32_t height, int32_t bpp, std::string reason,
                         std::string damage) {
@@ -231,6 +242,15 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
     bool devilRan = false; // DevIL is not trusted after any failure of its own
     switch (route.reader) {
     case Reader::FreeImage:
+        if (format == FIF_BMP && secondBmpReader && bmpFreeImageRefuses(fd)) {
+            if (RefusedByHeader(ReadFormatNeeds(format, fd, fileSize), fileSize, r.reason))
+                return r;
+            const std::vector<uint8_t> bytes = wholeFile(fd, fileSize);
+            const BytesRead b = secondBmpReader(bytes.data(), bytes.size(), target);
+            DecodeResult direct = fromDirect(b.ok, b.width, b.height, b.bpp, b.reason, {});
+            direct.libraryFailed = !b.ok;
+            return direct;
+        }
         dib = readWithFreeImage(format, route.flags, file.get(), fileSize, r.reason);
         break;
     case Reader::Jng: {

@@ -245,12 +245,16 @@ TEST_F(SecondReaders, CommonFilesFreeImageRefusesAreRead) {
         return uint32_t(s == 0 ? 200 : s == 1 ? x * 10 : y * 10);
     }));
     Bitmap32 got;
-    // Version 4 and 5 BMP headers: the pattern itself, at 24 bits.
+    // Version 4 and 5 BMP headers: the pattern itself, at 24 bits. They are ordinary files, read
+    // by one decoder one after another (no restart per file, which would cost a batch dearly).
+    ASSERT_TRUE(load(make("v3.bmp", test::bmpV45File(pattern, 40)), "bmp", got).ok);
+    const pid_t decoder = loader.decoderProcess();
     for (const uint32_t header : {108u, 124u}) {
         const LoadResult r = load(make("v.bmp", test::bmpV45File(pattern, header)), "bmp", got);
         ASSERT_TRUE(r.ok) << header << ": " << r.reason;
         EXPECT_EQ(got.pixels, pattern.pixels) << header;
         EXPECT_EQ(r.bpp, 24);
+        EXPECT_EQ(loader.decoderProcess(), decoder) << header;
     }
     // A run-length BMP of grey rows 10 (top) and 200.
     LoadResult r = load(make("rle.bmp", test::bmpRle8File(4, {10, 200})), "bmp", got);
