@@ -1,6 +1,6 @@
 #pragma once
 // Shared set-up of the engine benchmarks: a 2048 x 1536 picture of varied content, and a
-// filter holding it under a full-picture region or a region that is not a rectangle.
+// filter holding it under a full-picture region, a region that is not a rectangle, or none.
 #include "engine/bit_filter.h"
 #include "platform/core/gdi_region.h"
 
@@ -26,7 +26,8 @@ inline PixelArray benchPicture(int32_t w = kWidth, int32_t h = kHeight) {
     return px;
 }
 
-enum class RegionShape { Full, Ring };
+// None: no region handed in, for the members that take the whole picture.
+enum class RegionShape { Full, Ring, None };
 
 // Owns the filter and its region for one benchmark.
 class BenchFilter {
@@ -34,6 +35,7 @@ public:
     explicit BenchFilter(RegionShape shape = RegionShape::Full, int32_t w = kWidth,
                          int32_t h = kHeight) {
         filter.setBits(benchPicture(w, h));
+        if (shape == RegionShape::None) return;
         region_ = CreateRectRgn(0, 0, w, h);
         if (shape == RegionShape::Ring) {
             const HRGN hole = CreateRectRgn(w / 4, h / 4, w * 3 / 4, h * 3 / 4);
@@ -42,7 +44,9 @@ public:
         }
         filter.BitsRegion(region_);
     }
-    ~BenchFilter() { DeleteObject(region_); }
+    ~BenchFilter() {
+        if (region_) DeleteObject(region_);
+    }
     cBitFilter filter;
 
 private:

@@ -93,7 +93,16 @@ GEOMETRY_BENCH(ROTATE_Ring,
                    state, [](tl::cBitFilter& f) { return f.ROTATE(30); }, RegionShape::Ring));
 GEOMETRY_BENCH(RotateSmooth,
                runFilter(state, [](tl::cBitFilter& f) { return f.RotateSmooth(30); }));
-GEOMETRY_BENCH(Flip, runFilter(state, [](tl::cBitFilter& f) { return f.Flip(true, true); }));
+// Flip takes the whole picture: no region. Compare with BM_BitsCopy in the same run.
+GEOMETRY_BENCH(Flip,
+               runFilter(
+                   state, [](tl::cBitFilter& f) { return f.Flip(true, true); }, RegionShape::None));
+GEOMETRY_BENCH(FlipTopBottom, runFilter(
+                                  state, [](tl::cBitFilter& f) { return f.Flip(false, true); },
+                                  RegionShape::None));
+GEOMETRY_BENCH(FlipLeftRight, runFilter(
+                                  state, [](tl::cBitFilter& f) { return f.Flip(true, false); },
+                                  RegionShape::None));
 GEOMETRY_BENCH(GLASS_Slanting,
                runFilter(state, [](tl::cBitFilter& f) { return f.GLASS("slanting", 0); }));
 GEOMETRY_BENCH(GLASS_Squary,

@@ -40,6 +40,8 @@ std::vector<Member> members() {
         {"Contrast_Full", [](cBitFilter& f) { return f.Contrast(60); }},
         {"Contrast_Spill_Full", [](cBitFilter& f) { return f.Contrast(250); }},
         {"Contrast_25", [](cBitFilter& f) { return f.Contrast(25); }},
+        {"FlipTopBottom", [](cBitFilter& f) { return f.Flip(false, true); }},
+        {"FlipLeftRight", [](cBitFilter& f) { return f.Flip(true, false); }},
         {"MaskFilter_Bump3x3",
          [bump](cBitFilter& f) { return f.MaskFilter(bump.Kernel, bump.Divisor, 0, 0, 0, true); }},
         {"MaskFilter_Box5x5",

@@ -88,6 +88,12 @@ PixelArray::PixelArray(int32_t width, int32_t height) {
     allocate(width, height, true);
 }
 
+PixelArray PixelArray::unfilled(int32_t width, int32_t height) {
+    PixelArray px;
+    px.allocate(width, height, false);
+    return px;
+}
+
 PixelArray::PixelArray(const PixelArray& other) : width_(other.width_), height_(other.height_) {
     if (other.data_) {
         allocate(other.width_, other.height_, false);

@@ -25,6 +25,9 @@ public:
     // A zero-filled bordered array for a W x H picture; W and H of 0 give just the border.
     // Throws std::length_error for a size that fits() refuses.
     PixelArray(int32_t width, int32_t height);
+    // The same storage left as the pool hands it over, which may hold an earlier picture: only
+    // for a loop that writes every byte, border included, before the array is read or handed on.
+    static PixelArray unfilled(int32_t width, int32_t height);
 
     // Largest side and picture the engine accepts; callers test new sizes with fits() first.
     static constexpr int32_t kMaxSide = 1 << 18;

@@ -1,6 +1,7 @@
 #pragma once
 // Contrast's spill rule: a channel pushed out of range hands half its excess, of either sign, to
-// the other two. The plain per-pixel code; the vector kernels follow it lane by lane.
+// the other two. The plain per-pixel code; the vector kernels give its bytes lane by lane (see
+// openLanes in point_kernels.inl for how they finish).
 #include "platform/core/numeric.h"
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "engine/filters/contrast_spill.h"
 #include "engine/filters/vector_path.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #pragma once
 // Vector kernels of the tone and channel operations. Each changes blue, green and red of a run of
-// n pixels in place (the run holds the copy of the source the member starts from) and keeps the
-// fourth byte. One set per vector path; on the scalar path the members run their plain per-pixel
-// code, which these kernels reproduce byte for byte.
+// n pixels in place (the run holds the copy of the source the member starts from), or as said
+// below, and keeps the fourth byte. One set per vector path; on the scalar path the members run
+// their plain per-pixel code, which these kernels reproduce byte for byte.
 #include <cstdint>
 
 namespace tl::simd {
@@ -26,15 +26,19 @@ struct ContrastCurve {
     // Every entry within kSpillCurveLimit.
     explicit ContrastCurve(const int32_t (&entries)[256]) {
         narrow = true;
+        int outside = 0;
         for (int i = 0; i < 256; ++i) {
             values[i] = entries[i];
             narrow = narrow && entries[i] >= -kNarrowCurveLimit && entries[i] <= kNarrowCurveLimit;
+            outside += entries[i] < 0 || entries[i] > 255;
             low[i] = uint8_t(uint32_t(entries[i]) & 255u);
             high[i] = uint8_t((uint32_t(entries[i]) >> 8) & 255u);
         }
+        steep = outside > 128;
     }
     int32_t values[256];
     bool narrow;                 // every entry within kNarrowCurveLimit
+    bool steep;                  // more than half the entries out of range
     uint8_t low[256], high[256]; // the two low bytes of each entry, for tables in registers
 };
 
@@ -54,8 +58,9 @@ struct PointKernels {
     void (*weightedGrey)(uint8_t* p, int32_t n, const double* w);
     // The same grey of each pixel into level[0 .. n); reads only; nullptr as weightedGrey.
     void (*weightedLevels)(const uint8_t* p, int32_t n, const double* w, uint8_t* level);
-    // Each channel through Contrast's curve, then the spill rule and the clamp.
-    void (*contrast)(uint8_t* p, int32_t n, const ContrastCurve& curve);
+    // Each channel of the n pixels at src through Contrast's curve, then the spill rule and the
+    // clamp, into dst, the fourth byte copied; dst does not overlap src.
+    void (*contrast)(const uint8_t* src, uint8_t* dst, int32_t n, const ContrastCurve& curve);
 };
 
 // The active path's kernels; nullptr on the scalar path.

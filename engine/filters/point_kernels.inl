@@ -80,16 +80,17 @@ void threshold(uint8_t* p, int32_t n, int32_t factor) {
 inline u32v greyAverage(u32v px) {
 #if TL_VECTOR_BYTES >= 32
     // Blue + green and red in the two 16-bit halves of each lane by one multiply-add of bytes,
-    // then their sum in the low half, and s \ 3 as the high half of s * 21846.
+    // their sum by one multiply-add of words, and s \ 3 as the high half of s * 21846; the
+    // upper half of each lane is 0 and stays 0.
     const u8v weights = u8v(u32v{} + 0x00010101u);
 #if TL_VECTOR_BYTES == 64
-    const u32v pairs = u32v(_mm512_maddubs_epi16(__m512i(px), __m512i(weights)));
-    const u32v sums = pairs + (pairs >> 16);
-    return u32v(_mm512_mulhi_epu16(__m512i(sums), _mm512_set1_epi16(21846))) & 0xFFFFu;
+    const __m512i pairs = _mm512_maddubs_epi16(__m512i(px), __m512i(weights));
+    const __m512i sums = _mm512_madd_epi16(pairs, _mm512_set1_epi16(1));
+    return u32v(_mm512_mulhi_epu16(sums, _mm512_set1_epi16(21846)));
 #else
-    const u32v pairs = u32v(_mm256_maddubs_epi16(__m256i(px), __m256i(weights)));
-    const u32v sums = pairs + (pairs >> 16);
-    return u32v(_mm256_mulhi_epu16(__m256i(sums), _mm256_set1_epi16(21846))) & 0xFFFFu;
+    const __m256i pairs = _mm256_maddubs_epi16(__m256i(px), __m256i(weights));
+    const __m256i sums = _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
+    return u32v(_mm256_mulhi_epu16(sums, _mm256_set1_epi16(21846)));
 #endif
 #else
     return u32v(thirdOfByteSum(channelSum(px)));
@@ -107,7 +108,11 @@ uint64_t greySum(const uint8_t* p, int32_t n) {
     // Each lane adds at most 255 per vector of a row of at most 2^18 pixels: no wrap.
     u32v acc{};
     int32_t i = 0;
-    for (; i + kLanes <= n; i += kLanes) acc += greyAverage(load<u32v>(p + 4 * i));
+    for (; i + kLanes <= n; i += kLanes) {
+        // Well ahead of the loads; a prefetch past the run is harmless.
+        __builtin_prefetch(p + 4 * i + 4096, 0, 3);
+        acc += greyAverage(load<u32v>(p + 4 * i));
+    }
     uint64_t sum = 0;
     for (int k = 0; k < kLanes; ++k) sum += acc[k];
     for (; i < n; ++i) sum += uint32_t((p[4 * i] + p[4 * i + 1] + p[4 * i + 2]) / 3);
@@ -161,51 +166,63 @@ constexpr void (*kWeightedLevels)(const uint8_t*, int32_t, const double*, uint8_
 #endif
 
 // The two transfers of one channel (below 0, above 255) in one: the excess beyond the clamp,
-// halved toward zero, goes to the other two channels.
+// halved toward zero, goes to the other two channels. Below 0 the excess is taken from -1, so
+// that an arithmetic shift halves it toward zero: (v + 1) >> 1 is v \ 2 for every v <= 0.
 template <class V> inline void pass(V& from, V& to1, V& to2) {
-    const V clamped = clamp255(from);
-    const V half = (from - clamped) / 2;
-    from = clamped;
+    V bound = from < -1 ? -1 : from;
+    bound = bound > 255 ? 255 : bound;
+    const V half = (from - bound) >> 1;
+    from = bound < 0 ? 0 : bound;
     to1 += half;
     to2 += half;
 }
 
-// One cycle of the spill rule for every lane; lanes already within 0..255 come out unchanged.
-// Lanes whose three values all lie at or below 0, or at or above 255, settle at once; they are
-// rare, so those two steps run only where some lane needs them.
+// The transfers of one cycle of the spill rule for every lane; lanes within 0..255 come out
+// unchanged.
 template <class V> inline void spillCycle(V& b, V& g, V& r) {
-    const V low = (b <= 0) & (g <= 0) & (r <= 0);
-    const V high = (b >= 255) & (g >= 255) & (r >= 255);
-    if (any(low | high)) {
-        const V settled = low | high, value = high & 255;
-        b = settled ? value : b;
-        g = settled ? value : g;
-        r = settled ? value : r;
-    }
     pass(b, g, r);
     pass(g, b, r);
     pass(r, g, b);
 }
 
+// Lanes the spill rule has not finished with: a channel out of range, and the three neither all
+// at or below 0 nor all at or above 255.
+//
+// The rule's first two steps set a pixel whose channels all lie at or below 0 (or at or above
+// 255) to 0 (or 255) at once. The transfers alone keep such a pixel on its side, since a channel
+// at or below 0 hands on nothing above 0, so the final clamp gives that same 0 or 255 whenever it
+// comes; and a pixel within range is left alone by the transfers. So the kernels run only the
+// transfers, on every lane, until no lane is open, and the clamp at the end gives the rule's
+// bytes.
+template <class V> inline V openLanes(V b, V g, V r) {
+    const V bg = b < g ? b : g, lo = bg < r ? bg : r;
+    const V bgHi = b > g ? b : g, hi = bgHi > r ? bgHi : r;
+    return ((lo < 0) | (hi > 255)) & (hi > 0) & (lo < 255);
+}
+
+// Cycles between two tests of the lanes: a lane finished early only passes through cycles that
+// leave its clamp alone. The cap counts the same cycles as the plain rule's.
+constexpr int kCyclesPerTest = 2;
+
 // The spill rule on G vectors of lanes side by side (one cycle of a vector is a long chain of
-// dependent steps). Cycles go on while any lane is out of range; settled lanes pass through
-// unchanged.
+// dependent steps).
 //
 // No value ever leaves -3 L .. 3 L + 255 when the curve stays within L: the total distance of
 // the three values from 0..255 never grows, since a clamp removes a channel's excess e and
 // hands at most |e| / 2 to each of the other two.
 template <class V, int G>
 [[gnu::always_inline]] inline void spillLanes(V (&b)[G], V (&g)[G], V (&r)[G]) {
-    for (int cycle = 0; cycle < contrast::kMaxCycles; ++cycle) {
-        V out{};
+    for (int done = 0; done < contrast::kMaxCycles;) {
+        V open{};
 #pragma GCC unroll 4
-        for (int k = 0; k < G; ++k) {
-            const V all = b[k] | g[k] | r[k];
-            out |= (all < 0) | (all > 255);
+        for (int k = 0; k < G; ++k) open |= openLanes(b[k], g[k], r[k]);
+        if (!any(open)) return;
+        const int cycles = std::min(kCyclesPerTest, contrast::kMaxCycles - done);
+        for (int c = 0; c < cycles; ++c) {
+#pragma GCC unroll 4
+            for (int k = 0; k < G; ++k) spillCycle(b[k], g[k], r[k]);
         }
-        if (!any(out)) return;
-#pragma GCC unroll 4
-        for (int k = 0; k < G; ++k) spillCycle(b[k], g[k], r[k]);
+        done += cycles;
     }
 }
 
@@ -231,65 +248,58 @@ template <int G>
 }
 
 // The curve's values for two vectors of pixels in 16-bit lanes, and the pixels back from such
-// lanes (each value 0 to 255); the lane order is whatever suits the path.
+// lanes, clamped to 0..255; the lane order is whatever suits the path.
 struct NarrowCurve {
 #if TL_VECTOR_BYTES == 64
     explicit NarrowCurve(const ContrastCurve& c)
-        : low(c.low), high(c.high), blueGreen(pairIndex(0, 1)), redOnly(pairIndex(2, 2)),
-          firstA(backIndex(0, true)), secondA(backIndex(0, false)), firstB(backIndex(32, true)),
-          secondB(backIndex(32, false)) {}
-    // Lanes 0 to 15 for the pixels of a, 16 to 31 for those of b: the low and high bytes of each
-    // value come from byte tables and are paired by byte permutes.
+        : low(c.low), high(c.high), blueGreen(spreadIndex(0, 1)), redOnly(spreadIndex(2, 2)),
+          backA(backIndex(0)), backB(backIndex(16)) {}
+    // Lane w is pixel w of the pair (a's pixels, then b's). The channels are gathered as bytes,
+    // pixel 8 L + k at byte k of 128-bit lane L (blue and red) and at byte 8 + k (green), each
+    // byte goes through the two tables, and unpacking the two results pairs low and high bytes.
     void lanes(u32v a, u32v b, i16v& blue, i16v& green, i16v& red) const {
-        const __m512i la = __m512i(low(u8v(a))), ha = __m512i(high(u8v(a))),
-                      lb = __m512i(low(u8v(b))), hb = __m512i(high(u8v(b)));
-        const __m512i bgA = _mm512_permutex2var_epi8(la, blueGreen, ha),
-                      bgB = _mm512_permutex2var_epi8(lb, blueGreen, hb),
-                      rA = _mm512_permutex2var_epi8(la, redOnly, ha),
-                      rB = _mm512_permutex2var_epi8(lb, redOnly, hb);
-        // The masked forms: the plain ones start from an undefined register.
-        blue = i16v(_mm512_maskz_shuffle_i64x2(0xFF, bgA, bgB, 0x44));
-        green = i16v(_mm512_maskz_shuffle_i64x2(0xFF, bgA, bgB, 0xEE));
-        red = i16v(_mm512_maskz_shuffle_i64x2(0xFF, rA, rB, 0x44));
+        const u8v bg = u8v(_mm512_permutex2var_epi8(__m512i(a), blueGreen, __m512i(b)));
+        const u8v r = u8v(_mm512_permutex2var_epi8(__m512i(a), redOnly, __m512i(b)));
+        const __m512i bgLow = __m512i(low(bg)), bgHigh = __m512i(high(bg));
+        const __m512i rLow = __m512i(low(r)), rHigh = __m512i(high(r));
+        blue = i16v(_mm512_unpacklo_epi8(bgLow, bgHigh));
+        green = i16v(_mm512_unpackhi_epi8(bgLow, bgHigh));
+        red = i16v(_mm512_unpacklo_epi8(rLow, rHigh));
     }
+    // Packing with unsigned saturation clamps; the fourth bytes stay those of a and b.
     void toPixels(i16v blue, i16v green, i16v red, u32v& a, u32v& b) const {
-        a = back(blue, green, red, a, firstA, secondA);
-        b = back(blue, green, red, b, firstB, secondB);
+        const __m512i bg = _mm512_packus_epi16(__m512i(blue), __m512i(green));
+        const __m512i r = _mm512_packus_epi16(__m512i(red), __m512i(red));
+        constexpr __mmask64 fourth = 0x8888888888888888ull;
+        a = u32v(_mm512_mask_mov_epi8(_mm512_permutex2var_epi8(bg, backA, r), fourth, __m512i(a)));
+        b = u32v(_mm512_mask_mov_epi8(_mm512_permutex2var_epi8(bg, backB, r), fourth, __m512i(b)));
     }
 
 private:
-    // Word j of the low 256 bits: channel c1 of pixel j (low byte from the first table, high
-    // from the second); of the high 256 bits: channel c2.
-    static __m512i pairIndex(int c1, int c2) {
+    // Byte k of 128-bit lane L: channel c1 of pixel 8 L + k; byte 8 + k: channel c2.
+    static __m512i spreadIndex(int c1, int c2) {
         alignas(64) uint8_t idx[64];
-        for (int j = 0; j < 16; ++j) {
-            idx[2 * j] = uint8_t(4 * j + c1);
-            idx[2 * j + 1] = uint8_t(64 + 4 * j + c1);
-            idx[32 + 2 * j] = uint8_t(4 * j + c2);
-            idx[32 + 2 * j + 1] = uint8_t(64 + 4 * j + c2);
+        for (int p = 0; p < 32; ++p) {
+            const int from = 4 * p; // a's bytes, then b's from 64 on
+            idx[16 * (p / 8) + p % 8] = uint8_t(from + c1);
+            idx[16 * (p / 8) + 8 + p % 8] = uint8_t(from + c2);
         }
         return _mm512_load_si512(idx);
     }
-    // Pixels from the words from byte `from` on: blue and green by the first permute, then red
-    // by the second.
-    static __m512i backIndex(int from, bool first) {
+    // Pixels `first` to first + 15 from the packed blue and green (first source) and red.
+    static __m512i backIndex(int first) {
         alignas(64) uint8_t idx[64];
         for (int j = 0; j < 16; ++j) {
-            const uint8_t word = uint8_t(from + 2 * j);
-            idx[4 * j] = first ? word : uint8_t(4 * j);
-            idx[4 * j + 1] = first ? uint8_t(64 + word) : uint8_t(4 * j + 1);
-            idx[4 * j + 2] = first ? word : uint8_t(64 + word);
-            idx[4 * j + 3] = first ? word : uint8_t(4 * j + 3);
+            const int p = first + j, at = 16 * (p / 8) + p % 8;
+            idx[4 * j] = uint8_t(at);
+            idx[4 * j + 1] = uint8_t(at + 8);
+            idx[4 * j + 2] = uint8_t(64 + at);
+            idx[4 * j + 3] = 0;
         }
         return _mm512_load_si512(idx);
-    }
-    static u32v back(i16v blue, i16v green, i16v red, u32v px, __m512i first, __m512i second) {
-        const __m512i bg = _mm512_permutex2var_epi8(__m512i(blue), first, __m512i(green));
-        const u32v bgr = u32v(_mm512_permutex2var_epi8(bg, second, __m512i(red)));
-        return (bgr & 0x00FFFFFFu) | (px & 0xFF000000u);
     }
     ByteTable low, high;
-    __m512i blueGreen, redOnly, firstA, secondA, firstB, secondB;
+    __m512i blueGreen, redOnly, backA, backB;
 #else
     explicit NarrowCurve(const ContrastCurve& c) : curve(c) {}
     // 32-bit lanes gathered and narrowed, in the order widen() undoes.
@@ -300,9 +310,9 @@ private:
     }
     void toPixels(i16v blue, i16v green, i16v red, u32v& a, u32v& b) const {
         i32v b0, b1, g0, g1, r0, r1;
-        widen(blue, b0, b1);
-        widen(green, g0, g1);
-        widen(red, r0, r1);
+        widen(clamp255(blue), b0, b1);
+        widen(clamp255(green), g0, g1);
+        widen(clamp255(red), r0, r1);
         a = pixels(b0, g0, r0, a);
         b = pixels(b1, g1, r1, b);
     }
@@ -321,18 +331,123 @@ template <int G>
     for (int k = 0; k < G; ++k) curve.lanes(px[2 * k], px[2 * k + 1], b[k], g[k], r[k]);
     spillLanes(b, g, r);
 #pragma GCC unroll 4
-    for (int k = 0; k < G; ++k)
-        curve.toPixels(clamp255(b[k]), clamp255(g[k]), clamp255(r[k]), px[2 * k], px[2 * k + 1]);
+    for (int k = 0; k < G; ++k) curve.toPixels(b[k], g[k], r[k], px[2 * k], px[2 * k + 1]);
 }
 
-void contrast(uint8_t* p, int32_t n, const ContrastCurve& curve) {
-    // Two chains of 16-bit lanes, or two pairs of 32-bit ones, side by side.
+#if TL_VECTOR_BYTES == 64
+// Contrast of the pixels at src into dst. Most pixels finish within one cycle of the spill rule,
+// while a vector's cycles are those of its slowest lane. So each pair of vectors runs one cycle
+// and is stored; a chunk at a time, the pixels still open are then packed densely, run through
+// the whole rule again from their source bytes, several chains side by side, and put back over
+// what the first cycle stored. The pixels before the first vector boundary of dst and the last
+// few run the whole rule through vectors on the stack.
+//
+// Whether a lane is open is tested in full where much of the curve lies out of range; otherwise
+// any channel out of range marks it (lanes already finished at one end of the range then take
+// the longer way, to the same bytes), which is cheaper where such lanes are few.
+template <bool FullTest>
+void contrastChunks(const uint8_t* src, uint8_t* dst, int32_t n, const NarrowCurve& curve) {
+    constexpr int32_t kPair = 2 * kLanes, kChunk = 64, kChains = 4, kGroup = kChains * kPair;
+    auto few = [&](int32_t at, int32_t count) {
+        u32v px[2] = {};
+        std::memcpy(px, src + 4 * ptrdiff_t(at), size_t(count) * 4);
+        contrastNarrow<1>(px, curve);
+        std::memcpy(dst + 4 * ptrdiff_t(at), px, size_t(count) * 4);
+    };
+    const int32_t lead =
+        std::min(n, int32_t((-reinterpret_cast<uintptr_t>(dst) & (kBytes - 1)) / 4));
+    if (lead > 0) few(0, lead);
+    const __m512i top = _mm512_set1_epi16(255);
+    // Room past the last pixel set aside for whole vectors stored there and for a last group.
+    alignas(kBytes) uint32_t held[kChunk * kPair + kGroup];
+    uint32_t open[kChunk];
+    int32_t i = lead;
+    while (i + kPair <= n) {
+        const int32_t pairs = std::min(kChunk, (n - i) / kPair);
+        const uint8_t* s = src + 4 * ptrdiff_t(i);
+        uint8_t* d = dst + 4 * ptrdiff_t(i);
+        bool any = false;
+        for (int32_t k = 0; k < pairs; ++k) {
+            // Well ahead of the loads and stores; a prefetch past the run is harmless.
+            __builtin_prefetch(s + k * 2 * kBytes + 4096, 0, 3);
+            __builtin_prefetch(s + k * 2 * kBytes + 4096 + 64, 0, 3);
+            __builtin_prefetch(d + k * 2 * kBytes + 4096, 1, 3);
+            __builtin_prefetch(d + k * 2 * kBytes + 4096 + 64, 1, 3);
+            const u32v a = load<u32v>(s + k * 2 * kBytes), b = load<u32v>(s + (2 * k + 1) * kBytes);
+            i16v blue, green, red;
+            curve.lanes(a, b, blue, green, red);
+            spillCycle(blue, green, red);
+            u32v outA = a, outB = b;
+            curve.toPixels(blue, green, red, outA, outB);
+            store(d + k * 2 * kBytes, outA);
+            store(d + (2 * k + 1) * kBytes, outB);
+            open[k] = FullTest ? _mm512_movepi16_mask(__m512i(openLanes(blue, green, red)))
+                               : _mm512_cmpgt_epu16_mask(__m512i(blue | green | red), top);
+            any = any || open[k];
+        }
+        if (any) {
+            // The second vector's place from the first's own count, so that its store does not
+            // wait for the running count.
+            int32_t count = 0;
+            for (int32_t k = 0; k < pairs; ++k) {
+                const __m512i a = _mm512_maskz_compress_epi32(
+                    __mmask16(open[k]), _mm512_loadu_si512(s + k * 2 * kBytes));
+                const __m512i b = _mm512_maskz_compress_epi32(
+                    __mmask16(open[k] >> kLanes), _mm512_loadu_si512(s + (2 * k + 1) * kBytes));
+                _mm512_storeu_si512(held + count, a);
+                _mm512_storeu_si512(held + count + __builtin_popcount(open[k] & 0xFFFF), b);
+                count += __builtin_popcount(open[k]);
+            }
+            // Pixels of 0 fill the last group: any curve settles them at once.
+            std::memset(held + count, 0, size_t(kGroup) * 4);
+            for (int32_t k = 0; k < count; k += kGroup) {
+                u32v px[2 * kChains];
+                for (int v = 0; v < 2 * kChains; ++v) px[v] = load<u32v>(held + k + v * kLanes);
+                contrastNarrow<kChains>(px, curve);
+                for (int v = 0; v < 2 * kChains; ++v) store(held + k + v * kLanes, px[v]);
+            }
+            int32_t next = 0;
+            for (int32_t k = 0; k < pairs; ++k) {
+                uint8_t* at = d + k * 2 * kBytes;
+                const __m512i a = _mm512_mask_expand_epi32(
+                    _mm512_load_si512(at), __mmask16(open[k]), _mm512_loadu_si512(held + next));
+                const __m512i b = _mm512_mask_expand_epi32(
+                    _mm512_load_si512(at + kBytes), __mmask16(open[k] >> kLanes),
+                    _mm512_loadu_si512(held + next + __builtin_popcount(open[k] & 0xFFFF)));
+                _mm512_store_si512(at, a);
+                _mm512_store_si512(at + kBytes, b);
+                next += __builtin_popcount(open[k]);
+            }
+        }
+        i += pairs * kPair;
+    }
+    for (; i < n; i += kPair) few(i, std::min(kPair, n - i));
+}
+
+void contrastNarrowRun(const uint8_t* src, uint8_t* dst, int32_t n, const ContrastCurve& curve) {
+    const NarrowCurve narrowCurve(curve);
+    if (curve.steep)
+        contrastChunks<true>(src, dst, n, narrowCurve);
+    else
+        contrastChunks<false>(src, dst, n, narrowCurve);
+}
+#else
+// Without compressing stores the pixels run in place, two chains side by side.
+void contrastNarrowRun(const uint8_t* src, uint8_t* dst, int32_t n, const ContrastCurve& curve) {
+    const NarrowCurve narrowCurve(curve);
+    std::memcpy(dst, src, size_t(n) * 4);
+    eachGroup<4>(dst, n, [&](u32v(&px)[4]) { contrastNarrow<2>(px, narrowCurve); });
+}
+#endif
+
+void contrast(const uint8_t* src, uint8_t* dst, int32_t n, const ContrastCurve& curve) {
     if (curve.narrow) {
-        const NarrowCurve narrowCurve(curve);
-        eachGroup<4>(p, n, [&](u32v(&px)[4]) { contrastNarrow<2>(px, narrowCurve); });
+        contrastNarrowRun(src, dst, n, curve);
         return;
     }
-    eachGroup<4>(p, n, [&](u32v(&px)[4]) {
+    // Curves this steep are rare: two pairs of 32-bit chains side by side, in place.
+    std::memcpy(dst, src, size_t(n) * 4);
+    eachGroup<4>(dst, n, [&](u32v(&px)[4]) {
         contrastWide<2>(px, curve);
         contrastWide<2>(px + 2, curve);
     });

@@ -1,8 +1,10 @@
 // Rotation and flip: the picture turned about its centre or mirrored inside its own frame.
 #include "engine/bit_filter.h"
+#include "engine/filters/mirror_kernels.h"
 
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <vector>
 
 namespace tl {
@@ -103,6 +105,33 @@ PixelArray cBitFilter::RotateSmooth(int32_t Degrees) {
 }
 
 PixelArray cBitFilter::Flip(bool fH, bool fV) {
+    if (const simd::MirrorRow row = simd::mirrorRow(); row && !Bits_.isNull()) {
+        // Each byte of the result written once: the border rows and columns copied, each
+        // picture row made from its source rows. A result this large leaves the caches anyway,
+        // and stores past them spare reading in the lines they replace.
+        constexpr size_t kStreamedBytes = size_t(8) << 20;
+        const bool streamed = Bits_.byteSize() >= kStreamedBytes;
+        const int32_t w = Bits_.width(), h = Bits_.height();
+        PixelArray out = PixelArray::unfilled(w, h);
+        for (int32_t y : {-2, -1, h, h + 1})
+            std::memcpy(out.pixel(-2, y), Bits_.pixel(-2, y), size_t(Bits_.stride()));
+        auto flipRow = [&](int32_t y, int32_t sy) {
+            std::memcpy(out.pixel(-2, y), Bits_.pixel(-2, y), 8);
+            row(Bits_.pixel(0, sy), Bits_.pixel(0, y), out.pixel(0, y), w, fH, streamed);
+            std::memcpy(out.pixel(w, y), Bits_.pixel(w, y), 8);
+        };
+        for (int32_t y = 0; y < h; ++y) {
+            // Row y and its mirror row one after the other, so that the second reads both source
+            // rows from the cache; the rows of the lower half are done by then and only report.
+            const int32_t sy = fV ? h - 1 - y : y;
+            if (y <= sy) flipRow(y, sy);
+            if (y < sy) flipRow(sy, y);
+            rowProgress(y);
+        }
+        if (streamed) _mm_sfence();
+        raiseProgress(100);
+        return out;
+    }
     PixelArray out = Bits_;
     if (!Bits_.isNull()) {
         const int32_t w = LastX + 1;

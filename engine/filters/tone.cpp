@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace tl {
@@ -45,6 +46,34 @@ template <class Fn> auto onRuns(Fn fn) {
     return [fn](int32_t y, int32_t x0, int32_t x1, PixelArray& out) {
         fn(out.pixel(x0, y), x1 - x0 + 1);
     };
+}
+
+// The standard loop's result in one pass over the picture, for a kernel that reads the source
+// and writes the result itself: kernel(source, result, count) on each run of the box that the
+// region holds, every other byte copied, so each byte of the unfilled result is written once.
+// rowDone(y) after each row of the box.
+template <class Kernel, class RowDone>
+PixelArray runsInto(const PixelArray& src, const RegionMask& mask, const ProcessingBox& box,
+                    Kernel&& kernel, RowDone&& rowDone) {
+    const int32_t w = src.width(), h = src.height();
+    PixelArray out = PixelArray::unfilled(w, h);
+    for (int32_t y = -2; y < h + 2; ++y) {
+        const uint8_t* s = src.pixel(-2, y);
+        uint8_t* d = out.pixel(-2, y);
+        if (y < box.yFirst || y > box.yLast) {
+            std::memcpy(d, s, size_t(src.stride()));
+            continue;
+        }
+        int32_t next = -2; // the first column not written yet
+        mask.forSpans(y, box.xFirst, box.xLast, [&](int32_t x0, int32_t x1) {
+            std::memcpy(d + 4 * (next + 2), s + 4 * (next + 2), size_t(x0 - next) * 4);
+            kernel(s + 4 * (x0 + 2), d + 4 * (x0 + 2), x1 - x0 + 1);
+            next = x1 + 1;
+        });
+        std::memcpy(d + 4 * (next + 2), s + 4 * (next + 2), size_t(w + 2 - next) * 4);
+        rowDone(y);
+    }
+    return out;
 }
 
 } // namespace
@@ -123,7 +152,13 @@ PixelArray cBitFilter::Contrast(int32_t Factor) {
         int32_t entries[256];
         for (int i = 0; i < 256; ++i) entries[i] = int32_t(c[size_t(i)]);
         const simd::ContrastCurve curve(entries);
-        return spanLoop(0, onRuns([&](uint8_t* p, int32_t n) { k->contrast(p, n, curve); }));
+        SetRegionBounds(0);
+        PixelArray out = runsInto(
+            Bits_, currentMask(), Box,
+            [&](const uint8_t* s, uint8_t* d, int32_t n) { k->contrast(s, d, n, curve); },
+            [&](int32_t y) { rowProgress(y); });
+        raiseProgress(100);
+        return out;
     }
     return standardLoop(0, [&](int32_t, int32_t, const uint8_t* s, uint8_t* d) {
         int64_t b = c[s[0]], g = c[s[1]], r = c[s[2]];

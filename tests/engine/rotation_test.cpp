@@ -1,7 +1,9 @@
 #include "engine_test_util.h"
+#include "vector_paths_util.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace tl::test {
@@ -177,6 +179,53 @@ TEST(Rotation, FlipOnAnEmptyEngineReturnsAnEmptyCopy) {
     EXPECT_TRUE(f.ROTATE(30).isNull());
     EXPECT_TRUE(f.RotateSmooth(30).isNull());
     EXPECT_EQ(log.events, (std::vector<int32_t>{100, 100, 100}));
+}
+
+// A picture whose border bytes are not 0 either, so that a copy of them shows.
+PixelArray withBorder(PixelArray px, uint32_t seed) {
+    for (int32_t y = -2; y < px.height() + 2; ++y)
+        for (int32_t x = -2; x < px.width() + 2; ++x) {
+            if (x >= 0 && x < px.width() && y >= 0 && y < px.height()) continue;
+            for (int c = 0; c < 4; ++c) {
+                seed = seed * 1664525u + 1013904223u;
+                px.at(c, x, y) = uint8_t(seed >> 24);
+            }
+        }
+    return px;
+}
+
+const std::pair<bool, bool> kFlips[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+
+std::string flipName(std::pair<bool, bool> flags) {
+    return std::string("Flip(") + (flags.first ? "true" : "false") + ", " +
+           (flags.second ? "true" : "false") + ")";
+}
+
+// The row kernels against the plain loop: widths below, at and above a vector, odd and even
+// heights, a region Flip must ignore, border bytes it must copy, and result storage that held
+// another picture.
+TEST(Rotation, FlipGivesThePlainLoopsBytesOnEveryPath) {
+    for (const auto& [w, h] : {std::pair{67, 23}, std::pair{1, 1}, std::pair{1, 9},
+                               std::pair{40, 1}, std::pair{33, 2}, std::pair{150, 8}}) {
+        const PixelArray picture = withBorder(randomPicture(w, h, uint32_t(w * 31 + h)), 5);
+        const PatchedRegion region(w, h);
+        for (const auto& flags : kFlips)
+            expectPathsAgree(
+                flipName(flags) + " on " + std::to_string(w) + "x" + std::to_string(h), picture,
+                region.get(), [flags](cBitFilter& f) { return f.Flip(flags.first, flags.second); },
+                Recycled::Poisoned);
+    }
+}
+
+// A picture large enough for the stores that bypass the caches.
+TEST(Rotation, FlipOfALargePictureGivesThePlainLoopsBytes) {
+    const PixelArray picture = withBorder(randomPicture(1500, 1500, 77), 8);
+    const ScopedRegion all(0, 0, 1500, 1500);
+    for (const auto& flags : kFlips)
+        expectPathsAgree(
+            flipName(flags), picture, all.get(),
+            [flags](cBitFilter& f) { return f.Flip(flags.first, flags.second); },
+            Recycled::Poisoned);
 }
 
 } // namespace

@@ -52,15 +52,29 @@ struct PathRun {
     std::vector<int32_t> progress;
 };
 
+// Fills the pool of released buffers with arrays of the picture's size that hold nothing but
+// 0xA5, so the next arrays of that size start out full of another picture's bytes.
+inline void poisonPool(const PixelArray& picture) {
+    std::vector<PixelArray> held;
+    for (int i = 0; i < 8; ++i) {
+        held.emplace_back(picture.width(), picture.height());
+        std::fill(held.back().data(), held.back().data() + held.back().byteSize(), uint8_t(0xA5));
+    }
+}
+
+// Whether the result's storage may come from a pool holding other pictures' bytes.
+enum class Recycled { No, Poisoned };
+
 // The call on a filter holding `picture` under `region`, with every row's Progress due.
 inline PathRun runOnPath(simd::VectorPath path, const PixelArray& picture, HRGN region,
-                         const FilterCall& call) {
+                         const FilterCall& call, Recycled recycled = Recycled::No) {
     const simd::ScopedPath forced(path);
     FakeClock clock(1000, 11);
     cBitFilter f;
     f.setBits(picture);
     f.BitsRegion(region);
     ProgressLog log(f);
+    if (recycled == Recycled::Poisoned) poisonPool(picture);
     PathRun run{call(f), {}};
     run.progress = log.events;
     EXPECT_TRUE(f.bitsRef() == picture);
@@ -69,12 +83,12 @@ inline PathRun runOnPath(simd::VectorPath path, const PixelArray& picture, HRGN 
 
 // Each vector path gives the scalar path's bytes and Progress events.
 inline void expectPathsAgree(const std::string& name, const PixelArray& picture, HRGN region,
-                             const FilterCall& call) {
+                             const FilterCall& call, Recycled recycled = Recycled::No) {
     SCOPED_TRACE(name);
     const PathRun reference = runOnPath(simd::VectorPath::Scalar, picture, region, call);
     for (simd::VectorPath path : simd::offeredPaths()) {
         if (path == simd::VectorPath::Scalar) continue;
-        const PathRun run = runOnPath(path, picture, region, call);
+        const PathRun run = runOnPath(path, picture, region, call, recycled);
         EXPECT_TRUE(run.out == reference.out)
             << simd::pathName(path) << ": " << firstDifference(run.out, reference.out);
         EXPECT_EQ(run.progress, reference.progress) << simd::pathName(path);

@@ -84,6 +84,71 @@ TEST(VectorPoint, ExtremePixels) {
     expectPathsAgree(picture, region.get(), pointCalls());
 }
 
+// Row y of the region holds a run of y + 1 pixels, then, after a gap, the rest of the row: runs
+// of every length from 1 to 70 and long ones, across the edges of the kernels' vector pairs and
+// of the stretches they set pixels aside in.
+TEST(VectorPoint, ContrastOnRunsOfEveryLength) {
+    const int32_t w = 2300, h = 70;
+    const PixelArray picture = randomPicture(w, h, 21);
+    const ScopedRegion region(0, 0, 0, 0);
+    for (int32_t y = 0; y < h; ++y) {
+        const ScopedRegion run(3, y, 4 + y, y + 1), rest(80 + y, y, w, y + 1);
+        CombineRgn(region.get(), region.get(), run.get(), RegionOp::Or);
+        CombineRgn(region.get(), region.get(), rest.get(), RegionOp::Or);
+    }
+    for (int32_t f : {25, 60, 250, 2000})
+        expectPathsAgree(
+            "Contrast(" + std::to_string(f) + ")", picture, region.get(),
+            [f](cBitFilter& b) { return b.Contrast(f); }, Recycled::Poisoned);
+}
+
+// Every colour of a grid over the colour cube, corners included: each way the channels can
+// leave the range together, for gentle, steep, inverting and extreme factors.
+TEST(VectorPoint, ContrastOnAGridOfTheColourCube) {
+    constexpr int32_t kSteps = 52; // 0, 5, ..., 255
+    const PixelArray picture =
+        makePicture(kSteps * kSteps, kSteps, [](int32_t x, int32_t y, int c) -> uint8_t {
+            const int32_t level[3] = {x % kSteps, x / kSteps, y};
+            return c == 3 ? uint8_t(x * 7 + y) : uint8_t(5 * level[c]);
+        });
+    const ScopedRegion all(0, 0, picture.width(), picture.height());
+    for (int32_t f : {60, 250, -60, 5000})
+        expectPathsAgree("Contrast(" + std::to_string(f) + ")", picture, all.get(),
+                         [f](cBitFilter& b) { return b.Contrast(f); });
+}
+
+// The mean adds each pixel's own (B + G + R) \ 3 and never the fourth byte; Contrast(-100)
+// paints it over the region on every path.
+TEST(VectorPoint, ContrastMeanIsTheSumOfEachPixelsGreyAverage) {
+    const int32_t w = 67, h = 5;
+    const PixelArray picture = makePicture(w, h, [](int32_t x, int32_t y, int c) -> uint8_t {
+        const uint8_t v[4] = {uint8_t(x * 7 + y), uint8_t(x * 3 + 1), uint8_t(50 * y + 1), 255};
+        return v[c];
+    });
+    int64_t greys = 0, total = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t* p = picture.pixel(x, y);
+            greys += (p[0] + p[1] + p[2]) / 3;
+            total += p[0] + p[1] + p[2];
+        }
+    const int64_t mean = greys / (w * h);
+    // The picture tells the two sums apart.
+    ASSERT_NE(total / 3 / (w * h), mean);
+    const ScopedRegion all(0, 0, w, h);
+    for (simd::VectorPath path : simd::offeredPaths()) {
+        const PathRun run =
+            runOnPath(path, picture, all.get(), [](cBitFilter& b) { return b.Contrast(-100); });
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const uint8_t* p = run.out.pixel(x, y);
+                ASSERT_EQ(std::vector<int>({p[0], p[1], p[2], p[3]}),
+                          std::vector<int>({int(mean), int(mean), int(mean), 255}))
+                    << simd::pathName(path) << " at " << x << ", " << y;
+            }
+    }
+}
+
 TEST(VectorPoint, OneRowAndOneColumnPictures) {
     for (const auto& [w, h] : {std::pair{1, 1}, std::pair{1, 9}, std::pair{40, 1}}) {
         const PixelArray picture = randomPicture(w, h, 3);
