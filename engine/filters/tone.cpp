@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -52,16 +53,38 @@ template <class Fn> auto onRuns(Fn fn) {
 // and writes the result itself: kernel(source, result, count) on each run of the box that the
 // region holds, every other byte copied, so each byte of the unfilled result is written once.
 // rowDone(y) after each row of the box.
+//
+// Rows the region holds whole lie side by side in memory but for the border pixels between
+// them, so a band of such rows goes to the kernel as one run (a kernel's set-up and its ragged
+// ends then come once a band, not once a row) and the border pixels it wrote over are copied
+// back from the source.
 template <class Kernel, class RowDone>
 PixelArray runsInto(const PixelArray& src, const RegionMask& mask, const ProcessingBox& box,
                     Kernel&& kernel, RowDone&& rowDone) {
+    constexpr int32_t kBandRows = 32;
     const int32_t w = src.width(), h = src.height();
     PixelArray out = PixelArray::unfilled(w, h);
+    const bool wholeRows = mask.isRect() && box.xFirst == 0 && box.xLast == w - 1 &&
+                           mask.box().left <= 0 && mask.box().right >= w &&
+                           int64_t(kBandRows) * (w + 4) <= INT32_MAX;
+    const int32_t wholeFirst = std::max(box.yFirst, mask.box().top);
+    const int32_t wholeLast = std::min(box.yLast, mask.box().bottom - 1);
     for (int32_t y = -2; y < h + 2; ++y) {
         const uint8_t* s = src.pixel(-2, y);
         uint8_t* d = out.pixel(-2, y);
         if (y < box.yFirst || y > box.yLast) {
             std::memcpy(d, s, size_t(src.stride()));
+            continue;
+        }
+        if (wholeRows && y >= wholeFirst && y <= wholeLast) {
+            const int32_t last = std::min(y + kBandRows - 1, wholeLast);
+            kernel(src.pixel(0, y), out.pixel(0, y), (last - y) * (w + 4) + w);
+            for (int32_t row = y; row <= last; ++row) {
+                std::memcpy(out.pixel(-2, row), src.pixel(-2, row), 8);
+                std::memcpy(out.pixel(w, row), src.pixel(w, row), 8);
+                rowDone(row);
+            }
+            y = last;
             continue;
         }
         int32_t next = -2; // the first column not written yet
