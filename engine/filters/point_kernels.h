@@ -4,6 +4,7 @@
 // below, and keeps the fourth byte. One set per vector path; on the scalar path the members run
 // their plain per-pixel code, which these kernels reproduce byte for byte.
 #include <cstdint>
+#include <optional>
 
 namespace tl::simd {
 
@@ -22,24 +23,52 @@ constexpr int32_t kSpillCurveLimit = 1 << 29;
 constexpr int32_t kNarrowCurveLimit = 8191;
 
 // Contrast's curve as the kernel takes it, prepared once per call.
+// A curve that is a straight line through `centre`, in the fixed point of a rounding multiply of
+// 16-bit words: c(v) = centre + (((v - centre) * 2^shift * multiplier + 2^14) >> 15).
+struct ContrastLine {
+    int32_t centre = 0, shift = 0, multiplier = 0;
+};
+
+// The line through `centre` with a slope within a rounding step of `slope` that gives every
+// entry, if there is one; a curve built by rounding a line often is one, though rounding exact
+// halves to even seldom is.
+inline std::optional<ContrastLine> fitLine(const int32_t (&entries)[256], int32_t centre,
+                                           double slope) {
+    // 255 * 2^7 * 32767 + 2^14 stays below 2^31, as the products of words do.
+    constexpr int32_t kMaxShift = 7;
+    if (centre < 0 || centre > 255 || !(slope >= 0.0) || slope >= double(1 << kMaxShift))
+        return std::nullopt;
+    int32_t shift = 0;
+    while (slope >= double(1 << shift)) ++shift;
+    const double scaled = slope * double(1 << (15 - shift));
+    for (const int32_t step : {0, -1, 1}) {
+        const int32_t multiplier = int32_t(scaled + 0.5) + step;
+        if (multiplier < 0 || multiplier > 32767) continue;
+        bool all = true;
+        for (int32_t v = 0; v < 256 && all; ++v) {
+            const int32_t product = (v - centre) * (1 << shift) * multiplier;
+            all = centre + ((product + (1 << 14)) >> 15) == entries[v];
+        }
+        if (all) return ContrastLine{centre, shift, multiplier};
+    }
+    return std::nullopt;
+}
+
 struct ContrastCurve {
     // Every entry within kSpillCurveLimit.
     explicit ContrastCurve(const int32_t (&entries)[256]) {
         narrow = true;
-        int outside = 0;
         for (int i = 0; i < 256; ++i) {
             values[i] = entries[i];
             narrow = narrow && entries[i] >= -kNarrowCurveLimit && entries[i] <= kNarrowCurveLimit;
-            outside += entries[i] < 0 || entries[i] > 255;
             low[i] = uint8_t(uint32_t(entries[i]) & 255u);
             high[i] = uint8_t((uint32_t(entries[i]) >> 8) & 255u);
         }
-        steep = outside > 128;
     }
     int32_t values[256];
     bool narrow;                 // every entry within kNarrowCurveLimit
-    bool steep;                  // more than half the entries out of range
     uint8_t low[256], high[256]; // the two low bytes of each entry, for tables in registers
+    std::optional<ContrastLine> line; // the same curve as a line, where it is one
 };
 
 struct PointKernels {

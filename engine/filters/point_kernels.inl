@@ -211,8 +211,8 @@ constexpr int kCyclesPerTest = 2;
 // the three values from 0..255 never grows, since a clamp removes a channel's excess e and
 // hands at most |e| / 2 to each of the other two.
 template <class V, int G>
-[[gnu::always_inline]] inline void spillLanes(V (&b)[G], V (&g)[G], V (&r)[G]) {
-    for (int done = 0; done < contrast::kMaxCycles;) {
+[[gnu::always_inline]] inline void spillLanes(V (&b)[G], V (&g)[G], V (&r)[G], int done = 0) {
+    while (done < contrast::kMaxCycles) {
         V open{};
 #pragma GCC unroll 4
         for (int k = 0; k < G; ++k) open |= openLanes(b[k], g[k], r[k]);
@@ -253,7 +253,24 @@ struct NarrowCurve {
 #if TL_VECTOR_BYTES == 64
     explicit NarrowCurve(const ContrastCurve& c)
         : low(c.low), high(c.high), blueGreen(spreadIndex(0, 1)), redOnly(spreadIndex(2, 2)),
-          backA(backIndex(0)), backB(backIndex(16)) {}
+          backA(backIndex(0)), backB(backIndex(16)),
+          pick{pickIndex(0), pickIndex(1), pickIndex(2)},
+          centre(_mm512_set1_epi16(int16_t(c.line ? c.line->centre : 0))),
+          multiplier(_mm512_set1_epi16(int16_t(c.line ? c.line->multiplier : 0))),
+          shift(_mm_cvtsi32_si128(c.line ? c.line->shift : 0)) {}
+    // The same lanes, where the curve is a line (see ContrastLine): each channel picked into the
+    // low bytes of the words and put through the line, with no tables.
+    void lineLanes(u32v a, u32v b, i16v& blue, i16v& green, i16v& red) const {
+        auto through = [&](const __m512i& index) {
+            constexpr __mmask64 lowBytes = 0x5555555555555555ull;
+            const __m512i v = _mm512_maskz_permutex2var_epi8(lowBytes, __m512i(a), index, __m512i(b));
+            const __m512i d = _mm512_sll_epi16(_mm512_sub_epi16(v, centre), shift);
+            return i16v(_mm512_add_epi16(_mm512_mulhrs_epi16(d, multiplier), centre));
+        };
+        blue = through(pick[0]);
+        green = through(pick[1]);
+        red = through(pick[2]);
+    }
     // Lane w is pixel w of the pair (a's pixels, then b's). The channels are gathered as bytes,
     // pixel 8 L + k at byte k of 128-bit lane L (blue and red) and at byte 8 + k (green), each
     // byte goes through the two tables, and unpacking the two results pairs low and high bytes.
@@ -298,8 +315,16 @@ private:
         }
         return _mm512_load_si512(idx);
     }
+    // Byte 2 w: channel c of pixel w.
+    static __m512i pickIndex(int c) {
+        alignas(64) uint8_t idx[64] = {};
+        for (int w = 0; w < 32; ++w) idx[2 * w] = uint8_t(4 * w + c);
+        return _mm512_load_si512(idx);
+    }
     ByteTable low, high;
     __m512i blueGreen, redOnly, backA, backB;
+    __m512i pick[3], centre, multiplier;
+    __m128i shift;
 #else
     explicit NarrowCurve(const ContrastCurve& c) : curve(c) {}
     // 32-bit lanes gathered and narrowed, in the order widen() undoes.
@@ -335,104 +360,190 @@ template <int G>
 }
 
 #if TL_VECTOR_BYTES == 64
-// Contrast of the pixels at src into dst. Most pixels finish within one cycle of the spill rule,
-// while a vector's cycles are those of its slowest lane. So each pair of vectors runs one cycle
-// and is stored; a chunk at a time, the pixels still open are then packed densely, run through
-// the whole rule again from their source bytes, several chains side by side, and put back over
-// what the first cycle stored. The pixels before the first vector boundary of dst and the last
-// few run the whole rule through vectors on the stack.
+// The end of the spill rule for lanes left in one shape, found without running it.
 //
-// Whether a lane is open is tested in full where much of the curve lies out of range; otherwise
-// any channel out of range marks it (lanes already finished at one end of the range then take
-// the longer way, to the same bytes), which is cheaper where such lanes are few.
-template <bool FullTest>
-void contrastChunks(const uint8_t* src, uint8_t* dst, int32_t n, const NarrowCurve& curve) {
-    constexpr int32_t kPair = 2 * kLanes, kChunk = 64, kChains = 4, kGroup = kChains * kPair;
-    auto few = [&](int32_t at, int32_t count) {
-        u32v px[2] = {};
-        std::memcpy(px, src + 4 * ptrdiff_t(at), size_t(count) * 4);
-        contrastNarrow<1>(px, curve);
-        std::memcpy(dst + 4 * ptrdiff_t(at), px, size_t(count) * 4);
-    };
-    const int32_t lead =
-        std::min(n, int32_t((-reinterpret_cast<uintptr_t>(dst) & (kBytes - 1)) / 4));
-    if (lead > 0) few(0, lead);
-    const __m512i top = _mm512_set1_epi16(255);
-    // Room past the last pixel set aside for whole vectors stored there and for a last group.
-    alignas(kBytes) uint32_t held[kChunk * kPair + kGroup];
-    uint32_t open[kChunk];
-    int32_t i = lead;
-    while (i + kPair <= n) {
-        const int32_t pairs = std::min(kChunk, (n - i) / kPair);
-        const uint8_t* s = src + 4 * ptrdiff_t(i);
-        uint8_t* d = dst + 4 * ptrdiff_t(i);
-        bool any = false;
-        for (int32_t k = 0; k < pairs; ++k) {
-            // Well ahead of the loads and stores; a prefetch past the run is harmless.
-            __builtin_prefetch(s + k * 2 * kBytes + 4096, 0, 3);
-            __builtin_prefetch(s + k * 2 * kBytes + 4096 + 64, 0, 3);
-            __builtin_prefetch(d + k * 2 * kBytes + 4096, 1, 3);
-            __builtin_prefetch(d + k * 2 * kBytes + 4096 + 64, 1, 3);
-            const u32v a = load<u32v>(s + k * 2 * kBytes), b = load<u32v>(s + (2 * k + 1) * kBytes);
-            i16v blue, green, red;
-            curve.lanes(a, b, blue, green, red);
-            spillCycle(blue, green, red);
-            u32v outA = a, outB = b;
-            curve.toPixels(blue, green, red, outA, outB);
-            store(d + k * 2 * kBytes, outA);
-            store(d + (2 * k + 1) * kBytes, outB);
-            open[k] = FullTest ? _mm512_movepi16_mask(__m512i(openLanes(blue, green, red)))
-                               : _mm512_cmpgt_epu16_mask(__m512i(blue | green | red), top);
-            any = any || open[k];
+// Say one channel Y lies out of range by an excess of E (either sign), a second channel X sits at
+// the bound on that side, and the third Z lies within 0..255. Y's turn hands E \ 2 to X and Z
+// and leaves Y at the bound; X then holds the excess E \ 2 and on its turn hands E \ 4 on, and
+// so on, the two taking turns until the excess is 0. Z takes every share: E \ 2 + E \ 4 + ...,
+// which is E less the number of ones in E's binary form. While Z stays inside, the rule's tests
+// for three channels on one side never fire, and the end is X = Y = the bound with Z moved by
+// that sum towards Y's side. Once Z reaches the bound, all three lie on that side for good and
+// end at the bound, which is also what the clamp makes of the sum. After a cycle of the rule
+// red lies within 0..255, so Y is blue or green.
+//
+// Every lane is given that end by arithmetic alone, which leaves lanes already finished as the
+// clamp would. The lanes returned not 0 may be open in another shape, and need the rule itself.
+[[gnu::always_inline]] inline __m512i settleAlternating(i16v& blue, i16v& green, i16v& red) {
+    const __m512i b = __m512i(blue), g = __m512i(green), r = __m512i(red);
+    const __m512i zero = _mm512_setzero_si512(), top = _mm512_set1_epi16(255);
+    const __m512i cb = _mm512_min_epi16(_mm512_max_epi16(b, zero), top);
+    const __m512i cg = _mm512_min_epi16(_mm512_max_epi16(g, zero), top);
+    const __m512i overB = _mm512_sub_epi16(b, cb), overG = _mm512_sub_epi16(g, cg);
+    // Y's excess where only one of blue and green is out, the bound on its side, and the sum Z
+    // takes, with Y's sign.
+    const __m512i excess = _mm512_add_epi16(overB, overG);
+    const __m512i low = _mm512_srai_epi16(excess, 15);
+    const __m512i e = _mm512_abs_epi16(excess);
+    const __m512i sum = _mm512_sub_epi16(e, _mm512_popcnt_epi16(e));
+    const __m512i shift = _mm512_sub_epi16(_mm512_xor_si512(sum, low), low);
+    const __m512i bound = __m512i(~u16v(low) & u16v(top));
+    // X is the other of blue and green where that one is at the bound (Z is red), else red (Z is
+    // that other one). Y, already at the bound, takes the shift too: it points past the bound,
+    // so the clamp undoes it.
+    const __m512i other = _mm512_sub_epi16(_mm512_add_epi16(cb, cg), bound);
+    const __m512i otherAt = _mm512_xor_si512(other, bound); // 0 where the other is at the bound
+    const __mmask32 zIsOther = _mm512_test_epi16_mask(otherAt, otherAt);
+    blue = i16v(_mm512_mask_add_epi16(cb, zIsOther, cb, shift));
+    green = i16v(_mm512_mask_add_epi16(cg, zIsOther, cg, shift));
+    red = i16v(_mm512_mask_add_epi16(r, _knot_mask32(zIsOther), r, shift));
+
+    // Where that end may not be the rule's: blue and green both out, on opposite sides or with
+    // red off their bound (on one side with red at it, all three end at the bound, as the clamp
+    // gives); or one out with neither of the others at the bound. Each condition is a lane not
+    // 0; the least of two, as unsigned words, is not 0 where both are not.
+    const __m512i bothOut = _mm512_min_epu16(_mm512_abs_epi16(overB), _mm512_abs_epi16(overG));
+    const __m512i redAt = _mm512_xor_si512(r, bound); // 0 where red is at the bound
+    const __m512i opposite = _mm512_srai_epi16(_mm512_xor_si512(overB, overG), 15);
+    const __m512i pairWrong = _mm512_min_epu16(bothOut, _mm512_or_si512(redAt, opposite));
+    const __m512i aloneWrong = _mm512_min_epu16(_mm512_min_epu16(redAt, otherAt), e);
+    return _mm512_or_si512(pairWrong, aloneWrong);
+}
+
+// Cycles every lane runs before settleAlternating(). On a picture of evenly spread channels under
+// Contrast(60), about one lane in twelve still open after one cycle is in another shape, and one
+// in seventy after two.
+constexpr int kCyclesBeforeSettling = 2;
+static_assert(kCyclesBeforeSettling <= contrast::kMaxCycles);
+
+// Contrast of a run of pixels, G pairs of vectors at a time: the steps of one pair form a long
+// chain, and only the chains of several side by side keep the processor busy. A pair with a lane
+// that may be open in another shape is stored as settled for now and set aside with its state
+// after the first cycles; a few such pairs then run the whole rule on together, every lane, and
+// are stored again. Line picks how the curve is applied (see NarrowCurve).
+template <bool Line> class ContrastRun {
+public:
+    explicit ContrastRun(const ContrastCurve& c) : curve_(c) {}
+    ContrastRun(const ContrastRun&) = delete;
+    ContrastRun& operator=(const ContrastRun&) = delete;
+    ~ContrastRun() { finish(); }
+
+    template <int G> [[gnu::always_inline]] void pairs(const uint8_t* src, uint8_t* dst) {
+        u32v px[2 * G];
+        i16v blue[G], green[G], red[G];
+#pragma GCC unroll 4
+        for (int k = 0; k < G; ++k) {
+            px[2 * k] = load<u32v>(src + 2 * k * kBytes);
+            px[2 * k + 1] = load<u32v>(src + (2 * k + 1) * kBytes);
+            if constexpr (Line)
+                curve_.lineLanes(px[2 * k], px[2 * k + 1], blue[k], green[k], red[k]);
+            else
+                curve_.lanes(px[2 * k], px[2 * k + 1], blue[k], green[k], red[k]);
         }
-        if (any) {
-            // The second vector's place from the first's own count, so that its store does not
-            // wait for the running count.
-            int32_t count = 0;
-            for (int32_t k = 0; k < pairs; ++k) {
-                const __m512i a = _mm512_maskz_compress_epi32(
-                    __mmask16(open[k]), _mm512_loadu_si512(s + k * 2 * kBytes));
-                const __m512i b = _mm512_maskz_compress_epi32(
-                    __mmask16(open[k] >> kLanes), _mm512_loadu_si512(s + (2 * k + 1) * kBytes));
-                _mm512_storeu_si512(held + count, a);
-                _mm512_storeu_si512(held + count + __builtin_popcount(open[k] & 0xFFFF), b);
-                count += __builtin_popcount(open[k]);
-            }
-            // Pixels of 0 fill the last group: any curve settles them at once.
-            std::memset(held + count, 0, size_t(kGroup) * 4);
-            for (int32_t k = 0; k < count; k += kGroup) {
-                u32v px[2 * kChains];
-                for (int v = 0; v < 2 * kChains; ++v) px[v] = load<u32v>(held + k + v * kLanes);
-                contrastNarrow<kChains>(px, curve);
-                for (int v = 0; v < 2 * kChains; ++v) store(held + k + v * kLanes, px[v]);
-            }
-            int32_t next = 0;
-            for (int32_t k = 0; k < pairs; ++k) {
-                uint8_t* at = d + k * 2 * kBytes;
-                const __m512i a = _mm512_mask_expand_epi32(
-                    _mm512_load_si512(at), __mmask16(open[k]), _mm512_loadu_si512(held + next));
-                const __m512i b = _mm512_mask_expand_epi32(
-                    _mm512_load_si512(at + kBytes), __mmask16(open[k] >> kLanes),
-                    _mm512_loadu_si512(held + next + __builtin_popcount(open[k] & 0xFFFF)));
-                _mm512_store_si512(at, a);
-                _mm512_store_si512(at + kBytes, b);
-                next += __builtin_popcount(open[k]);
-            }
+        for (int c = 0; c < kCyclesBeforeSettling; ++c) {
+#pragma GCC unroll 4
+            for (int k = 0; k < G; ++k) spillCycle(blue[k], green[k], red[k]);
         }
-        i += pairs * kPair;
+        uint32_t unsettled = 0; // bit k: pair k
+#pragma GCC unroll 4
+        for (int k = 0; k < G; ++k) {
+            i16v b = blue[k], g = green[k], r = red[k];
+            const __m512i wrong = settleAlternating(b, g, r);
+            unsettled |= uint32_t(_mm512_test_epi16_mask(wrong, wrong) != 0) << k;
+            u32v outA = px[2 * k], outB = px[2 * k + 1];
+            curve_.toPixels(b, g, r, outA, outB);
+            store(dst + 2 * k * kBytes, outA);
+            store(dst + (2 * k + 1) * kBytes, outB);
+        }
+        if (unsettled) [[unlikely]] {
+            for (int k = 0; k < G; ++k)
+                if (unsettled >> k & 1)
+                    setAside({blue[k], green[k], red[k], px[2 * k], px[2 * k + 1],
+                              dst + 2 * k * kBytes});
+        }
     }
-    for (; i < n; i += kPair) few(i, std::min(kPair, n - i));
+
+    // Stores the pairs still set aside.
+    void finish() {
+        if (waiting_ > 0) runAside();
+    }
+
+private:
+    struct Pair {
+        i16v blue, green, red; // after the first cycles
+        u32v a, b;             // the source pixels, for their fourth bytes
+        uint8_t* dst;
+    };
+    static constexpr int kBatch = 4;
+
+    [[gnu::noinline]] void setAside(const Pair& p) {
+        aside_[waiting_++] = p;
+        if (waiting_ == kBatch) runAside();
+    }
+
+    [[gnu::noinline]] void runAside() {
+        // Lanes of 0 fill the places left: they are finished.
+        i16v b[kBatch] = {}, g[kBatch] = {}, r[kBatch] = {};
+        for (int k = 0; k < waiting_; ++k) {
+            b[k] = aside_[k].blue;
+            g[k] = aside_[k].green;
+            r[k] = aside_[k].red;
+        }
+        spillLanes(b, g, r, kCyclesBeforeSettling);
+        for (int k = 0; k < waiting_; ++k) {
+            u32v outA = aside_[k].a, outB = aside_[k].b;
+            curve_.toPixels(b[k], g[k], r[k], outA, outB);
+            store(aside_[k].dst, outA);
+            store(aside_[k].dst + kBytes, outB);
+        }
+        waiting_ = 0;
+    }
+
+    const NarrowCurve curve_;
+    Pair aside_[kBatch] = {};
+    int waiting_ = 0;
+};
+
+template <bool Line>
+void contrastRun(const uint8_t* src, uint8_t* dst, int32_t n, const ContrastCurve& curve) {
+    // Five pairs side by side measured fastest; fewer leave the processor waiting, more spill
+    // registers.
+    constexpr int kGroup = 5;
+    constexpr int32_t kStep = 2 * kGroup * kLanes;
+    int32_t i = 0;
+    {
+        ContrastRun<Line> run(curve);
+        for (; i + kStep <= n; i += kStep) {
+            // Well ahead of the loads and stores; a prefetch past the run is harmless.
+            const uint8_t* s = src + 4 * ptrdiff_t(i);
+            uint8_t* d = dst + 4 * ptrdiff_t(i);
+            __builtin_prefetch(s + 4096, 0, 3);
+            __builtin_prefetch(s + 4096 + 64, 0, 3);
+            __builtin_prefetch(d + 4096, 1, 3);
+            __builtin_prefetch(d + 4096 + 64, 1, 3);
+            run.template pairs<kGroup>(s, d);
+        }
+    }
+    // The last few pixels run the whole rule through vectors on the stack.
+    const NarrowCurve narrowCurve(curve);
+    for (; i < n; i += 2 * kLanes) {
+        const int32_t count = std::min(2 * kLanes, n - i);
+        u32v px[2] = {};
+        std::memcpy(px, src + 4 * ptrdiff_t(i), size_t(count) * 4);
+        contrastNarrow<1>(px, narrowCurve);
+        std::memcpy(dst + 4 * ptrdiff_t(i), px, size_t(count) * 4);
+    }
 }
 
 void contrastNarrowRun(const uint8_t* src, uint8_t* dst, int32_t n, const ContrastCurve& curve) {
-    const NarrowCurve narrowCurve(curve);
-    if (curve.steep)
-        contrastChunks<true>(src, dst, n, narrowCurve);
+    if (curve.line)
+        contrastRun<true>(src, dst, n, curve);
     else
-        contrastChunks<false>(src, dst, n, narrowCurve);
+        contrastRun<false>(src, dst, n, curve);
 }
 #else
-// Without compressing stores the pixels run in place, two chains side by side.
+// Without a count of bits in words the pixels run the whole rule in place, two chains side by
+// side.
 void contrastNarrowRun(const uint8_t* src, uint8_t* dst, int32_t n, const ContrastCurve& curve) {
     const NarrowCurve narrowCurve(curve);
     std::memcpy(dst, src, size_t(n) * 4);

@@ -174,7 +174,8 @@ PixelArray cBitFilter::Contrast(int32_t Factor) {
     if (k && kernelRange) {
         int32_t entries[256];
         for (int i = 0; i < 256; ++i) entries[i] = int32_t(c[size_t(i)]);
-        const simd::ContrastCurve curve(entries);
+        simd::ContrastCurve curve(entries);
+        curve.line = simd::fitLine(entries, int32_t(mean), double(f));
         SetRegionBounds(0);
         PixelArray out = runsInto(
             Bits_, currentMask(), Box,

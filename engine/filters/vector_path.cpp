@@ -10,7 +10,8 @@ VectorPath detect() {
     __builtin_cpu_init();
     // The compiler's test includes the operating system's saving of the wide registers.
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi"))
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+        __builtin_cpu_supports("avx512bitalg"))
         return VectorPath::Avx512;
     if (__builtin_cpu_supports("avx2")) return VectorPath::Avx2;
     return VectorPath::Sse2;

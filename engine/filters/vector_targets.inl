@@ -32,11 +32,11 @@ namespace tl::simd::avx2 {
 
 // The same features offeredPath() asks for.
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))),      \
-                             apply_to = function)
+#pragma clang attribute push(                                                                      \
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512bitalg"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512vl,avx512vbmi")
+#pragma GCC target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512bitalg")
 #endif
 #define TL_VECTOR_BYTES 64
 namespace tl::simd::avx512 {

@@ -1,8 +1,13 @@
 // The tone members' vector paths against their plain per-pixel code.
 #include "vector_paths_util.h"
 
+#include "engine/filters/contrast_spill.h"
+#include "engine/filters/point_kernels.h"
+#include "platform/core/numeric.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace tl::test {
@@ -146,6 +151,95 @@ TEST(VectorPoint, ContrastMeanIsTheSumOfEachPixelsGreyAverage) {
                           std::vector<int>({int(mean), int(mean), int(mean), 255}))
                     << simd::pathName(path) << " at " << x << ", " << y;
             }
+    }
+}
+
+// Contrast's curve for a mean and a factor (Factor + 100) / 100, as the member builds it.
+void contrastEntries(int32_t mean, int32_t factor, int32_t (&entries)[256], float& f) {
+    f = float(double(factor + 100) / 100.0);
+    for (int32_t i = 0; i < 256; ++i)
+        entries[i] = int32_t(nearest(double(i - mean) * double(f) + double(mean)));
+}
+
+TEST(VectorPoint, ContrastLineFitting) {
+    int32_t entries[256];
+    float f = 0;
+    // 1.6 in single precision is 1.60000002...; at shift 1 the multiplier is nearest(1.6 * 2^14).
+    contrastEntries(100, 60, entries, f);
+    const auto line = simd::fitLine(entries, 100, double(f));
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(line->centre, 100);
+    EXPECT_EQ(line->shift, 1);
+    EXPECT_EQ(line->multiplier, 26214);
+    EXPECT_EQ(entries[0], -60); // 100 - nearest(160.0000024)
+    // Slope 1.5 meets exact halves at odd distances from the centre, and the curve rounds them
+    // to even (1.5 gives 2, 4.5 gives 4), which no rounding multiply does.
+    contrastEntries(100, 50, entries, f);
+    EXPECT_EQ(entries[101], 102);
+    EXPECT_EQ(entries[103], 104);
+    EXPECT_FALSE(simd::fitLine(entries, 100, double(f)).has_value());
+    // Outside the words' reach.
+    contrastEntries(100, 60, entries, f);
+    EXPECT_FALSE(simd::fitLine(entries, 100, std::nan("")).has_value());
+    EXPECT_FALSE(simd::fitLine(entries, 100, -1.6).has_value());
+    EXPECT_FALSE(simd::fitLine(entries, 100, 128.0).has_value());
+    EXPECT_FALSE(simd::fitLine(entries, 256, 1.6).has_value());
+    // A wrong centre gives no line through the entries.
+    EXPECT_FALSE(simd::fitLine(entries, 99, double(f)).has_value());
+}
+
+// The kernel on every colour there is, against the plain rule: curves applied as a line and
+// through tables, around a middle and an end of the range.
+TEST(VectorPoint, ContrastKernelOnEveryColour) {
+    struct Case {
+        int32_t mean, factor;
+        bool line;
+    };
+    constexpr int32_t kRun = 4096; // pixels a call; 2^24 / kRun calls
+    for (const Case c : {Case{127, 60, true}, Case{40, 160, true}, Case{127, 50, false}}) {
+        int32_t entries[256];
+        float f = 0;
+        contrastEntries(c.mean, c.factor, entries, f);
+        simd::ContrastCurve curve(entries);
+        curve.line = simd::fitLine(entries, c.mean, double(f));
+        ASSERT_EQ(curve.line.has_value(), c.line) << c.factor;
+        ASSERT_TRUE(curve.narrow);
+        // The plain rule's bytes for every colour, fourth byte from the colour.
+        std::vector<uint8_t> src(size_t(1) << 26), want(size_t(1) << 26);
+        for (uint32_t colour = 0; colour < (1u << 24); ++colour) {
+            uint8_t* s = &src[size_t(colour) * 4];
+            s[0] = uint8_t(colour);
+            s[1] = uint8_t(colour >> 8);
+            s[2] = uint8_t(colour >> 16);
+            s[3] = uint8_t(colour * 37u);
+            int64_t b = entries[s[0]], g = entries[s[1]], r = entries[s[2]];
+            contrast::spill(b, g, r);
+            uint8_t* w = &want[size_t(colour) * 4];
+            w[0] = uint8_t(b);
+            w[1] = uint8_t(g);
+            w[2] = uint8_t(r);
+            w[3] = s[3];
+        }
+        std::vector<uint8_t> got(src.size());
+        for (simd::VectorPath path : simd::offeredPaths()) {
+            if (path == simd::VectorPath::Scalar) continue;
+            const simd::ScopedPath forced(path);
+            const simd::PointKernels* k = simd::pointKernels();
+            ASSERT_NE(k, nullptr);
+            std::fill(got.begin(), got.end(), uint8_t(0xA5));
+            for (size_t at = 0; at < src.size(); at += kRun * 4)
+                k->contrast(&src[at], &got[at], kRun, curve);
+            if (got != want) {
+                size_t at = 0;
+                while (got[at] == want[at]) ++at;
+                const size_t colour = at / 4;
+                FAIL() << simd::pathName(path) << ", Contrast(" << c.factor << ") around mean "
+                       << c.mean << ": colour " << std::hex << colour << std::dec << " gives "
+                       << int(got[4 * colour]) << "," << int(got[4 * colour + 1]) << ","
+                       << int(got[4 * colour + 2]) << " for " << int(want[4 * colour]) << ","
+                       << int(want[4 * colour + 1]) << "," << int(want[4 * colour + 2]);
+            }
+        }
     }
 }
 
