@@ -18,6 +18,10 @@ struct PixelPoolDeleter {
     void operator()(uint8_t* p) const;
 };
 
+// A result at least this large leaves the caches anyway: the loops that write it whole store past
+// them, which spares reading in the lines they replace.
+constexpr size_t kStreamedBytes = size_t(8) << 20;
+
 class PixelArray {
 public:
     // No pixels at all (an engine that has not been given a picture yet).

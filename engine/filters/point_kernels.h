@@ -69,6 +69,9 @@ struct ContrastCurve {
     bool narrow;                 // every entry within kNarrowCurveLimit
     uint8_t low[256], high[256]; // the two low bytes of each entry, for tables in registers
     std::optional<ContrastLine> line; // the same curve as a line, where it is one
+    // Stores past the caches where a path has them, fenced before the kernel returns: for results
+    // too large to stay in the caches anyway.
+    bool streamed = false;
 };
 
 struct PointKernels {

@@ -360,68 +360,72 @@ template <int G>
 }
 
 #if TL_VECTOR_BYTES == 64
-// The end of the spill rule for lanes left in one shape, found without running it.
+// The end of the spill rule for a lane with one channel out of range, found without running it.
 //
-// Say one channel Y lies out of range by an excess of E (either sign), a second channel X sits at
-// the bound on that side, and the third Z lies within 0..255. Y's turn hands E \ 2 to X and Z
-// and leaves Y at the bound; X then holds the excess E \ 2 and on its turn hands E \ 4 on, and
-// so on, the two taking turns until the excess is 0. Z takes every share: E \ 2 + E \ 4 + ...,
-// which is E less the number of ones in E's binary form. While Z stays inside, the rule's tests
-// for three channels on one side never fire, and the end is X = Y = the bound with Z moved by
-// that sum towards Y's side. Once Z reaches the bound, all three lie on that side for good and
-// end at the bound, which is also what the clamp makes of the sum. After a cycle of the rule
-// red lies within 0..255, so Y is blue or green.
+// Say Y lies out of range by an excess of E (either sign) and the other two, P and Q, lie within
+// 0..255. Y's turn hands h = E \ 2 to both and leaves Y at the bound. Should P cross the bound by
+// e, P and Y take turns from there: P hands e \ 2 to Y and Q, Y then holds that excess and hands
+// e \ 4 on, and so on until it is 0, while Q takes every share: e \ 2 + e \ 4 + ..., which is e
+// less the number of ones in e's binary form (with e's sign). The same holds with P and Q
+// swapped. Once a second channel ends on Y's side of the bound, all three lie on that side for
+// good and end at the bound. So P ends at clamp(P + h + S(Q's crossing)) and Q at
+// clamp(Q + h + S(P's crossing)), which covers every case at once, as a channel that crossed
+// only moves further out.
 //
-// Every lane is given that end by arithmetic alone, which leaves lanes already finished as the
-// clamp would. The lanes returned not 0 may be open in another shape, and need the rule itself.
-[[gnu::always_inline]] inline __m512i settleAlternating(i16v& blue, i16v& green, i16v& red) {
+// After a cycle of the rule red lies within 0..255 and at most one channel is out, unless
+// blue and green both are (then red sits at their bound only when all three are finished). The
+// lanes are given that end by arithmetic alone, which leaves lanes already finished as the clamp
+// would; the lanes returned not 0 may have blue and green out otherwise, and need the rule
+// itself. Sums that could pass 16 bits in those lanes saturate, keeping their sign.
+[[gnu::always_inline]] inline __m512i settleOneOut(i16v& blue, i16v& green, i16v& red) {
     const __m512i b = __m512i(blue), g = __m512i(green), r = __m512i(red);
     const __m512i zero = _mm512_setzero_si512(), top = _mm512_set1_epi16(255);
-    const __m512i cb = _mm512_min_epi16(_mm512_max_epi16(b, zero), top);
-    const __m512i cg = _mm512_min_epi16(_mm512_max_epi16(g, zero), top);
+    auto clamp = [&](__m512i v) { return _mm512_min_epi16(_mm512_max_epi16(v, zero), top); };
+    // The crossing of the other two for a shift: each is 0 or lies past the bound.
+    auto crossing = [&](__m512i v) { return _mm512_sub_epi16(v, clamp(v)); };
+    // S with the sign of e.
+    auto halvings = [&](__m512i e) {
+        const __m512i ones = _mm512_popcnt_epi16(_mm512_abs_epi16(e));
+        const __m512i sign = _mm512_srai_epi16(e, 15);
+        return _mm512_sub_epi16(e, _mm512_sub_epi16(_mm512_xor_si512(ones, sign), sign));
+    };
+    const __m512i cb = clamp(b), cg = clamp(g);
     const __m512i overB = _mm512_sub_epi16(b, cb), overG = _mm512_sub_epi16(g, cg);
-    // Y's excess where only one of blue and green is out, the bound on its side, and the sum Z
-    // takes, with Y's sign.
-    const __m512i excess = _mm512_add_epi16(overB, overG);
-    const __m512i low = _mm512_srai_epi16(excess, 15);
-    const __m512i e = _mm512_abs_epi16(excess);
-    const __m512i sum = _mm512_sub_epi16(e, _mm512_popcnt_epi16(e));
-    const __m512i shift = _mm512_sub_epi16(_mm512_xor_si512(sum, low), low);
-    const __m512i bound = __m512i(~u16v(low) & u16v(top));
-    // X is the other of blue and green where that one is at the bound (Z is red), else red (Z is
-    // that other one). Y, already at the bound, takes the shift too: it points past the bound,
-    // so the clamp undoes it.
-    const __m512i other = _mm512_sub_epi16(_mm512_add_epi16(cb, cg), bound);
-    const __m512i otherAt = _mm512_xor_si512(other, bound); // 0 where the other is at the bound
-    const __mmask32 zIsOther = _mm512_test_epi16_mask(otherAt, otherAt);
-    blue = i16v(_mm512_mask_add_epi16(cb, zIsOther, cb, shift));
-    green = i16v(_mm512_mask_add_epi16(cg, zIsOther, cg, shift));
-    red = i16v(_mm512_mask_add_epi16(r, _knot_mask32(zIsOther), r, shift));
+    // Y's excess (blue's or green's) and h, truncated toward 0.
+    const __m512i excess = _mm512_adds_epi16(overB, overG);
+    const __m512i h =
+        _mm512_srai_epi16(_mm512_sub_epi16(excess, _mm512_srai_epi16(excess, 15)), 1);
+    // Y at its bound takes h too: it only points further out, and the clamp undoes it.
+    const __m512i b1 = _mm512_add_epi16(cb, h), g1 = _mm512_add_epi16(cg, h);
+    const __m512i r1 = _mm512_add_epi16(r, h);
+    const __m512i pairCrossing = _mm512_sub_epi16(_mm512_add_epi16(crossing(b1), crossing(g1)), h);
+    const __m512i redCrossing = crossing(r1);
+    const __m512i toPair = halvings(redCrossing);
+    blue = i16v(_mm512_adds_epi16(b1, toPair));
+    green = i16v(_mm512_adds_epi16(g1, toPair));
+    red = i16v(_mm512_adds_epi16(r1, halvings(pairCrossing)));
 
-    // Where that end may not be the rule's: blue and green both out, on opposite sides or with
-    // red off their bound (on one side with red at it, all three end at the bound, as the clamp
-    // gives); or one out with neither of the others at the bound. Each condition is a lane not
-    // 0; the least of two, as unsigned words, is not 0 where both are not.
+    // Blue and green both out, on opposite sides or with red off their bound. Each condition is
+    // a lane not 0; the least of two, as unsigned words, is not 0 where both are not.
     const __m512i bothOut = _mm512_min_epu16(_mm512_abs_epi16(overB), _mm512_abs_epi16(overG));
-    const __m512i redAt = _mm512_xor_si512(r, bound); // 0 where red is at the bound
+    const __m512i bound = __m512i(~u16v(_mm512_srai_epi16(excess, 15)) & u16v(top));
+    const __m512i redAt = _mm512_xor_si512(r, bound); // 0 where red is at that bound
     const __m512i opposite = _mm512_srai_epi16(_mm512_xor_si512(overB, overG), 15);
-    const __m512i pairWrong = _mm512_min_epu16(bothOut, _mm512_or_si512(redAt, opposite));
-    const __m512i aloneWrong = _mm512_min_epu16(_mm512_min_epu16(redAt, otherAt), e);
-    return _mm512_or_si512(pairWrong, aloneWrong);
+    return _mm512_min_epu16(bothOut, _mm512_or_si512(redAt, opposite));
 }
 
-// Cycles every lane runs before settleAlternating(). On a picture of evenly spread channels under
-// Contrast(60), about one lane in twelve still open after one cycle is in another shape, and one
-// in seventy after two.
-constexpr int kCyclesBeforeSettling = 2;
+// Cycles every lane runs before settleOneOut(): after one, every lane is in its shape or
+// finished, but for rare lanes under the steepest curves.
+constexpr int kCyclesBeforeSettling = 1;
 static_assert(kCyclesBeforeSettling <= contrast::kMaxCycles);
 
 // Contrast of a run of pixels, G pairs of vectors at a time: the steps of one pair form a long
 // chain, and only the chains of several side by side keep the processor busy. A pair with a lane
 // that may be open in another shape is stored as settled for now and set aside with its state
 // after the first cycles; a few such pairs then run the whole rule on together, every lane, and
-// are stored again. Line picks how the curve is applied (see NarrowCurve).
-template <bool Line> class ContrastRun {
+// are stored again. Line picks how the curve is applied (see NarrowCurve); Streamed stores past
+// the caches, to a dst aligned to whole vectors.
+template <bool Line, bool Streamed> class ContrastRun {
 public:
     explicit ContrastRun(const ContrastCurve& c) : curve_(c) {}
     ContrastRun(const ContrastRun&) = delete;
@@ -448,12 +452,12 @@ public:
 #pragma GCC unroll 4
         for (int k = 0; k < G; ++k) {
             i16v b = blue[k], g = green[k], r = red[k];
-            const __m512i wrong = settleAlternating(b, g, r);
+            const __m512i wrong = settleOneOut(b, g, r);
             unsettled |= uint32_t(_mm512_test_epi16_mask(wrong, wrong) != 0) << k;
             u32v outA = px[2 * k], outB = px[2 * k + 1];
             curve_.toPixels(b, g, r, outA, outB);
-            store(dst + 2 * k * kBytes, outA);
-            store(dst + (2 * k + 1) * kBytes, outB);
+            put(dst + 2 * k * kBytes, outA);
+            put(dst + (2 * k + 1) * kBytes, outB);
         }
         if (unsettled) [[unlikely]] {
             for (int k = 0; k < G; ++k)
@@ -476,6 +480,13 @@ private:
     };
     static constexpr int kBatch = 4;
 
+    static void put(uint8_t* at, u32v px) {
+        if constexpr (Streamed)
+            _mm512_stream_si512(reinterpret_cast<__m512i*>(at), __m512i(px));
+        else
+            store(at, px);
+    }
+
     [[gnu::noinline]] void setAside(const Pair& p) {
         aside_[waiting_++] = p;
         if (waiting_ == kBatch) runAside();
@@ -490,6 +501,8 @@ private:
             r[k] = aside_[k].red;
         }
         spillLanes(b, g, r, kCyclesBeforeSettling);
+        // The pairs' first stores may still be on their way past the caches.
+        if constexpr (Streamed) _mm_sfence();
         for (int k = 0; k < waiting_; ++k) {
             u32v outA = aside_[k].a, outB = aside_[k].b;
             curve_.toPixels(b[k], g[k], r[k], outA, outB);
@@ -504,42 +517,54 @@ private:
     int waiting_ = 0;
 };
 
-template <bool Line>
+template <bool Line, bool Streamed>
 void contrastRun(const uint8_t* src, uint8_t* dst, int32_t n, const ContrastCurve& curve) {
     // Five pairs side by side measured fastest; fewer leave the processor waiting, more spill
     // registers.
     constexpr int kGroup = 5;
     constexpr int32_t kStep = 2 * kGroup * kLanes;
-    int32_t i = 0;
+    const NarrowCurve narrowCurve(curve);
+    // A few pixels run the whole rule through vectors on the stack.
+    auto few = [&](int32_t at, int32_t count) {
+        for (int32_t end = at + count; at < end; at += 2 * kLanes) {
+            const int32_t part = std::min(2 * kLanes, end - at);
+            u32v px[2] = {};
+            std::memcpy(px, src + 4 * ptrdiff_t(at), size_t(part) * 4);
+            contrastNarrow<1>(px, narrowCurve);
+            std::memcpy(dst + 4 * ptrdiff_t(at), px, size_t(part) * 4);
+        }
+    };
+    // Streamed stores go to whole vectors: the pixels before the first boundary go alone.
+    const int32_t lead =
+        Streamed ? std::min(n, int32_t((-reinterpret_cast<uintptr_t>(dst) & (kBytes - 1)) / 4)) : 0;
+    few(0, lead);
+    int32_t i = lead;
     {
-        ContrastRun<Line> run(curve);
+        ContrastRun<Line, Streamed> run(curve);
         for (; i + kStep <= n; i += kStep) {
             // Well ahead of the loads and stores; a prefetch past the run is harmless.
             const uint8_t* s = src + 4 * ptrdiff_t(i);
             uint8_t* d = dst + 4 * ptrdiff_t(i);
             __builtin_prefetch(s + 4096, 0, 3);
             __builtin_prefetch(s + 4096 + 64, 0, 3);
-            __builtin_prefetch(d + 4096, 1, 3);
-            __builtin_prefetch(d + 4096 + 64, 1, 3);
+            if constexpr (!Streamed) {
+                __builtin_prefetch(d + 4096, 1, 3);
+                __builtin_prefetch(d + 4096 + 64, 1, 3);
+            }
             run.template pairs<kGroup>(s, d);
         }
     }
-    // The last few pixels run the whole rule through vectors on the stack.
-    const NarrowCurve narrowCurve(curve);
-    for (; i < n; i += 2 * kLanes) {
-        const int32_t count = std::min(2 * kLanes, n - i);
-        u32v px[2] = {};
-        std::memcpy(px, src + 4 * ptrdiff_t(i), size_t(count) * 4);
-        contrastNarrow<1>(px, narrowCurve);
-        std::memcpy(dst + 4 * ptrdiff_t(i), px, size_t(count) * 4);
-    }
+    if constexpr (Streamed) _mm_sfence();
+    few(i, n - i);
 }
 
 void contrastNarrowRun(const uint8_t* src, uint8_t* dst, int32_t n, const ContrastCurve& curve) {
     if (curve.line)
-        contrastRun<true>(src, dst, n, curve);
+        curve.streamed ? contrastRun<true, true>(src, dst, n, curve)
+                       : contrastRun<true, false>(src, dst, n, curve);
     else
-        contrastRun<false>(src, dst, n, curve);
+        curve.streamed ? contrastRun<false, true>(src, dst, n, curve)
+                       : contrastRun<false, false>(src, dst, n, curve);
 }
 #else
 // Without a count of bits in words the pixels run the whole rule in place, two chains side by

@@ -107,9 +107,7 @@ PixelArray cBitFilter::RotateSmooth(int32_t Degrees) {
 PixelArray cBitFilter::Flip(bool fH, bool fV) {
     if (const simd::MirrorRow row = simd::mirrorRow(); row && !Bits_.isNull()) {
         // Each byte of the result written once: the border rows and columns copied, each
-        // picture row made from its source rows. A result this large leaves the caches anyway,
-        // and stores past them spare reading in the lines they replace.
-        constexpr size_t kStreamedBytes = size_t(8) << 20;
+        // picture row made from its source rows.
         const bool streamed = Bits_.byteSize() >= kStreamedBytes;
         const int32_t w = Bits_.width(), h = Bits_.height();
         PixelArray out = PixelArray::unfilled(w, h);

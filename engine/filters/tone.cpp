@@ -176,6 +176,7 @@ PixelArray cBitFilter::Contrast(int32_t Factor) {
         for (int i = 0; i < 256; ++i) entries[i] = int32_t(c[size_t(i)]);
         simd::ContrastCurve curve(entries);
         curve.line = simd::fitLine(entries, int32_t(mean), double(f));
+        curve.streamed = Bits_.byteSize() >= kStreamedBytes;
         SetRegionBounds(0);
         PixelArray out = runsInto(
             Bits_, currentMask(), Box,

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -189,14 +190,16 @@ TEST(VectorPoint, ContrastLineFitting) {
 }
 
 // The kernel on every colour there is, against the plain rule: curves applied as a line and
-// through tables, around a middle and an end of the range.
+// through tables, around a middle and an end of the range, and curves steep enough that many
+// pixels still have two channels out after a cycle.
 TEST(VectorPoint, ContrastKernelOnEveryColour) {
     struct Case {
         int32_t mean, factor;
         bool line;
     };
     constexpr int32_t kRun = 4096; // pixels a call; 2^24 / kRun calls
-    for (const Case c : {Case{127, 60, true}, Case{40, 160, true}, Case{127, 50, false}}) {
+    for (const Case c : {Case{127, 60, true}, Case{40, 160, true}, Case{127, 50, false},
+                         Case{127, 1600, true}, Case{127, 1550, false}}) {
         int32_t entries[256];
         float f = 0;
         contrastEntries(c.mean, c.factor, entries, f);
@@ -220,24 +223,29 @@ TEST(VectorPoint, ContrastKernelOnEveryColour) {
             w[2] = uint8_t(r);
             w[3] = s[3];
         }
-        std::vector<uint8_t> got(src.size());
+        // Four bytes past a vector boundary, so that stores past the caches start with a few
+        // pixels alone.
+        std::vector<uint8_t> buffer(src.size() + 128);
+        uint8_t* got = buffer.data() + (-reinterpret_cast<uintptr_t>(buffer.data()) & 63) + 4;
         for (simd::VectorPath path : simd::offeredPaths()) {
             if (path == simd::VectorPath::Scalar) continue;
             const simd::ScopedPath forced(path);
             const simd::PointKernels* k = simd::pointKernels();
             ASSERT_NE(k, nullptr);
-            std::fill(got.begin(), got.end(), uint8_t(0xA5));
-            for (size_t at = 0; at < src.size(); at += kRun * 4)
-                k->contrast(&src[at], &got[at], kRun, curve);
-            if (got != want) {
-                size_t at = 0;
-                while (got[at] == want[at]) ++at;
-                const size_t colour = at / 4;
-                FAIL() << simd::pathName(path) << ", Contrast(" << c.factor << ") around mean "
-                       << c.mean << ": colour " << std::hex << colour << std::dec << " gives "
-                       << int(got[4 * colour]) << "," << int(got[4 * colour + 1]) << ","
-                       << int(got[4 * colour + 2]) << " for " << int(want[4 * colour]) << ","
-                       << int(want[4 * colour + 1]) << "," << int(want[4 * colour + 2]);
+            for (const bool streamed : {false, true}) {
+                curve.streamed = streamed;
+                std::fill(got, got + src.size(), uint8_t(0xA5));
+                for (size_t at = 0; at < src.size(); at += kRun * 4)
+                    k->contrast(&src[at], got + at, kRun, curve);
+                const auto diff = std::mismatch(want.begin(), want.end(), got);
+                if (diff.first == want.end()) continue;
+                const size_t colour = size_t(diff.first - want.begin()) / 4;
+                FAIL() << simd::pathName(path) << (streamed ? ", streamed" : "") << ", Contrast("
+                       << c.factor << ") around mean " << c.mean << ": colour " << std::hex
+                       << colour << std::dec << " gives " << int(got[4 * colour]) << ","
+                       << int(got[4 * colour + 1]) << "," << int(got[4 * colour + 2]) << " for "
+                       << int(want[4 * colour]) << "," << int(want[4 * colour + 1]) << ","
+                       << int(want[4 * colour + 2]);
             }
         }
     }
