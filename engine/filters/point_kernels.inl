@@ -372,11 +372,11 @@ template <int G>
 // clamp(Q + h + S(P's crossing)), which covers every case at once, as a channel that crossed
 // only moves further out.
 //
-// After a cycle of the rule red lies within 0..255 and at most one channel is out, unless
-// blue and green both are (then red sits at their bound only when all three are finished). The
-// lanes are given that end by arithmetic alone, which leaves lanes already finished as the clamp
-// would; the lanes returned not 0 may have blue and green out otherwise, and need the rule
-// itself. Sums that could pass 16 bits in those lanes saturate, keeping their sign.
+// After a cycle of the rule red lies within 0..255, so only blue and green can be out. Every
+// lane is given that end by arithmetic alone, which leaves lanes already finished as the clamp
+// would: with both out on one side and red at their bound, all three are finished too. The lanes
+// returned not 0 have both out otherwise and need the rule itself. Sums that could pass 16 bits
+// in such lanes saturate, keeping their sign.
 [[gnu::always_inline]] inline __m512i settleOneOut(i16v& blue, i16v& green, i16v& red) {
     const __m512i b = __m512i(blue), g = __m512i(green), r = __m512i(red);
     const __m512i zero = _mm512_setzero_si512(), top = _mm512_set1_epi16(255);
