@@ -430,7 +430,10 @@ public:
     explicit ContrastRun(const ContrastCurve& c) : curve_(c) {}
     ContrastRun(const ContrastRun&) = delete;
     ContrastRun& operator=(const ContrastRun&) = delete;
-    ~ContrastRun() { finish(); }
+    // The pairs still set aside are stored before the run ends.
+    ~ContrastRun() {
+        if (waiting_ > 0) runAside();
+    }
 
     template <int G> [[gnu::always_inline]] void pairs(const uint8_t* src, uint8_t* dst) {
         u32v px[2 * G];
@@ -465,11 +468,6 @@ public:
                     setAside({blue[k], green[k], red[k], px[2 * k], px[2 * k + 1],
                               dst + 2 * k * kBytes});
         }
-    }
-
-    // Stores the pairs still set aside.
-    void finish() {
-        if (waiting_ > 0) runAside();
     }
 
 private:
