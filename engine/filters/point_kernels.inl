@@ -427,7 +427,7 @@ static_assert(kCyclesBeforeSettling <= contrast::kMaxCycles);
 // the caches, to a dst aligned to whole vectors.
 template <bool Line, bool Streamed> class ContrastRun {
 public:
-    explicit ContrastRun(const ContrastCurve& c) : curve_(c) {}
+    explicit ContrastRun(const NarrowCurve& c) : curve_(c) {}
     ContrastRun(const ContrastRun&) = delete;
     ContrastRun& operator=(const ContrastRun&) = delete;
     // The pairs still set aside are stored before the run ends.
@@ -510,7 +510,7 @@ private:
         waiting_ = 0;
     }
 
-    const NarrowCurve curve_;
+    const NarrowCurve& curve_;
     Pair aside_[kBatch] = {};
     int waiting_ = 0;
 };
@@ -538,7 +538,7 @@ void contrastRun(const uint8_t* src, uint8_t* dst, int32_t n, const ContrastCurv
     few(0, lead);
     int32_t i = lead;
     {
-        ContrastRun<Line, Streamed> run(curve);
+        ContrastRun<Line, Streamed> run(narrowCurve);
         for (; i + kStep <= n; i += kStep) {
             // Well ahead of the loads and stores; a prefetch past the run is harmless.
             const uint8_t* s = src + 4 * ptrdiff_t(i);
