@@ -1,9 +1,10 @@
-#include "engine/image_io/image_decode.h"
+#include "engine/image_io/readers/image_decode.h"
 
-#include "engine/image_io/damage_notice.h"
-#include "engine/image_io/devil_read.h"
 #include "engine/image_io/freeimage_bridge.h"
-#include "engine/image_io/tiff_read.h"
+#include "engine/image_io/readers/damage_notice.h"
+#include "engine/image_io/readers/devil_read.h"
+#include "engine/image_io/readers/format_size_check.h"
+#include "engine/image_io/readers/tiff_read.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -187,33 +188,6 @@ DecodeResult fromDirect(bool ok, int32_t width, int32_t height, int32_t bpp, std
 }
 
 } // namespace
-
-std::string LoadReason(const std::string& what) {
-    return "[LoadImageFile] " + what;
-}
-
-bool TooLarge(int64_t width, int64_t height, std::string& reason) {
-    // Header sizes reach 2^32 each, so the product is never formed.
-    if (width <= 0 || height <= 0 || width <= kMaxLoadPixels / height) return false;
-    reason = LoadReason("The picture is too large (" + std::to_string(width) + " x " +
-                        std::to_string(height) + " pixels)");
-    return true;
-}
-
-bool RefusedByHeader(const FormatNeeds& needs, uint64_t fileSize, std::string& reason) {
-    if (TooLarge(needs.width, needs.height, reason)) return true;
-    if (needs.bytes == kNeverEnough) {
-        reason = LoadReason("The file does not hold what its format needs");
-        return true;
-    }
-    if (fileSize < needs.bytes) {
-        reason =
-            LoadReason("The file is shorter than its format needs (" + std::to_string(fileSize) +
-                       " of at least " + std::to_string(needs.bytes) + " bytes)");
-        return true;
-    }
-    return false;
-}
 
 void SetSecondBmpReader(BytesReader reader) {
     secondBmpReader = reader;

@@ -4,9 +4,11 @@
 // uninitialised memory, a 0-byte Photo CD file an invented picture, a cut BMP rows of black),
 // so a file shorter than its header, or shorter than the pixel data its header declares, is
 // refused before it is decoded.
-#include <FreeImage.h>
+#include "engine/image_io/readers/reader_contract.h"
 
+#include <FreeImage.h>
 #include <cstdint>
+#include <string>
 
 namespace tl {
 
@@ -37,5 +39,11 @@ FormatNeeds ReadQuakeTextureNeeds(int fd, uint64_t fileSize);
 FormatNeeds ReadSgiNeeds(int fd, uint64_t fileSize);
 FormatNeeds ReadDdsNeeds(int fd, uint64_t fileSize);
 FormatNeeds ReadAliasPixNeeds(int fd, uint64_t fileSize);
+
+// True, with the reason, for a picture over the cap.
+bool TooLarge(int64_t width, int64_t height, std::string& reason);
+// True, with the reason, when what a header says rules the file out: a picture over the cap, or
+// a file shorter than its format needs.
+bool RefusedByHeader(const FormatNeeds& needs, uint64_t fileSize, std::string& reason);
 
 } // namespace tl

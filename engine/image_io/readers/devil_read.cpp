@@ -1,8 +1,7 @@
-#include "engine/image_io/devil_read.h"
+#include "engine/image_io/readers/devil_read.h"
 
 #include "engine/image_io/devil_image.h"
-#include "engine/image_io/format_size_check.h"
-#include "engine/image_io/image_decode.h"
+#include "engine/image_io/readers/format_size_check.h"
 
 #include <IL/ilu.h>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/image_io/format_size_check.h"
+#include "engine/image_io/readers/format_size_check.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -485,6 +485,29 @@ FormatNeeds ReadFormatNeeds(FREE_IMAGE_FORMAT format, int fd, uint64_t fileSize)
         }
     }();
     return {bytes, d.width, d.height};
+}
+
+bool TooLarge(int64_t width, int64_t height, std::string& reason) {
+    // Header sizes reach 2^32 each, so the product is never formed.
+    if (width <= 0 || height <= 0 || width <= kMaxLoadPixels / height) return false;
+    reason = LoadReason("The picture is too large (" + std::to_string(width) + " x " +
+                        std::to_string(height) + " pixels)");
+    return true;
+}
+
+bool RefusedByHeader(const FormatNeeds& needs, uint64_t fileSize, std::string& reason) {
+    if (TooLarge(needs.width, needs.height, reason)) return true;
+    if (needs.bytes == kNeverEnough) {
+        reason = LoadReason("The file does not hold what its format needs");
+        return true;
+    }
+    if (fileSize < needs.bytes) {
+        reason =
+            LoadReason("The file is shorter than its format needs (" + std::to_string(fileSize) +
+                       " of at least " + std::to_string(needs.bytes) + " bytes)");
+        return true;
+    }
+    return false;
 }
 
 } // namespace tl

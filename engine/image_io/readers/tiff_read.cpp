@@ -1,4 +1,6 @@
-#include "engine/image_io/tiff_read.h"
+#include "engine/image_io/readers/tiff_read.h"
+
+#include "engine/image_io/readers/format_size_check.h"
 
 #include <cerrno>
 #include <cstdarg>
