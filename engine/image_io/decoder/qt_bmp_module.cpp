@@ -1,5 +1,7 @@
 #include "engine/image_io/decoder/qt_bmp_module.h"
 
+#include "engine/image_io/readers/bmp_header.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
@@ -18,13 +20,10 @@ void say(TlQtBmpRead* out, const char* what, const QString& detail = {}) {
 
 // The depth the file's header gives, as the loader reports it; 32 when it is none of a bitmap's.
 int32_t headerDepth(const uint8_t* bytes, size_t size) {
-    if (size < 30) return 32;
-    const uint32_t headerSize = uint32_t(bytes[14]) | uint32_t(bytes[15]) << 8 |
-                                uint32_t(bytes[16]) << 16 | uint32_t(bytes[17]) << 24;
-    const int32_t bpp = headerSize == 12 ? int32_t(bytes[24]) | int32_t(bytes[25]) << 8
-                                         : int32_t(bytes[28]) | int32_t(bytes[29]) << 8;
-    for (int32_t d : {1, 4, 8, 16, 24, 32})
-        if (bpp == d) return d;
+    tl::BmpHeader h;
+    if (!tl::ReadBmpHeader(bytes, size, h)) return 32;
+    for (uint32_t d : {1u, 4u, 8u, 16u, 24u, 32u})
+        if (h.bpp == d) return int32_t(d);
     return 32;
 }
 

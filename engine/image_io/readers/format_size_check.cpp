@@ -1,9 +1,10 @@
 #include "engine/image_io/readers/format_size_check.h"
 
+#include "engine/image_io/readers/bmp_header.h"
+#include "platform/core/file_io.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 namespace tl {
@@ -47,17 +48,7 @@ public:
     uint64_t size() const { return size_; }
     // True when all `n` bytes at `offset` were read.
     bool read(uint64_t offset, void* out, size_t n) const {
-        if (offset > size_ || n > size_ - offset) return false;
-        auto* p = static_cast<uint8_t*>(out);
-        while (n > 0) {
-            const ssize_t got = pread(fd_, p, n, off_t(offset));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            p += got;
-            offset += uint64_t(got);
-            n -= size_t(got);
-        }
-        return true;
+        return offset <= size_ && n <= size_ - offset && readAt(fd_, out, n, offset) == n;
     }
 
 private:
@@ -68,31 +59,17 @@ private:
 // Uncompressed rows from the end of the header on; palettes and gaps are not counted, so the
 // figure stays a lower bound whatever the pixel offset says.
 uint64_t bmp(const File& f, Declared& d) {
-    uint8_t h[34] = {};
-    if (!f.read(0, h, 26)) return 26; // the file header and the smallest (core) bitmap header
-    if (h[0] != 'B' || h[1] != 'M') return 26;
-    const uint32_t headerSize = le32(h + 14);
-    int64_t width, height;
-    uint32_t bpp, compression = 0;
-    if (headerSize == 12) {
-        width = le16(h + 18);
-        height = le16(h + 20);
-        bpp = le16(h + 24);
-    } else {
-        if (headerSize < 16 || !f.read(0, h, 30)) return 30;
-        width = int32_t(le32(h + 18));
-        height = int32_t(le32(h + 22));
-        bpp = le16(h + 28);
-        if (headerSize >= 20) {
-            if (!f.read(0, h, 34)) return 34;
-            compression = le32(h + 30);
-        }
-    }
-    d = {width, height < 0 ? -height : height};
-    if (compression != 0 && compression != 3) return 14 + uint64_t(headerSize); // run-length coded
-    if (width <= 0 || bpp == 0 || bpp > 64) return 14 + uint64_t(headerSize);
-    const uint64_t pitch = mul(ceilDiv(mul(uint64_t(width), bpp), 32), 4);
-    return add(14 + uint64_t(headerSize), mul(pitch, uint64_t(height < 0 ? -height : height)));
+    uint8_t bytes[kBmpHeaderBytes] = {};
+    const size_t n = size_t(std::min<uint64_t>(sizeof bytes, f.size()));
+    BmpHeader h;
+    if (!f.read(0, bytes, n) || !ReadBmpHeader(bytes, n, h)) return h.needs;
+    const uint64_t height = uint64_t(h.height < 0 ? -h.height : h.height);
+    d = {h.width, int64_t(height)};
+    const uint64_t headerEnd = 14 + uint64_t(h.infoSize);
+    if (h.compression != 0 && h.compression != 3) return headerEnd; // run-length coded
+    if (h.width <= 0 || h.bpp == 0 || h.bpp > 64) return headerEnd;
+    const uint64_t pitch = mul(ceilDiv(mul(uint64_t(h.width), h.bpp), 32), 4);
+    return add(headerEnd, mul(pitch, height));
 }
 
 // A Koala file is its 10001 bytes, after a load address of 0x6000 when it starts with one.

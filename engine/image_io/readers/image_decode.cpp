@@ -1,10 +1,12 @@
 #include "engine/image_io/readers/image_decode.h"
 
 #include "engine/image_io/freeimage_bridge.h"
+#include "engine/image_io/readers/bmp_header.h"
 #include "engine/image_io/readers/damage_notice.h"
 #include "engine/image_io/readers/devil_read.h"
 #include "engine/image_io/readers/format_size_check.h"
 #include "engine/image_io/readers/tiff_read.h"
+#include "platform/core/file_io.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -125,14 +127,7 @@ std::vector<uint8_t> wholeFile(int fd, uint64_t fileSize) {
     std::vector<uint8_t> bytes;
     if (fileSize == 0 || fileSize > kMaxBytesRead) return bytes;
     bytes.resize(size_t(fileSize));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += size_t(got);
-    }
-    bytes.resize(done);
+    bytes.resize(readAt(fd, bytes.data(), bytes.size(), 0));
     return bytes;
 }
 
@@ -164,11 +159,10 @@ FilePtr openRegular(const std::string& path, uint64_t& size, std::string& reason
 // such file, which many tools write by default, so they go straight to the second reader and
 // the decoder is not ended for a refusal that was certain.
 bool bmpFreeImageRefuses(int fd) {
-    uint8_t size[4] = {};
-    if (pread(fd, size, sizeof size, 14) != ssize_t(sizeof size)) return false;
-    const uint32_t infoSize = uint32_t(size[0]) | uint32_t(size[1]) << 8 | uint32_t(size[2]) << 16 |
-                              uint32_t(size[3]) << 24;
-    return infoSize == 108 || infoSize == 124;
+    uint8_t bytes[kBmpHeaderBytes];
+    BmpHeader h;
+    ReadBmpHeader(bytes, readAt(fd, bytes, sizeof bytes, 0), h);
+    return h.infoSize == 108 || h.infoSize == 124;
 }
 
 // A picture a second reader wrote straight into the target.
