@@ -17,21 +17,6 @@ inline u32v reversedLanes(u32v v) {
 #endif
 }
 
-// A whole vector to an aligned place, past the caches when Streamed.
-template <bool Streamed> inline void storeAligned(uint8_t* p, u32v v) {
-    if constexpr (!Streamed) {
-        store(p, v);
-    } else {
-#if TL_VECTOR_BYTES == 64
-        _mm512_stream_si512(reinterpret_cast<__m512i*>(p), __m512i(v));
-#elif TL_VECTOR_BYTES == 32
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(p), __m256i(v));
-#else
-        _mm_stream_si128(reinterpret_cast<__m128i*>(p), __m128i(v));
-#endif
-    }
-}
-
 // Blue, green and red of c, the fourth byte of f.
 inline u32v merged(u32v c, u32v f) {
     return (c & 0x00FFFFFFu) | (f & 0xFF000000u);

@@ -459,8 +459,8 @@ public:
             unsettled |= uint32_t(_mm512_test_epi16_mask(wrong, wrong) != 0) << k;
             u32v outA = px[2 * k], outB = px[2 * k + 1];
             curve_.toPixels(b, g, r, outA, outB);
-            put(dst + 2 * k * kBytes, outA);
-            put(dst + (2 * k + 1) * kBytes, outB);
+            storeAligned<Streamed>(dst + 2 * k * kBytes, outA);
+            storeAligned<Streamed>(dst + (2 * k + 1) * kBytes, outB);
         }
         if (unsettled) [[unlikely]] {
             for (int k = 0; k < G; ++k)
@@ -477,13 +477,6 @@ private:
         uint8_t* dst;
     };
     static constexpr int kBatch = 4;
-
-    static void put(uint8_t* at, u32v px) {
-        if constexpr (Streamed)
-            _mm512_stream_si512(reinterpret_cast<__m512i*>(at), __m512i(px));
-        else
-            store(at, px);
-    }
 
     [[gnu::noinline]] void setAside(const Pair& p) {
         aside_[waiting_++] = p;

@@ -26,6 +26,21 @@ template <class V> inline V load(const void* p) {
 template <class V> inline void store(void* p, V v) {
     std::memcpy(p, &v, sizeof v);
 }
+// A whole vector to a place aligned to its size; past the caches when Streamed (a result too large
+// to stay in them, which would only push out what is read next).
+template <bool Streamed> inline void storeAligned(void* p, u32v v) {
+    if constexpr (!Streamed) {
+        store(p, v);
+    } else {
+#if TL_VECTOR_BYTES == 64
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(p), __m512i(v));
+#elif TL_VECTOR_BYTES == 32
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(p), __m256i(v));
+#else
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p), __m128i(v));
+#endif
+    }
+}
 
 // Channel c (0 blue, 1 green, 2 red) of every pixel.
 inline i32v channel(u32v px, int c) {

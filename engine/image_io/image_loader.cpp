@@ -1,11 +1,11 @@
 #include "engine/image_io/image_loader.h"
 
-#include "engine/image_io/decoder_client.h"
-#include "engine/image_io/decoder_program.h"
-#include "engine/image_io/decoder_protocol.h"
+#include "engine/image_io/decoder/decoder_client.h"
+#include "engine/image_io/decoder/decoder_program.h"
+#include "engine/image_io/decoder/decoder_protocol.h"
 #include "engine/image_io/freeimage_bridge.h"
-#include "engine/image_io/image_decode.h"
-#include "engine/image_io/image_routes.h"
+#include "engine/image_io/readers/image_decode.h"
+#include "engine/image_io/readers/image_routes.h"
 
 #include <new>
 

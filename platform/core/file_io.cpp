@@ -203,20 +203,13 @@ int openRegularAt(int at, const std::string& name, int extraFlags, struct stat& 
     return -1;
 }
 
-// Reads until `size` bytes are in or the file ends.
-bool readUpTo(int fd, uint8_t* into, size_t size, size_t& done, std::string& reason) {
-    done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, into + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            reason = errnoText(errno);
-            return false;
-        }
-        if (n == 0) break;
-        done += size_t(n);
-    }
-    return true;
+// Reads from `offset` until `size` bytes are in or the file ends.
+bool readUpTo(int fd, uint8_t* into, size_t size, uint64_t offset, size_t& done,
+              std::string& reason) {
+    int error = 0;
+    done = readAt(fd, into, size, offset, &error);
+    if (error != 0) reason = errnoText(error);
+    return error == 0;
 }
 
 // Copies the old file from `from` to its end, which must be where `st` put it.
@@ -224,15 +217,11 @@ bool copyTail(int oldFd, const struct stat& st, uint64_t from, int stagedFd, uin
               std::string& reason) {
     const uint64_t size = uint64_t(st.st_size);
     if (size <= from) return true;
-    if (::lseek(oldFd, off_t(from), SEEK_SET) < 0) {
-        reason = errnoText(errno);
-        return false;
-    }
     std::vector<uint8_t> chunk(size_t(std::min<uint64_t>(kCopyChunk, size - from)));
     for (uint64_t left = size - from; left > 0;) {
         size_t got = 0;
         const size_t want = size_t(std::min<uint64_t>(chunk.size(), left));
-        if (!readUpTo(oldFd, chunk.data(), want, got, reason)) return false;
+        if (!readUpTo(oldFd, chunk.data(), want, size - left, got, reason)) return false;
         if (got < want) {
             reason = "the file became shorter while it was copied";
             return false;
@@ -364,7 +353,7 @@ ReadResult readRegularFile(const std::string& path, size_t maxBytes) {
     size_t done = 0;
     for (;;) {
         size_t got = 0;
-        if (!readUpTo(fd.fd, r.bytes.data() + done, r.bytes.size() - done, got, r.reason)) {
+        if (!readUpTo(fd.fd, r.bytes.data() + done, r.bytes.size() - done, done, got, r.reason)) {
             r.bytes.clear();
             return r;
         }
@@ -390,13 +379,27 @@ ReadResult readRegularFileStart(const std::string& path, size_t maxBytes) {
     // What the file held when it was opened, up to the cap.
     r.bytes.resize(size_t(std::min<uint64_t>(maxBytes, uint64_t(st.st_size))));
     size_t done = 0;
-    if (!readUpTo(fd.fd, r.bytes.data(), r.bytes.size(), done, r.reason)) {
+    if (!readUpTo(fd.fd, r.bytes.data(), r.bytes.size(), 0, done, r.reason)) {
         r.bytes.clear();
         return r;
     }
     r.bytes.resize(done);
     r.ok = true;
     return r;
+}
+
+size_t readAt(int fd, void* into, size_t size, uint64_t offset, int* error) {
+    auto* p = static_cast<uint8_t*>(into);
+    size_t done = 0;
+    if (error) *error = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, p + done, size - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && error) *error = errno;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    return done;
 }
 
 WriteResult replaceFile(const std::string& path, const uint8_t* bytes, size_t size, bool overwrite,

@@ -29,6 +29,11 @@ ReadResult readRegularFile(const std::string& path, size_t maxBytes);
 // not an error, and nothing past maxBytes is read. Opens only what readRegularFile opens.
 ReadResult readRegularFileStart(const std::string& path, size_t maxBytes);
 
+// Reads the descriptor's bytes from `offset` on until `size` are in or the file ends, going on
+// after an interrupted read, and gives how many it read. A read that fails stops it, with its
+// errno in `error` (0 when none failed). The descriptor's own position is left alone.
+size_t readAt(int fd, void* into, size_t size, uint64_t offset, int* error = nullptr);
+
 enum class WriteStatus {
     Written, // the file at the path holds exactly the bytes
     Exists,  // overwriting was off and something is at the path: nothing was touched

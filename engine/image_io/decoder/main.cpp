@@ -2,12 +2,12 @@
 // library that crashes, hangs or runs out of memory on a hostile file takes down only this
 // process. It serves requests on descriptor 3 and writes pixels into the shared block at
 // descriptor 4 until the loader goes away.
+#include "engine/image_io/decoder/decoder_parent_watch.h"
+#include "engine/image_io/decoder/decoder_protocol.h"
 #include "engine/image_io/decoder/qt_bmp_reader.h"
-#include "engine/image_io/decoder_parent_watch.h"
-#include "engine/image_io/decoder_protocol.h"
 #include "engine/image_io/devil_image.h"
 #include "engine/image_io/freeimage_bridge.h"
-#include "engine/image_io/image_decode.h"
+#include "engine/image_io/readers/image_decode.h"
 #include "platform/core/shared_block.h"
 
 #include <cstdio>

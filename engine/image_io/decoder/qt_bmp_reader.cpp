@@ -1,7 +1,5 @@
 #include "engine/image_io/decoder/qt_bmp_reader.h"
 
-#include "engine/image_io/decoder/qt_bmp_module.h"
-
 #include <climits>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -33,31 +31,16 @@ TlQtReadBmp loadModule() {
     return nullptr;
 }
 
-uint8_t* toTarget(void* context, int32_t width, int32_t height) {
-    return (*static_cast<const PixelTarget*>(context))(width, height);
-}
-
 } // namespace
 
 BytesRead ReadBmpWithQt(const uint8_t* bytes, size_t size, const PixelTarget& target) {
     static const TlQtReadBmp read = loadModule(); // kept for the decoder's life
-    BytesRead r;
     if (!read) {
+        BytesRead r;
         r.reason = LoadReason("Qt's BMP reader is missing");
         return r;
     }
-    TlQtBmpRead out{};
-    r.ok =
-        read(bytes, size, kMaxLoadPixels, toTarget, const_cast<PixelTarget*>(&target), &out) == 1;
-    if (r.ok) {
-        r.width = out.width;
-        r.height = out.height;
-        r.bpp = out.bpp;
-    } else {
-        out.reason[sizeof out.reason - 1] = '\0';
-        r.reason = LoadReason(std::string("Qt: ") + out.reason);
-    }
-    return r;
+    return ReadBmpWith(read, bytes, size, target);
 }
 
 } // namespace tl

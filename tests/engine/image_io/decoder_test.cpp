@@ -1,7 +1,7 @@
 // The decoder program and our side of it: one program for many loads, replaced whenever it
 // crashes, hangs or answers nonsense, gone with its loader and with the program that started it.
-#include "engine/image_io/decoder_client.h"
-#include "engine/image_io/decoder_protocol.h"
+#include "engine/image_io/decoder/decoder_client.h"
+#include "engine/image_io/decoder/decoder_protocol.h"
 #include "engine/image_io/image_loader.h"
 #include "image_fixtures.h"
 #include "loader_roads.h"

@@ -101,42 +101,71 @@ inline Bytes bmpV45File(const Bitmap32& bmp, uint32_t headerSize) {
     return b;
 }
 
-// An 8-bit run-length BMP of grey levels as a common encoder writes it: per row one run, an end
-// of line, and an end of picture after the last. rows[0] is the top row.
-inline Bytes bmpRle8File(int32_t width, const std::vector<uint8_t>& rowLevels) {
-    Bytes data;
-    for (auto it = rowLevels.rbegin(); it != rowLevels.rend(); ++it)
-        data.insert(data.end(), {uint8_t(width), *it, 0, 0});
-    data.insert(data.end(), {0, 1});
+// A BMP with an information header of `headerSize` bytes (40, 108 or 124) whose palette is
+// `colours` (0x00RRGGBB each) and whose pixel data is `data` as it stands (rows or runs),
+// `gap` bytes after the palette.
+inline Bytes bmpFile(uint32_t headerSize, int32_t width, int32_t height, uint16_t bpp,
+                     uint32_t compression, const std::vector<uint32_t>& colours, const Bytes& data,
+                     uint32_t gap = 0) {
+    const uint32_t offset = 14 + headerSize + 4 * uint32_t(colours.size()) + gap;
     Bytes b{'B', 'M'};
-    const uint32_t offset = 14 + 40 + 1024;
     put32le(b, offset + uint32_t(data.size()));
     put32le(b, 0);
     put32le(b, offset);
-    put32le(b, 40);
+    put32le(b, headerSize);
     put32le(b, uint32_t(width));
-    put32le(b, uint32_t(rowLevels.size()));
+    put32le(b, uint32_t(height));
     put16le(b, 1);
-    put16le(b, 8);
-    put32le(b, 1); // RLE8
+    put16le(b, bpp);
+    put32le(b, compression);
     put32le(b, uint32_t(data.size()));
     put32le(b, 2835);
     put32le(b, 2835);
-    put32le(b, 256);
+    put32le(b, uint32_t(colours.size()));
     put32le(b, 0);
-    for (int i = 0; i < 256; ++i) b.insert(b.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+    if (headerSize > 40) {
+        for (uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0u}) put32le(b, mask);
+        put32le(b, 0x73524742); // "sRGB"
+    }
+    b.resize(14 + headerSize, 0);
+    for (uint32_t c : colours) put32le(b, c);
+    b.resize(b.size() + gap, 0);
     b.insert(b.end(), data.begin(), data.end());
     return b;
 }
 
-// A Targa of grey with alpha (type 3, 16 bits a pixel: grey then alpha), rows top-down.
-inline Bytes tgaGreyAlphaFile(int32_t width, const std::vector<uint8_t>& levels) {
-    Bytes b{0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+// 8-bit run-length data of whole rows of palette indices, rows[0] the top one: each pixel a run
+// of one, an end of line after each row and an end of picture after the last.
+inline Bytes rle8Rows(const std::vector<std::vector<uint8_t>>& rows) {
+    Bytes data;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        for (uint8_t index : *row) data.insert(data.end(), {1, index});
+        data.insert(data.end(), {0, 0});
+    }
+    data.insert(data.end(), {0, 1});
+    return data;
+}
+
+// A Targa of grey with alpha (16 bits a pixel: grey then alpha), raw (type 3) or run-length
+// (type 11, raw packets of at most 128 pixels), rows stored top first or bottom first.
+// levels[i] and alphas[i] are pixel i counted from the top left.
+inline Bytes tgaGreyAlphaFile(int32_t width, const std::vector<uint8_t>& levels,
+                              const std::vector<uint8_t>& alphas, bool runLength, bool topFirst) {
+    const int32_t height = int32_t(levels.size()) / width;
+    Bytes b{0, 0, uint8_t(runLength ? 11 : 3), 0, 0, 0, 0, 0, 0, 0, 0, 0};
     put16le(b, uint32_t(width));
-    put16le(b, uint32_t(levels.size() / size_t(width)));
+    put16le(b, uint32_t(height));
     b.push_back(16);
-    b.push_back(0x28); // top-down, 8 alpha bits
-    for (uint8_t v : levels) b.insert(b.end(), {v, 255});
+    b.push_back(uint8_t(0x08 | (topFirst ? 0x20 : 0))); // 8 alpha bits
+    for (int32_t r = 0; r < height; ++r) {
+        const size_t row = size_t(topFirst ? r : height - 1 - r) * size_t(width);
+        for (int32_t x = 0; x < width; x += 128) {
+            const int32_t n = std::min(128, width - x);
+            if (runLength) b.push_back(uint8_t(n - 1));
+            for (int32_t i = 0; i < n; ++i)
+                b.insert(b.end(), {levels[row + size_t(x + i)], alphas[row + size_t(x + i)]});
+        }
+    }
     return b;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace tl {
@@ -21,6 +22,17 @@ uint32_t grey(uint8_t v) {
 // 0x00RRGGBB from red, green, blue.
 constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
     return r << 16 | g << 8 | b;
+}
+
+// A w x h picture whose pixel (x, y) is colour(x, y) (0x00RRGGBB).
+Bitmap32 pictureOf(int32_t w, int32_t h, const std::function<uint32_t(int, int)>& colour) {
+    Bitmap32 b(w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t c = colour(x, y);
+            std::memcpy(b.row(y) + 4 * x, &c, 4);
+        }
+    return b;
 }
 
 class FileKinds : public test::OnBothRoads {
@@ -256,16 +268,32 @@ TEST_F(SecondReaders, CommonFilesFreeImageRefusesAreRead) {
         EXPECT_EQ(r.bpp, 24);
         EXPECT_EQ(loader.decoderProcess(), decoder) << header;
     }
-    // A run-length BMP of grey rows 10 (top) and 200.
-    LoadResult r = load(make("rle.bmp", test::bmpRle8File(4, {10, 200})), "bmp", got);
+    // A run-length BMP as a common encoder writes it (an end of line after the last row too,
+    // which FreeImage refuses): twelve pixels of twelve palette colours, none alike.
+    std::vector<uint32_t> colours(13);
+    for (uint32_t i = 0; i < colours.size(); ++i)
+        colours[i] = rgb(10 + 7 * i, 200 - 5 * i, 30 + 11 * i);
+    const std::vector<std::vector<uint8_t>> indices{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+    LoadResult r =
+        load(make("rle.bmp", test::bmpFile(40, 4, 3, 8, 1, colours, test::rle8Rows(indices))),
+             "bmp", got);
     ASSERT_TRUE(r.ok) << r.reason;
-    EXPECT_EQ(bgrAt(got, 3, 0), grey(10));
-    EXPECT_EQ(bgrAt(got, 0, 1), grey(200));
-    // Grey with alpha in a Targa: the grey levels.
-    r = load(make("ga.tga", test::tgaGreyAlphaFile(2, {7, 77, 177, 255})), "tga", got);
-    ASSERT_TRUE(r.ok) << r.reason;
-    EXPECT_EQ(bgrAt(got, 0, 0), grey(7));
-    EXPECT_EQ(bgrAt(got, 1, 1), grey(255));
+    EXPECT_EQ(got.pixels, pictureOf(4, 3, [&](int x, int y) {
+                              return colours[indices[size_t(y)][size_t(x)]];
+                          }).pixels);
+    // Grey with alpha in a Targa, raw and run-length, rows stored either way: the grey levels,
+    // none alike, and alpha values that are none of them.
+    const std::vector<uint8_t> levels{7, 77, 177, 255, 0, 128}, alphas{19, 38, 57, 96, 133, 211};
+    for (const bool runLength : {false, true})
+        for (const bool topFirst : {false, true}) {
+            r = load(make("ga.tga", test::tgaGreyAlphaFile(3, levels, alphas, runLength, topFirst)),
+                     "tga", got);
+            ASSERT_TRUE(r.ok) << runLength << topFirst << ": " << r.reason;
+            EXPECT_EQ(got.pixels,
+                      pictureOf(3, 2, [&](int x, int y) { return grey(levels[size_t(3 * y + x)]); })
+                          .pixels)
+                << runLength << topFirst;
+        }
     // 2-bit and 12-bit grey TIFF (levels 0, 85, 170, 255 and 0, 85, 170, 255 from 0, 1365, 2730,
     // 4095 keeping their top eight bits), and a tiled one of 2 bits.
     for (const auto& [name, bits, tile] :
@@ -301,9 +329,33 @@ TEST_F(SecondReaders, KeepTheCapsAndTheReasons) {
     r = load(make("junk.bmp", junk), "bmp", got);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.reason.find("FreeImage"), std::string::npos) << r.reason;
+    // A BMP that wraps a JPEG or a PNG file says so, whatever its header's version.
+    for (const uint32_t header : {40u, 124u})
+        for (const auto& [compression, what] :
+             {std::pair{4u, "holds a JPEG picture"}, std::pair{5u, "holds a PNG picture"}}) {
+            r = load(
+                make("wrap.bmp", test::bmpFile(header, 5, 3, 0, compression, {}, Bytes(64, 1))),
+                "bmp", got);
+            EXPECT_FALSE(r.ok);
+            EXPECT_NE(r.reason.find(what), std::string::npos) << header << ": " << r.reason;
+        }
     // A good file after all of them.
     r = load(make("v.bmp", test::bmpV45File(test::patternBitmap(5, 3), 124)), "bmp", got);
     EXPECT_TRUE(r.ok) << r.reason;
+}
+
+// Qt's reader takes every version 5 BMP the pixel cap allows, not only those of up to 256 MiB:
+// 8200 x 8200 pixels of 32 bits is 269 MB (a sparse file here, its pixels zero, so black).
+TEST_F(SecondReaders, LargeVersion5FilesAreRead) {
+    const Bytes header = test::bmpFile(124, 8200, 8200, 32, 0, {}, {});
+    const std::string path = make("large.bmp", header);
+    std::filesystem::resize_file(path, header.size() + uint64_t(8200) * 8200 * 4);
+    Bitmap32 got;
+    const LoadResult r = load(path, "bmp", got);
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(got.width, 8200);
+    EXPECT_EQ(got.height, 8200);
+    EXPECT_EQ(std::count(got.pixels.begin(), got.pixels.end(), 0), ptrdiff_t(got.pixels.size()));
 }
 
 // A file the library reads only in part: loaded, with the library's word on it.
@@ -326,6 +378,17 @@ TEST_F(SecondReaders, DamagedFilesSayWhatTheLibrarySaid) {
     r = here.collect(got);
     ASSERT_TRUE(r.ok) << r.reason;
     EXPECT_NE(r.damage.find("Premature end of JPEG file"), std::string::npos) << r.damage;
+    // A run-length Targa: whole, nothing to say; cut short, the walk of its packets tells.
+    const std::string tga = dir.file("whole.tga");
+    ASSERT_TRUE(test::writeWithFreeImage(picture, FIF_TARGA, tga, TARGA_SAVE_RLE));
+    r = load(tga, "tga", got);
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(r.damage, "");
+    Bytes cutTga = test::readBytes(tga);
+    cutTga.resize(cutTga.size() * 2 / 3);
+    r = load(make("cut.tga", cutTga), "tga", got);
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(r.damage, "The file ends before its last pixels");
     // A TIFF whose strip is cut short: libtiff's word.
     test::TiffLayout rgb8;
     const std::string tif = dir.file("whole.tif");

@@ -1,6 +1,6 @@
 // Hostile and broken files: refused before they are decoded, with the reason, on both roads.
 #include "engine/image_io/image_loader.h"
-#include "image_fixtures.h"
+#include "file_kinds_fixtures.h"
 #include "loader_roads.h"
 #include "temp_dir.h"
 
@@ -205,6 +205,53 @@ TEST_P(LoaderSafety, AReaderWalkingInACircleStops) {
     const auto start = std::chrono::steady_clock::now();
     LoadImageFile(make("loop.act", icns), "act");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// DevIL writes every run of an Alias PIX or a run-length SGI file whole, wherever it ends: runs
+// that pass the picture's end (or a row's) would be written past DevIL's buffer, so such a file
+// is refused unread; runs that stop at the end are read.
+TEST_P(LoaderSafety, RunsPastThePictureAreRefusedBeforeDevilReads) {
+    auto pix = [](const std::vector<uint8_t>& counts) {
+        Bytes b;
+        for (uint32_t v : {4u, 4u, 0u, 0u, 24u}) test::put16be(b, v);
+        for (uint8_t n : counts) b.insert(b.end(), {n, 10, 20, 30});
+        return b;
+    };
+    expectRefused(make("one.pix", pix({15, 2})), "pix", "does not hold what its format needs");
+    expectRefused(make("many.pix", pix({255, 255})), "pix", "does not hold what its format needs");
+    // A row of four pixels whose one run repeats five.
+    Bytes sgi = test::sgiShortRowsFile(4, 2, 4, 90);
+    sgi[512 + 16 + 3] = 5;
+    expectRefused(make("row.sgi", sgi), "sgi", "does not hold what its format needs");
+    // Runs that end with the picture: 16 pixels of (R 30, G 20, B 10).
+    const Bitmap32 whole = LoadImageFile(make("ok.pix", pix({15, 1})), "pix");
+    ASSERT_EQ(whole.width, 4) << FreeImageLastError();
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(test::bgrAt(whole, x, y), 0x1E140Au);
+}
+
+// DevIL finds a PNM file by its content under names it has no reader for, and reads its header
+// otherwise than FreeImage: "128" followed by a stray byte and "4" is one number to it, 1284.
+// The header is checked as DevIL reads it, so this file of 941 bytes claiming 1284 x 73777
+// pixels is refused at once instead of being read as a picture of filler.
+TEST_P(LoaderSafety, DevilPnmHeadersAreCheckedAsDevilReadsThem) {
+    const std::string head = "P4\n128\x01"
+                             "4 73777\n";
+    Bytes odd(head.begin(), head.end());
+    odd.resize(941, 0x55);
+    const auto start = std::chrono::steady_clock::now();
+    expectRefused(make("odd.act", odd), "act", "shorter than its format needs");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // A tab inside a number is dropped too: "1\t2" is 12 to DevIL. Read whole: 12 x 2 grey.
+    const std::string grey = "P5\n1\t2 2\n255\n";
+    Bytes ok(grey.begin(), grey.end());
+    for (int i = 0; i < 24; ++i) ok.push_back(uint8_t(10 * i));
+    const Bitmap32 got = LoadImageFile(make("ok.pal", ok), "pal");
+    ASSERT_EQ(got.width, 12) << FreeImageLastError();
+    ASSERT_EQ(got.height, 2);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 12; ++x)
+            EXPECT_EQ(test::bgrAt(got, x, y), uint32_t(10 * (12 * y + x)) * 0x010101u) << x << y;
 }
 
 TEST_P(LoaderSafety, OnlyRegularFilesAreOpened) {

@@ -1,8 +1,8 @@
 // A decoder program that misbehaves on request, for the loader's tests: the base name of a
 // requested path says how. Any other name is answered with a 2 x 1 picture of (1, 2, 3) and
 // (4, 5, 6), 24 bits per pixel.
-#include "engine/image_io/decoder_parent_watch.h"
-#include "engine/image_io/decoder_protocol.h"
+#include "engine/image_io/decoder/decoder_parent_watch.h"
+#include "engine/image_io/decoder/decoder_protocol.h"
 #include "platform/core/shared_block.h"
 
 #include <csignal>

@@ -3,7 +3,7 @@
 // single packet on a SOCK_SEQPACKET socket pair (so a packet arrives whole or not at all); the
 // pixels of an answer lie in the shared block. Neither side trusts the other's packets: sizes
 // and counts are checked before anything is used.
-#include "engine/image_io/image_decode.h"
+#include "engine/image_io/readers/image_decode.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // grey of 1 to 16 bits, palettes, RGB, CMYK, YCbCr, planes stored apart and tiles; grey samples
 // of other widths (12 bits) are unpacked here, each keeping its top eight bits. Reads from the
 // descriptor we opened, within the same caps as every load.
-#include "engine/image_io/image_decode.h"
+#include "engine/image_io/readers/reader_contract.h"
 
 #include <cstdint>
 #include <string>

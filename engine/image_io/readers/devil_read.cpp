@@ -1,10 +1,10 @@
-#include "engine/image_io/devil_read.h"
+#include "engine/image_io/readers/devil_read.h"
 
 #include "engine/image_io/devil_image.h"
-#include "engine/image_io/format_size_check.h"
-#include "engine/image_io/image_decode.h"
+#include "engine/image_io/readers/format_size_check.h"
 
 #include <IL/ilu.h>
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 #include <vector>
@@ -109,7 +109,7 @@ FormatNeeds needsOf(ILenum type, int fd, uint64_t fileSize) {
     case IL_PSD:
         return ReadFormatNeeds(FIF_PSD, fd, fileSize);
     case IL_PNM:
-        return ReadFormatNeeds(FIF_PPM, fd, fileSize); // P1 to P6 alike
+        return ReadDevilPnmNeeds(fd, fileSize); // P1 to P6 alike
     case IL_SUN:
         return ReadFormatNeeds(FIF_RAS, fd, fileSize);
     case IL_ILBM:
@@ -121,23 +121,22 @@ FormatNeeds needsOf(ILenum type, int fd, uint64_t fileSize) {
     }
 }
 
-// DevIL's reader of 16-bit Silicon Graphics pictures leaves each pixel as the channels' high
-// bytes followed by their low bytes, which its own conversion misreads (a red picture, green
-// and blue zero). The high bytes are the picture at 8 bits a channel.
-bool keepSgiHighBytes() {
-    // It keeps the two bytes as a depth of 2, one byte each, behind the 16-bit type.
+// A new 8-bit image of `channels` channels made of the first `channels` bytes of every
+// `stride` bytes of the picture's data: what two of DevIL's readers leave behind a format that
+// says otherwise.
+bool keepLeadingBytes(ILint channels, ILint stride) {
     const ILint w = ilGetInteger(IL_IMAGE_WIDTH), h = ilGetInteger(IL_IMAGE_HEIGHT);
-    const ILint channels = ilGetInteger(IL_IMAGE_BPP);
     const ILint format = ilGetInteger(IL_IMAGE_FORMAT), origin = ilGetInteger(IL_IMAGE_ORIGIN);
     const ILubyte* data = ilGetData();
-    if (!data || w <= 0 || h <= 0 || channels <= 0 || channels > 4) return false;
+    if (!data || w <= 0 || h <= 0 || channels <= 0 || channels > 4 || stride < channels)
+        return false;
     const size_t pixels = size_t(w) * size_t(h);
-    if (size_t(ilGetInteger(IL_IMAGE_SIZE_OF_DATA)) < pixels * size_t(channels) * 2) return false;
-    std::vector<ILubyte> high(pixels * size_t(channels));
+    if (size_t(ilGetInteger(IL_IMAGE_SIZE_OF_DATA)) < pixels * size_t(stride)) return false;
+    std::vector<ILubyte> kept(pixels * size_t(channels));
     for (size_t i = 0; i < pixels; ++i)
-        std::memcpy(&high[i * size_t(channels)], data + i * size_t(channels) * 2, size_t(channels));
+        std::memcpy(&kept[i * size_t(channels)], data + i * size_t(stride), size_t(channels));
     if (!ilTexImage(ILuint(w), ILuint(h), 1, ILubyte(channels), ILenum(format), IL_UNSIGNED_BYTE,
-                    high.data()))
+                    kept.data()))
         return false;
     // A new image starts at DevIL's default origin; the rows keep the order they were read in.
     if (ilGetInteger(IL_IMAGE_ORIGIN) != origin) iluFlipImage();
@@ -149,18 +148,41 @@ bool keepSgiHighBytes() {
 bool toEightBits(ILenum reader) {
     const ILint type = ilGetInteger(IL_IMAGE_TYPE);
     if (type == IL_UNSIGNED_BYTE || type == IL_BYTE) return true;
-    if (reader == IL_SGI && type == IL_UNSIGNED_SHORT) return keepSgiHighBytes();
+    // DevIL's reader of 16-bit Silicon Graphics pictures leaves each pixel as the channels' high
+    // bytes followed by their low bytes (a depth of 2, one byte each, behind the 16-bit type),
+    // which its own conversion misreads (a red picture, green and blue zero). The high bytes
+    // are the picture at 8 bits a channel.
+    if (reader == IL_SGI && type == IL_UNSIGNED_SHORT) {
+        const ILint channels = ilGetInteger(IL_IMAGE_BPP);
+        return keepLeadingBytes(channels, 2 * channels);
+    }
     return ilConvertImage(ILenum(ilGetInteger(IL_IMAGE_FORMAT)), IL_UNSIGNED_BYTE) == IL_TRUE;
+}
+
+// Grey with alpha becomes grey, which DevIL's BMP writer takes: given two bytes a pixel it
+// writes them as one 16-bit colour pixel, the alpha read as colour and half the rows lost.
+// Alpha is never kept. DevIL's Targa reader keeps grey with alpha so while it calls the picture
+// plain grey: twice the bytes that grey needs tell.
+bool toBmpLayout() {
+    const ILint format = ilGetInteger(IL_IMAGE_FORMAT);
+    if (format == IL_LUMINANCE_ALPHA) return ilConvertImage(IL_LUMINANCE, IL_UNSIGNED_BYTE);
+    const size_t pixels = size_t(ilGetInteger(IL_IMAGE_WIDTH)) *
+                          size_t(ilGetInteger(IL_IMAGE_HEIGHT)) *
+                          size_t(std::max<ILint>(1, ilGetInteger(IL_IMAGE_DEPTH)));
+    if (format == IL_LUMINANCE && size_t(ilGetInteger(IL_IMAGE_SIZE_OF_DATA)) == 2 * pixels)
+        return keepLeadingBytes(1, 2);
+    return true;
 }
 
 } // namespace
 
 FiBitmap ReadWithDevil(FILE* file, uint64_t fileSize, const std::string& path, ILenum type,
-                       std::string& reason) {
+                       std::string& reason, std::string& damage) {
     InitDevil();
     const DevilInput input(file, fileSize);
     const ILenum reader = type != IL_TYPE_UNKNOWN ? type : readerOf(path);
-    if (RefusedByHeader(needsOf(reader, fileno(file), fileSize), fileSize, reason)) return nullptr;
+    FormatNeeds needs = needsOf(reader, fileno(file), fileSize);
+    if (RefusedByHeader(needs, fileSize, reason)) return nullptr;
     const DevilImage image;
     const ILboolean loaded =
         type != IL_TYPE_UNKNOWN ? ilLoad(type, path.c_str()) : ilLoadImage(path.c_str());
@@ -168,9 +190,21 @@ FiBitmap ReadWithDevil(FILE* file, uint64_t fileSize, const std::string& path, I
         reason = LoadReason("DevIL: " + devilError());
         return nullptr;
     }
-    if (TooLarge(ilGetInteger(IL_IMAGE_WIDTH), ilGetInteger(IL_IMAGE_HEIGHT), reason))
+    const int64_t width = ilGetInteger(IL_IMAGE_WIDTH), height = ilGetInteger(IL_IMAGE_HEIGHT);
+    if (TooLarge(width, height, reason)) return nullptr;
+    // What was checked is what DevIL read, unless the checks said nothing of this picture. A
+    // surface's slices count as rows there, as they do for the cap.
+    const int64_t rows =
+        reader == IL_DDS ? height * std::max<int64_t>(1, ilGetInteger(IL_IMAGE_DEPTH)) : height;
+    if (needs.width > 0 && (needs.width != width || needs.height != rows)) {
+        reason =
+            LoadReason("DevIL read the header otherwise than its check (" + std::to_string(width) +
+                       " x " + std::to_string(rows) + " against " + std::to_string(needs.width) +
+                       " x " + std::to_string(needs.height) + " pixels)");
         return nullptr;
-    if (!toEightBits(reader)) {
+    }
+    damage = std::move(needs.damage);
+    if (!toEightBits(reader) || !toBmpLayout()) {
         reason = LoadReason("DevIL could not convert the picture: " + devilError());
         return nullptr;
     }

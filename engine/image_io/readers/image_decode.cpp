@@ -1,15 +1,20 @@
-#include "engine/image_io/image_decode.h"
+#include "engine/image_io/readers/image_decode.h"
 
-#include "engine/image_io/damage_notice.h"
-#include "engine/image_io/devil_read.h"
 #include "engine/image_io/freeimage_bridge.h"
-#include "engine/image_io/tiff_read.h"
+#include "engine/image_io/readers/bmp_header.h"
+#include "engine/image_io/readers/damage_notice.h"
+#include "engine/image_io/readers/devil_read.h"
+#include "engine/image_io/readers/format_size_check.h"
+#include "engine/image_io/readers/tiff_read.h"
+#include "platform/core/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -19,8 +24,10 @@ namespace tl {
 namespace {
 
 constexpr const char* kNotRegular = "Not a regular file";
-// The most a second reader takes into memory at once, as the program's own picture loader.
-constexpr uint64_t kMaxBytesRead = uint64_t(256) << 20;
+// The most of a BMP file its second reader sees: the largest picture a load gives at four bytes
+// a pixel, with room for headers, a palette and a gap before the pixels. A longer file's tail is
+// nothing a picture within the cap needs.
+constexpr uint64_t kMaxBmpBytes = uint64_t(4) * kMaxLoadPixels + (uint64_t(64) << 20);
 
 BytesReader secondBmpReader = nullptr;
 
@@ -92,12 +99,14 @@ void photoCdTopFirst(FIBITMAP* dib, int fd) {
 }
 
 // A FreeImage format: what the header says, read without the library (a picture over the cap,
-// a file shorter than its pixels), then the picture's size as the library reads it from the
-// header alone where it can, then the pixels.
+// a file shorter than its pixels; what a walk of the data finds missing goes to `damage`), then
+// the picture's size as the library reads it from the header alone where it can, then the
+// pixels.
 FiBitmap readWithFreeImage(FREE_IMAGE_FORMAT format, int flags, FILE* file, uint64_t fileSize,
-                           std::string& reason) {
-    if (RefusedByHeader(ReadFormatNeeds(format, fileno(file), fileSize), fileSize, reason))
-        return nullptr;
+                           std::string& reason, std::string& damage) {
+    FormatNeeds needs = ReadFormatNeeds(format, fileno(file), fileSize);
+    if (RefusedByHeader(needs, fileSize, reason)) return nullptr;
+    damage = std::move(needs.damage);
     FreeImageIO io = fileIo();
     if (FreeImage_FIFSupportsNoPixels(format)) {
         const FiBitmap header(
@@ -119,21 +128,26 @@ bool mayHoldInks(FIBITMAP* dib) {
     return type == FIT_RGBA16 || (type == FIT_BITMAP && FreeImage_GetBPP(dib) == 32);
 }
 
-// The whole file, for a reader of bytes; empty when it is larger than a reader takes.
-std::vector<uint8_t> wholeFile(int fd, uint64_t fileSize) {
-    std::vector<uint8_t> bytes;
-    if (fileSize == 0 || fileSize > kMaxBytesRead) return bytes;
-    bytes.resize(size_t(fileSize));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += size_t(got);
+// The start of a file, mapped for a reader of bytes (read where it lies, copied nowhere).
+class MappedFile {
+public:
+    MappedFile(int fd, uint64_t size) : size_(size_t(size)) {
+        if (size == 0) return;
+        void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p != MAP_FAILED) data_ = static_cast<const uint8_t*>(p);
     }
-    bytes.resize(done);
-    return bytes;
-}
+    ~MappedFile() {
+        if (data_) munmap(const_cast<uint8_t*>(data_), size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return data_ ? size_ : 0; }
+
+private:
+    const uint8_t* data_ = nullptr;
+    size_t size_;
+};
 
 // Opens the path as a regular file only: a FIFO or a device is never read (opening without
 // blocking, so a FIFO with no writer cannot hold us).
@@ -159,15 +173,26 @@ FilePtr openRegular(const std::string& path, uint64_t& size, std::string& reason
     return FilePtr(f);
 }
 
+BmpHeader bmpHeaderOf(int fd) {
+    uint8_t bytes[kBmpHeaderBytes];
+    BmpHeader h;
+    ReadBmpHeader(bytes, readAt(fd, bytes, sizeof bytes, 0), h);
+    return h;
+}
+
 // A BMP whose info header is of version 4 or 5 (108 or 124 bytes): FreeImage refuses every
 // such file, which many tools write by default, so they go straight to the second reader and
 // the decoder is not ended for a refusal that was certain.
-bool bmpFreeImageRefuses(int fd) {
-    uint8_t size[4] = {};
-    if (pread(fd, size, sizeof size, 14) != ssize_t(sizeof size)) return false;
-    const uint32_t infoSize = uint32_t(size[0]) | uint32_t(size[1]) << 8 | uint32_t(size[2]) << 16 |
-                              uint32_t(size[3]) << 24;
-    return infoSize == 108 || infoSize == 124;
+bool freeImageRefuses(const BmpHeader& h) {
+    return h.infoSize == 108 || h.infoSize == 124;
+}
+
+// BMP's compressions 4 and 5 wrap a whole JPEG or PNG file, for printers; no reader here takes
+// them.
+std::string wrappedPicture(const BmpHeader& h) {
+    if (h.compression == 4) return LoadReason("The BMP holds a JPEG picture, which is not read");
+    if (h.compression == 5) return LoadReason("The BMP holds a PNG picture, which is not read");
+    return {};
 }
 
 // A picture a second reader wrote straight into the target.
@@ -186,34 +211,19 @@ DecodeResult fromDirect(bool ok, int32_t width, int32_t height, int32_t bpp, std
     return r;
 }
 
+// The second reader of BMP files on the file as it lies.
+DecodeResult readBmpSecond(int fd, uint64_t fileSize, const PixelTarget& target) {
+    const MappedFile file(fd, std::min(fileSize, kMaxBmpBytes));
+    if (!file.data()) {
+        DecodeResult r;
+        r.reason = LoadReason("Not enough memory to read the file");
+        return r;
+    }
+    const BytesRead b = secondBmpReader(file.data(), file.size(), target);
+    return fromDirect(b.ok, b.width, b.height, b.bpp, b.reason, {});
+}
+
 } // namespace
-
-std::string LoadReason(const std::string& what) {
-    return "[LoadImageFile] " + what;
-}
-
-bool TooLarge(int64_t width, int64_t height, std::string& reason) {
-    // Header sizes reach 2^32 each, so the product is never formed.
-    if (width <= 0 || height <= 0 || width <= kMaxLoadPixels / height) return false;
-    reason = LoadReason("The picture is too large (" + std::to_string(width) + " x " +
-                        std::to_string(height) + " pixels)");
-    return true;
-}
-
-bool RefusedByHeader(const FormatNeeds& needs, uint64_t fileSize, std::string& reason) {
-    if (TooLarge(needs.width, needs.height, reason)) return true;
-    if (needs.bytes == kNeverEnough) {
-        reason = LoadReason("The file does not hold what its format needs");
-        return true;
-    }
-    if (fileSize < needs.bytes) {
-        reason =
-            LoadReason("The file is shorter than its format needs (" + std::to_string(fileSize) +
-                       " of at least " + std::to_string(needs.bytes) + " bytes)");
-        return true;
-    }
-    return false;
-}
 
 void SetSecondBmpReader(BytesReader reader) {
     secondBmpReader = reader;
@@ -239,30 +249,34 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
     MessageLog log;
     FiBitmap dib;
     FREE_IMAGE_FORMAT format = route.format;
-    bool devilRan = false; // DevIL is not trusted after any failure of its own
+    bool devilRan = false;     // DevIL is not trusted after any failure of its own
+    std::string checkedDamage; // what the header checks found missing from the file
     switch (route.reader) {
     case Reader::FreeImage:
-        if (format == FIF_BMP && secondBmpReader && bmpFreeImageRefuses(fd)) {
-            if (RefusedByHeader(ReadFormatNeeds(format, fd, fileSize), fileSize, r.reason))
-                return r;
-            const std::vector<uint8_t> bytes = wholeFile(fd, fileSize);
-            const BytesRead b = secondBmpReader(bytes.data(), bytes.size(), target);
-            DecodeResult direct = fromDirect(b.ok, b.width, b.height, b.bpp, b.reason, {});
-            direct.libraryFailed = !b.ok;
-            return direct;
+        if (format == FIF_BMP) {
+            const BmpHeader bmp = bmpHeaderOf(fd);
+            r.reason = wrappedPicture(bmp);
+            if (!r.reason.empty()) return r;
+            if (secondBmpReader && freeImageRefuses(bmp)) {
+                if (RefusedByHeader(ReadFormatNeeds(format, fd, fileSize), fileSize, r.reason))
+                    return r;
+                DecodeResult direct = readBmpSecond(fd, fileSize, target);
+                direct.libraryFailed = !direct.ok;
+                return direct;
+            }
         }
-        dib = readWithFreeImage(format, route.flags, file.get(), fileSize, r.reason);
+        dib = readWithFreeImage(format, route.flags, file.get(), fileSize, r.reason, checkedDamage);
         break;
     case Reader::Jng: {
         FreeImageIO io = fileIo();
         format = FreeImage_GetFileTypeFromHandle(&io, file.get(), 16);
         if (format != FIF_UNKNOWN && std::fseek(file.get(), 0, SEEK_SET) == 0)
-            dib = readWithFreeImage(format, 0, file.get(), fileSize, r.reason);
+            dib = readWithFreeImage(format, 0, file.get(), fileSize, r.reason, checkedDamage);
         break;
     }
     case Reader::DevIL:
         devilRan = true;
-        dib = ReadWithDevil(file.get(), fileSize, path, IL_TYPE_UNKNOWN, r.reason);
+        dib = ReadWithDevil(file.get(), fileSize, path, IL_TYPE_UNKNOWN, r.reason, checkedDamage);
         break;
     }
     // Inks FreeImage left as they were: libtiff turns them into light.
@@ -284,13 +298,11 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
             const TiffRead t = ReadTiffWithLibtiff(fd, fileSize, target);
             second = fromDirect(t.ok, t.width, t.height, t.bpp, t.reason, t.damage);
         } else if (format == FIF_BMP && secondBmpReader) {
-            const std::vector<uint8_t> bytes = wholeFile(fd, fileSize);
-            const BytesRead b = secondBmpReader(bytes.data(), bytes.size(), target);
-            second = fromDirect(b.ok, b.width, b.height, b.bpp, b.reason, {});
+            second = readBmpSecond(fd, fileSize, target);
         } else if (format == FIF_TARGA) {
             std::string why;
             devilRan = true;
-            dib = ReadWithDevil(file.get(), fileSize, path, IL_TGA, why);
+            dib = ReadWithDevil(file.get(), fileSize, path, IL_TGA, why, checkedDamage);
             tried = false; // converted below, like any bitmap
         } else {
             tried = false;
@@ -318,6 +330,7 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
     if (TooLarge(FreeImage_GetWidth(dib.get()), FreeImage_GetHeight(dib.get()), r.reason)) return r;
     r.bpp = int32_t(FreeImage_GetBPP(dib.get()));
     r.damage = log.damage();
+    if (r.damage.empty()) r.damage = checkedDamage;
     r.ok = FreeImage_ConvertToBgr0(dib.get(), [&](int32_t width, int32_t height) {
         r.width = width;
         r.height = height;

@@ -1,4 +1,4 @@
-#include "engine/image_io/damage_notice.h"
+#include "engine/image_io/readers/damage_notice.h"
 
 #include <algorithm>
 #include <array>

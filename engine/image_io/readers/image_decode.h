@@ -3,17 +3,13 @@
 // loader puts it: in the decoder program (the normal road) or in this process (tests, fuzzing).
 // Only a regular file is opened; a file shorter than its format needs, or a picture over the
 // pixel cap, is refused before any pixel is decoded where the reader can read a header alone.
-#include "engine/image_io/format_size_check.h"
-#include "engine/image_io/image_routes.h"
+#include "engine/image_io/readers/image_routes.h"
+#include "engine/image_io/readers/reader_contract.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace tl {
-
-// Largest picture a load gives: 2^28 pixels, 1 GiB at four bytes a pixel.
-constexpr int64_t kMaxLoadPixels = int64_t(1) << 28;
 
 struct DecodeResult {
     bool ok = false;
@@ -29,22 +25,10 @@ struct DecodeResult {
     std::string damage;
 };
 
-// The reason of a failed load: "[LoadImageFile] " followed by what failed.
-std::string LoadReason(const std::string& what);
-
 // Why the file cannot be loaded before any reader sees it: an extension no reader takes,
 // nothing at the path, or something there that is not a regular file. Empty when it can be
 // tried.
 std::string LoadRefusal(const std::string& path, const std::string& extension);
-
-// Hands out storage for width x height x 4 bytes once the size is known; null refuses.
-using PixelTarget = std::function<uint8_t*(int32_t width, int32_t height)>;
-
-// True, with the reason, for a picture over the cap.
-bool TooLarge(int64_t width, int64_t height, std::string& reason);
-// True, with the reason, when what a header says rules the file out: a picture over the cap, or
-// a file shorter than its format needs.
-bool RefusedByHeader(const FormatNeeds& needs, uint64_t fileSize, std::string& reason);
 
 // A second reader of BMP files, for those FreeImage refuses from their header (version 4 and 5
 // headers, which many tools write) or while reading (run-length files it finds fault with). It

@@ -1,6 +1,6 @@
-#include "engine/image_io/decoder_client.h"
+#include "engine/image_io/decoder/decoder_client.h"
 
-#include "engine/image_io/decoder_protocol.h"
+#include "engine/image_io/decoder/decoder_protocol.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/image_io/decoder_parent_watch.h"
+#include "engine/image_io/decoder/decoder_parent_watch.h"
 
 #include <poll.h>
 #include <thread>

@@ -4,9 +4,11 @@
 // uninitialised memory, a 0-byte Photo CD file an invented picture, a cut BMP rows of black),
 // so a file shorter than its header, or shorter than the pixel data its header declares, is
 // refused before it is decoded.
-#include <FreeImage.h>
+#include "engine/image_io/readers/reader_contract.h"
 
+#include <FreeImage.h>
 #include <cstdint>
+#include <string>
 
 namespace tl {
 
@@ -19,6 +21,9 @@ struct FormatNeeds {
     // The picture's size as the header declares it; 0 where it is not read here.
     int64_t width = 0;
     int64_t height = 0;
+    // Where a walk of the pixel data finds the file ends before the picture does (the reader
+    // fills the rest without a word): what to say of it. Empty for a whole file.
+    std::string damage;
 };
 constexpr uint64_t kNeverEnough = UINT64_MAX;
 
@@ -32,10 +37,19 @@ FormatNeeds ReadFormatNeeds(FREE_IMAGE_FORMAT format, int fd, uint64_t fileSize)
 FormatNeeds ReadQuakeTextureNeeds(int fd, uint64_t fileSize);
 
 // The same for three more formats DevIL reads: Silicon Graphics pictures (their 512-byte header
-// and the pixels, raw or as the run-length rows its tables place in the file), DirectDraw
-// surfaces (the size only) and Alias PIX files (runs of at most 255 pixels).
+// and the pixels, raw or as the run-length rows its tables place in the file, no run passing
+// its row's end), DirectDraw surfaces (the size only) and Alias PIX files (runs of at most 255
+// pixels, none passing the picture's end). DevIL writes a run whole wherever it ends.
 FormatNeeds ReadSgiNeeds(int fd, uint64_t fileSize);
 FormatNeeds ReadDdsNeeds(int fd, uint64_t fileSize);
 FormatNeeds ReadAliasPixNeeds(int fd, uint64_t fileSize);
+// The same for PNM files as DevIL reads their header, which differs from FreeImage's reading.
+FormatNeeds ReadDevilPnmNeeds(int fd, uint64_t fileSize);
+
+// True, with the reason, for a picture over the cap.
+bool TooLarge(int64_t width, int64_t height, std::string& reason);
+// True, with the reason, when what a header says rules the file out: a picture over the cap, or
+// a file shorter than its format needs.
+bool RefusedByHeader(const FormatNeeds& needs, uint64_t fileSize, std::string& reason);
 
 } // namespace tl

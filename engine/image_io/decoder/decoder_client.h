@@ -5,7 +5,7 @@
 // something is amiss (the program crashed, did not answer by the deadline, or answered something
 // that does not add up) it is killed, the request fails with the reason, and the next request
 // starts a new program. One request is in flight at a time. Not for concurrent use.
-#include "engine/image_io/image_decode.h"
+#include "engine/image_io/readers/image_decode.h"
 #include "platform/core/child_process.h"
 #include "platform/core/shared_block.h"
 

@@ -1,4 +1,4 @@
-#include "engine/image_io/decoder_protocol.h"
+#include "engine/image_io/decoder/decoder_protocol.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,9 +1,12 @@
-#include "engine/image_io/format_size_check.h"
+#include "engine/image_io/readers/format_size_check.h"
+
+#include "engine/image_io/readers/bmp_header.h"
+#include "platform/core/file_io.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cctype>
+#include <climits>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 namespace tl {
@@ -36,9 +39,12 @@ uint32_t be32(const uint8_t* p) {
     return be16(p) << 16 | be16(p + 2);
 }
 
-// The picture's size as a header declares it.
+// The picture's size as a header declares it, and what a walk of its data found wanting.
 struct Declared {
+    Declared() = default;
+    Declared(int64_t w, int64_t h) : width(w), height(h) {}
     int64_t width = 0, height = 0;
+    std::string damage;
 };
 
 class File {
@@ -47,17 +53,7 @@ public:
     uint64_t size() const { return size_; }
     // True when all `n` bytes at `offset` were read.
     bool read(uint64_t offset, void* out, size_t n) const {
-        if (offset > size_ || n > size_ - offset) return false;
-        auto* p = static_cast<uint8_t*>(out);
-        while (n > 0) {
-            const ssize_t got = pread(fd_, p, n, off_t(offset));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            p += got;
-            offset += uint64_t(got);
-            n -= size_t(got);
-        }
-        return true;
+        return offset <= size_ && n <= size_ - offset && readAt(fd_, out, n, offset) == n;
     }
 
 private:
@@ -65,34 +61,54 @@ private:
     uint64_t size_;
 };
 
+// The file's bytes one at a time, read a block at a time: for walking the runs of a format.
+class Walker {
+public:
+    explicit Walker(const File& f) : f_(f) {}
+    // False past the end of the file.
+    bool byte(uint64_t at, uint8_t& out) {
+        if (at < start_ || at >= start_ + held_) {
+            start_ = at;
+            held_ = std::min<uint64_t>(sizeof buffer_, f_.size() - std::min(at, f_.size()));
+            if (held_ == 0 || !f_.read(at, buffer_, size_t(held_))) {
+                held_ = 0;
+                return false;
+            }
+        }
+        out = buffer_[at - start_];
+        return true;
+    }
+    // A big-endian number of `bytes` (1 or 2) bytes.
+    bool number(uint64_t at, uint32_t bytes, uint32_t& out) {
+        uint8_t b = 0;
+        out = 0;
+        for (uint32_t i = 0; i < bytes; ++i) {
+            if (!byte(at + i, b)) return false;
+            out = out << 8 | b;
+        }
+        return true;
+    }
+
+private:
+    const File& f_;
+    uint8_t buffer_[4096];
+    uint64_t start_ = 0, held_ = 0;
+};
+
 // Uncompressed rows from the end of the header on; palettes and gaps are not counted, so the
 // figure stays a lower bound whatever the pixel offset says.
 uint64_t bmp(const File& f, Declared& d) {
-    uint8_t h[34] = {};
-    if (!f.read(0, h, 26)) return 26; // the file header and the smallest (core) bitmap header
-    if (h[0] != 'B' || h[1] != 'M') return 26;
-    const uint32_t headerSize = le32(h + 14);
-    int64_t width, height;
-    uint32_t bpp, compression = 0;
-    if (headerSize == 12) {
-        width = le16(h + 18);
-        height = le16(h + 20);
-        bpp = le16(h + 24);
-    } else {
-        if (headerSize < 16 || !f.read(0, h, 30)) return 30;
-        width = int32_t(le32(h + 18));
-        height = int32_t(le32(h + 22));
-        bpp = le16(h + 28);
-        if (headerSize >= 20) {
-            if (!f.read(0, h, 34)) return 34;
-            compression = le32(h + 30);
-        }
-    }
-    d = {width, height < 0 ? -height : height};
-    if (compression != 0 && compression != 3) return 14 + uint64_t(headerSize); // run-length coded
-    if (width <= 0 || bpp == 0 || bpp > 64) return 14 + uint64_t(headerSize);
-    const uint64_t pitch = mul(ceilDiv(mul(uint64_t(width), bpp), 32), 4);
-    return add(14 + uint64_t(headerSize), mul(pitch, uint64_t(height < 0 ? -height : height)));
+    uint8_t bytes[kBmpHeaderBytes] = {};
+    const size_t n = size_t(std::min<uint64_t>(sizeof bytes, f.size()));
+    BmpHeader h;
+    if (!f.read(0, bytes, n) || !ReadBmpHeader(bytes, n, h)) return h.needs;
+    const uint64_t height = uint64_t(h.height < 0 ? -h.height : h.height);
+    d = {h.width, int64_t(height)};
+    const uint64_t headerEnd = 14 + uint64_t(h.infoSize);
+    if (h.compression != 0 && h.compression != 3) return headerEnd; // run-length coded
+    if (h.width <= 0 || h.bpp == 0 || h.bpp > 64) return headerEnd;
+    const uint64_t pitch = mul(ceilDiv(mul(uint64_t(h.width), h.bpp), 32), 4);
+    return add(headerEnd, mul(pitch, height));
 }
 
 // A Koala file is its 10001 bytes, after a load address of 0x6000 when it starts with one.
@@ -187,6 +203,52 @@ uint64_t pnm(const File& f, Declared& d) {
     return add(data, mul(row, height));
 }
 
+// PNM as DevIL reads it, which is not as FreeImage does: words end at a space, a line end or a
+// '#' (a comment to the end of its line); within a word, only letters and digits are kept (a
+// tab, a carriage return, a minus sign are dropped, so "12\t3" reads 123); a word's number is
+// its leading digits, saturating at 2^63 - 1 and then kept in 32 bits; a word of more than 180
+// characters fails. The pixels follow the one character that ended the last word.
+uint64_t devilPnm(const File& f, Declared& d) {
+    uint8_t head[4096];
+    const size_t n = size_t(std::min<uint64_t>(sizeof head, f.size()));
+    if (n < 3 || !f.read(0, head, n)) return 3;
+    if (head[0] != 'P' || head[1] < '1' || head[1] > '6') return 3;
+    const int kind = head[1] - '0';
+    size_t pos = 0;
+    // The next word's number; false where the reader fails or the header is longer than read.
+    auto word = [&](uint64_t& value) {
+        for (;;) {
+            while (pos < n && (head[pos] == ' ' || head[pos] == '\n')) ++pos;
+            if (pos >= n || head[pos] != '#') break;
+            while (pos < n && head[pos] != '\n') ++pos;
+        }
+        std::string kept;
+        while (pos < n && head[pos] != ' ' && head[pos] != '\n' && head[pos] != '#') {
+            if (std::isalnum(head[pos])) kept += char(head[pos]);
+            ++pos;
+        }
+        if (pos >= n || kept.size() > 180) return false;
+        if (head[pos] == '#')
+            while (pos < n && head[pos] != '\n') ++pos;
+        ++pos; // the character that ended it
+        uint64_t v = 0;
+        for (size_t i = 0; i < kept.size() && kept[i] >= '0' && kept[i] <= '9'; ++i)
+            v = v > (uint64_t(INT64_MAX) - 9) / 10 ? uint64_t(INT64_MAX)
+                                                   : v * 10 + uint64_t(kept[i] - '0');
+        value = uint32_t(v);
+        return true;
+    };
+    uint64_t magic = 0, width = 0, height = 0, maxValue = 1;
+    if (!word(magic) || !word(width) || !word(height)) return 0; // the reader decides
+    if (kind != 1 && kind != 4 && !word(maxValue)) return 0;
+    d = {int64_t(width), int64_t(height)};
+    if (kind <= 3) return 0; // numbers as text: no length rule
+    const uint64_t samples = kind == 6 ? 3 : 1;
+    const uint64_t row =
+        kind == 4 ? (width + 7) / 8 : mul(mul(width, samples), maxValue > 255 ? 2 : 1);
+    return add(pos, mul(row, height));
+}
+
 // WBMP: multi-byte numbers, extension headers walked as FreeImage walks them, then rows of bits.
 uint64_t wbmp(const File& f, Declared& d) {
     uint8_t h[4096];
@@ -237,20 +299,10 @@ uint64_t cut(const File& f, Declared& d) {
     const uint64_t width = le16(h), height = le16(h + 2);
     d = {int64_t(width), int64_t(height)};
     const uint64_t pixels = width * height;
-    uint8_t buffer[4096];
-    uint64_t bufferAt = 0, buffered = 0;
-    auto byteAt = [&](uint64_t at, uint8_t& out) {
-        if (at < bufferAt || at >= bufferAt + buffered) {
-            buffered = std::min<uint64_t>(sizeof buffer, f.size() - std::min(at, f.size()));
-            bufferAt = at;
-            if (buffered == 0 || !f.read(at, buffer, size_t(buffered))) return false;
-        }
-        out = buffer[at - bufferAt];
-        return true;
-    };
+    Walker walk(f);
     uint64_t pos = 8, line = 0, done = 0;
     uint8_t code = 0;
-    while (done < pixels && byteAt(pos++, code)) {
+    while (done < pixels && walk.byte(pos++, code)) {
         if (code == 0) {
             ++line;
             pos += 2;
@@ -280,8 +332,20 @@ uint64_t targa(const File& f, Declared& d) {
         return add(start, mul(pixels, pixelBytes));
     case 9:
     case 10:
-    case 11: // a packet repeats or lists at most 128 pixels
+    case 11: { // a packet repeats or lists at most 128 pixels
+        // The readers fill what a file cut short lacks without a word: the packets tell.
+        Walker walk(f);
+        uint64_t pos = start, done = 0;
+        uint8_t packet = 0;
+        while (done < pixels && walk.byte(pos, packet)) {
+            const uint64_t count = (packet & 0x7Fu) + 1;
+            pos += 1 + (packet & 0x80 ? pixelBytes : count * pixelBytes);
+            if (pos > f.size()) break;
+            done += count;
+        }
+        if (done < pixels) d.damage = "The file ends before its last pixels";
         return add(start, mul(ceilDiv(pixels, 128), 1 + pixelBytes));
+    }
     default:
         return 18;
     }
@@ -376,6 +440,22 @@ uint64_t quakeTexture(const File& f, Declared& d) {
     return needs;
 }
 
+// One run-length row of a Silicon Graphics picture, from `at`: a count (its low seven bits; 0
+// ends the row) of the channel's width, then that many samples when its top bit is set, else
+// one sample repeated. The reader writes a run whole, past the row's end and, on the last row,
+// past its picture: a row whose runs pass its width is never handed to it.
+bool sgiRowFits(Walker& walk, uint64_t at, uint64_t width, uint32_t bpc) {
+    uint64_t done = 0;
+    uint32_t count = 0;
+    while (done < width && walk.number(at, bpc, count)) {
+        const uint64_t n = count & 0x7Fu;
+        if (n == 0) break;
+        at += bpc + (count & 0x80 ? n * bpc : bpc);
+        done += n;
+    }
+    return done <= width;
+}
+
 // Silicon Graphics: a 512-byte header (big-endian: magic 474, storage, bytes per channel,
 // dimension, then the three sizes), then either the channels one after the other, row by row,
 // or run-length rows placed by two tables of rows x channels 32-bit entries, their offsets and
@@ -392,12 +472,18 @@ uint64_t sgi(const File& f, Declared& d) {
     const uint64_t rows = mul(height, channels);
     if (storage == 0) return add(kHeader, mul(mul(width, rows), bpc));
     const uint64_t tables = add(kHeader, mul(rows, 8));
-    if (storage != 1 || tables > f.size() || rows > (uint64_t(4) << 20)) return tables;
+    if (storage != 1 || tables > f.size()) return tables;
+    // Far more rows than any picture of at most four channels has, and too many to walk.
+    if (rows > (uint64_t(4) << 20)) return kNeverEnough;
     std::vector<uint8_t> t(size_t(rows) * 8);
     if (!f.read(kHeader, t.data(), t.size())) return tables;
     uint64_t needs = tables;
-    for (size_t i = 0; i < size_t(rows); ++i)
-        needs = std::max(needs, add(be32(&t[i * 4]), be32(&t[(size_t(rows) + i) * 4])));
+    Walker walk(f);
+    for (size_t i = 0; i < size_t(rows); ++i) {
+        const uint64_t offset = be32(&t[i * 4]);
+        needs = std::max(needs, add(offset, be32(&t[(size_t(rows) + i) * 4])));
+        if (!sgiRowFits(walk, offset, width, bpc)) return kNeverEnough;
+    }
     return needs;
 }
 
@@ -412,15 +498,26 @@ uint64_t dds(const File& f, Declared& d) {
 }
 
 // Alias PIX: width, height, two offsets and the depth, big-endian 16-bit, then runs of a count
-// (at most 255 pixels) and one pixel of depth / 8 bytes.
+// (at most 255 pixels) and one pixel of three bytes. The reader writes every run whole, with no
+// look at the picture's end: runs that pass it are never handed to it.
 uint64_t aliasPix(const File& f, Declared& d) {
-    constexpr uint64_t kHeader = 10;
+    constexpr uint64_t kHeader = 10, kRun = 4;
     uint8_t h[kHeader];
     if (!f.read(0, h, sizeof h)) return kHeader;
     const uint64_t width = be16(h), height = be16(h + 2), depth = be16(h + 8);
     d = {int64_t(width), int64_t(height)};
-    if (depth != 8 && depth != 24) return kHeader; // refused by the reader
-    return add(kHeader, mul(ceilDiv(mul(width, height), 255), 1 + depth / 8));
+    if (depth != 24) return kHeader; // refused by the reader
+    const uint64_t pixels = width * height;
+    Walker walk(f);
+    uint64_t pos = kHeader, done = 0;
+    uint8_t count = 0;
+    // A run the file ends inside is not written: the reader stops there.
+    while (done < pixels && pos + kRun <= f.size() && walk.byte(pos, count)) {
+        done += count;
+        pos += kRun;
+    }
+    if (done > pixels) return kNeverEnough;
+    return add(kHeader, mul(ceilDiv(pixels, 255), kRun));
 }
 
 } // namespace
@@ -429,7 +526,7 @@ uint64_t aliasPix(const File& f, Declared& d) {
 template <uint64_t (*Reader)(const File&, Declared&)> FormatNeeds needsOf(int fd, uint64_t size) {
     Declared d;
     const uint64_t bytes = Reader(File(fd, size), d);
-    return {bytes, d.width, d.height};
+    return {bytes, d.width, d.height, std::move(d.damage)};
 }
 
 FormatNeeds ReadSgiNeeds(int fd, uint64_t fileSize) {
@@ -442,6 +539,10 @@ FormatNeeds ReadDdsNeeds(int fd, uint64_t fileSize) {
 
 FormatNeeds ReadAliasPixNeeds(int fd, uint64_t fileSize) {
     return needsOf<aliasPix>(fd, fileSize);
+}
+
+FormatNeeds ReadDevilPnmNeeds(int fd, uint64_t fileSize) {
+    return needsOf<devilPnm>(fd, fileSize);
 }
 
 FormatNeeds ReadQuakeTextureNeeds(int fd, uint64_t fileSize) {
@@ -484,7 +585,30 @@ FormatNeeds ReadFormatNeeds(FREE_IMAGE_FORMAT format, int fd, uint64_t fileSize)
             return 0;
         }
     }();
-    return {bytes, d.width, d.height};
+    return {bytes, d.width, d.height, std::move(d.damage)};
+}
+
+bool TooLarge(int64_t width, int64_t height, std::string& reason) {
+    // Header sizes reach 2^32 each, so the product is never formed.
+    if (width <= 0 || height <= 0 || width <= kMaxLoadPixels / height) return false;
+    reason = LoadReason("The picture is too large (" + std::to_string(width) + " x " +
+                        std::to_string(height) + " pixels)");
+    return true;
+}
+
+bool RefusedByHeader(const FormatNeeds& needs, uint64_t fileSize, std::string& reason) {
+    if (TooLarge(needs.width, needs.height, reason)) return true;
+    if (needs.bytes == kNeverEnough) {
+        reason = LoadReason("The file does not hold what its format needs");
+        return true;
+    }
+    if (fileSize < needs.bytes) {
+        reason =
+            LoadReason("The file is shorter than its format needs (" + std::to_string(fileSize) +
+                       " of at least " + std::to_string(needs.bytes) + " bytes)");
+        return true;
+    }
+    return false;
 }
 
 } // namespace tl

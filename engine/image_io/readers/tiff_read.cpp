@@ -1,6 +1,8 @@
-#include "engine/image_io/tiff_read.h"
+#include "engine/image_io/readers/tiff_read.h"
 
-#include <cerrno>
+#include "engine/image_io/readers/format_size_check.h"
+#include "platform/core/file_io.h"
+
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -25,16 +27,9 @@ struct Source {
 tmsize_t readProc(thandle_t h, void* buffer, tmsize_t n) {
     auto* s = static_cast<Source*>(h);
     if (n < 0) return -1;
-    tmsize_t done = 0;
-    while (done < n) {
-        const ssize_t got =
-            pread(s->fd, static_cast<char*>(buffer) + done, size_t(n - done), off_t(s->at));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += got;
-        s->at += uint64_t(got);
-    }
-    return done;
+    const size_t done = readAt(s->fd, buffer, size_t(n), s->at);
+    s->at += done;
+    return tmsize_t(done);
 }
 tmsize_t writeProc(thandle_t, void*, tmsize_t) {
     return -1;

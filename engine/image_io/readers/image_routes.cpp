@@ -1,4 +1,4 @@
-#include "engine/image_io/image_routes.h"
+#include "engine/image_io/readers/image_routes.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "engine/image_io/decoder_program.h"
+#include "engine/image_io/decoder/decoder_program.h"
 
 #include <climits>
 #include <sys/stat.h>

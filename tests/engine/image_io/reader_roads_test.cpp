@@ -1,0 +1,186 @@
+// Every reader road of the decoder program, as a batch takes it: a bright picture first, then in
+// the same decoder a file of the road that skips pixels, is damaged or is cut short. Whatever
+// the file does not set comes out black (or as the reader fills it), never as the bright
+// picture, whose freed memory the decoder keeps for the next one.
+#include "engine/image_io/image_loader.h"
+#include "file_kinds_fixtures.h"
+#include "temp_dir.h"
+
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace tl {
+namespace {
+
+using test::Bytes;
+
+constexpr int32_t kW = 512, kH = 384;     // the size of the pictures in the batch
+constexpr uint32_t kBright = 0x00EBF5FAu; // blue FA, green F5, red EB
+constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
+    return r << 16 | g << 8 | b;
+}
+
+Bitmap32 filled(int32_t w, int32_t h, uint32_t colour) {
+    Bitmap32 b(w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) std::memcpy(b.row(y) + 4 * x, &colour, 4);
+    return b;
+}
+
+void put(Bitmap32& b, int32_t x, int32_t y, uint32_t colour) {
+    std::memcpy(b.row(y) + 4 * x, &colour, 4);
+}
+
+size_t brightPixels(const Bitmap32& b) {
+    size_t n = 0;
+    for (int32_t y = 0; y < b.height; ++y)
+        for (int32_t x = 0; x < b.width; ++x) n += test::bgrAt(b, x, y) == kBright;
+    return n;
+}
+
+// A 512 x 384 palette: index i is a colour of its own, index 0 not black (unset pixels must be
+// black whatever it is).
+std::vector<uint32_t> palette(size_t n) {
+    std::vector<uint32_t> c(n);
+    for (uint32_t i = 0; i < n; ++i) c[i] = rgb(3 + 9 * i, 100 + 5 * i, 250 - 7 * i);
+    return c;
+}
+
+// Pixel (x, y) of a 512 x 384 picture of colours none alike (red tells the halves apart).
+uint32_t distinct(int32_t x, int32_t y) {
+    return rgb(uint32_t(x >> 8) + 2 * uint32_t(y >> 8), uint32_t(y & 255), uint32_t(x & 255));
+}
+
+// 24-bit rows, bottom first, of the distinct picture.
+Bytes distinctRows() {
+    Bytes b;
+    for (int32_t y = kH - 1; y >= 0; --y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const uint32_t c = distinct(x, y);
+            b.insert(b.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+        }
+    return b;
+}
+
+struct Road {
+    std::string name;
+    std::string extension;
+    Bytes file;
+    bool loads;                      // else it may fail, as long as nothing bright shows
+    std::optional<Bitmap32> picture; // the whole picture, where it is known to the pixel
+    std::string damage;              // part of the damage notice it must carry
+};
+
+std::vector<Road> roads(const test::TempDir& dir) {
+    std::vector<Road> r;
+    const std::vector<uint32_t> c = palette(16);
+    const uint32_t black = 0;
+    // Qt's BMP reader (version 5 and 4 headers go to it straight).
+    {
+        // A delta to (10, 5) from the bottom left, three pixels of colour 1, an end of line, two
+        // of colour 2, and the end of the picture: 5 of 196,608 pixels set.
+        const Bytes runs{0, 2, 10, 5, 3, 1, 0, 0, 2, 2, 0, 1};
+        Bitmap32 want = filled(kW, kH, black);
+        for (int32_t x = 10; x < 13; ++x) put(want, x, kH - 1 - 5, c[1]);
+        for (int32_t x = 0; x < 2; ++x) put(want, x, kH - 1 - 6, c[2]);
+        r.push_back({"v5 RLE8 with a delta", "bmp", test::bmpFile(124, kW, kH, 8, 1, c, runs), true,
+                     want, ""});
+    }
+    {
+        // Four pixels of colours 1 and 2 in turn on the bottom row, then the end of the picture.
+        Bitmap32 want = filled(kW, kH, black);
+        for (int32_t x = 0; x < 4; ++x) put(want, x, kH - 1, c[x % 2 ? 2 : 1]);
+        r.push_back({"v4 RLE4 ending early", "bmp",
+                     test::bmpFile(108, kW, kH, 4, 2, c, {4, 0x12, 0, 1}), true, want, ""});
+    }
+    {
+        // Version 3 without an end of picture, which FreeImage refuses: two pixels of colour 5
+        // on the bottom row, one of colour 9 above.
+        Bitmap32 want = filled(kW, kH, black);
+        put(want, 0, kH - 1, c[5]);
+        put(want, 1, kH - 1, c[5]);
+        put(want, 0, kH - 2, c[9]);
+        r.push_back({"v3 RLE8 FreeImage refuses", "bmp",
+                     test::bmpFile(40, kW, kH, 8, 1, c, {2, 5, 0, 0, 1, 9}), true, want, ""});
+    }
+    {
+        // Rows whose pixels begin three rows late (a gap before them) in a file of the rows'
+        // length: the top three rows are not in the file.
+        Bytes rows = distinctRows();
+        rows.resize(rows.size() - 3 * kW * 3);
+        Bitmap32 want = filled(kW, kH, black);
+        for (int32_t y = 3; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) put(want, x, y, distinct(x, y));
+        r.push_back({"v5 rows cut short", "bmp",
+                     test::bmpFile(124, kW, kH, 24, 0, {}, rows, 3 * kW * 3), true, want, ""});
+    }
+    // FreeImage.
+    {
+        // Version 3 with a delta: FreeImage reads it, unset pixels as colour 0 (black here).
+        std::vector<uint32_t> c0 = c;
+        c0[0] = black;
+        Bitmap32 want = filled(kW, kH, black);
+        put(want, 3, kH - 1 - 4, c0[7]);
+        r.push_back({"v3 RLE8 FreeImage reads", "bmp",
+                     test::bmpFile(40, kW, kH, 8, 1, c0, {0, 2, 3, 4, 1, 7, 0, 1}), true, want,
+                     ""});
+    }
+    {
+        const std::string p = dir.file("whole.jpg");
+        EXPECT_TRUE(
+            test::writeWithFreeImage(test::patternBitmap(kW, kH), FIF_JPEG, p, JPEG_QUALITYGOOD));
+        Bytes jpeg = test::readBytes(p);
+        jpeg.resize(jpeg.size() / 3);
+        r.push_back({"JPEG cut short", "jpg", jpeg, true, std::nullopt, "Premature end"});
+    }
+    {
+        const std::string p = dir.file("whole.tga");
+        EXPECT_TRUE(
+            test::writeWithFreeImage(test::patternBitmap(kW, kH), FIF_TARGA, p, TARGA_SAVE_RLE));
+        Bytes tga = test::readBytes(p);
+        tga.resize(tga.size() / 2);
+        r.push_back({"run-length Targa cut short", "tga", tga, true, std::nullopt,
+                     "ends before its last pixels"});
+    }
+    // DevIL.
+    // DevIL refuses rows that end early; were it to read them, nothing bright may show.
+    r.push_back({"SGI rows ending early", "sgi", test::sgiShortRowsFile(kW, kH, 2, 90), false,
+                 std::nullopt, ""});
+    {
+        // Grey with alpha, run-length, cut after its first rows (DevIL after FreeImage's
+        // refusal).
+        std::vector<uint8_t> levels(size_t(kW) * kH), alphas(levels.size(), 7);
+        for (size_t i = 0; i < levels.size(); ++i) levels[i] = uint8_t(i % 200);
+        Bytes tga = test::tgaGreyAlphaFile(kW, levels, alphas, true, true);
+        tga.resize(tga.size() / 4);
+        r.push_back({"grey Targa cut short", "tga", tga, true, std::nullopt,
+                     "ends before its last pixels"});
+    }
+    return r;
+}
+
+TEST(ReaderRoads, NoPixelOfAnEarlierPictureShows) {
+    test::TempDir dir;
+    const std::string bright = dir.file("bright.png");
+    ASSERT_TRUE(test::writeWithFreeImage(filled(kW, kH, kBright), FIF_PNG, bright));
+    AsyncImageLoader loader;
+    for (const Road& road : roads(dir)) {
+        Bitmap32 got;
+        loader.start(bright, "png");
+        ASSERT_TRUE(loader.collect(got).ok) << road.name;
+        ASSERT_EQ(brightPixels(got), size_t(kW) * kH) << road.name;
+        // The bright picture's decoder goes on: it failed on nothing.
+        loader.start(test::madeFile(dir, "road." + road.extension, road.file), road.extension);
+        const LoadResult r = loader.collect(got);
+        if (road.loads) EXPECT_TRUE(r.ok) << road.name << ": " << r.reason;
+        if (!r.ok) continue;
+        EXPECT_EQ(brightPixels(got), 0u) << road.name;
+        if (road.picture) EXPECT_TRUE(got.pixels == road.picture->pixels) << road.name;
+        EXPECT_NE(r.damage.find(road.damage), std::string::npos) << road.name << ": " << r.damage;
+    }
+}
+
+} // namespace
+} // namespace tl
