@@ -79,4 +79,9 @@ std::string StoppedLine(int32_t done, int32_t total) {
                  std::to_string(total), " file(s) processed."});
 }
 
+std::string FolderNotShownLine(std::string_view destination) {
+    return join({kNewLine, kNewLine,
+                 " The destination folder could not be shown. It is at: ", destination});
+}
+
 } // namespace tl::batch_report

@@ -39,5 +39,7 @@ std::string ProcessFailedLine(std::string_view fileName, std::string_view reason
 std::string CompletedLine();
 // In place of line 10 after a Stop: how many of the run's pictures were taken.
 std::string StoppedLine(int32_t done, int32_t total);
+// After line 10 when the destination folder was to be shown and nothing could show it.
+std::string FolderNotShownLine(std::string_view destination);
 
 } // namespace tl::batch_report

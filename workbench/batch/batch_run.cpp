@@ -305,7 +305,8 @@ BatchEnd BatchRun::Run(const BatchSettings& settings, const StepHooks& hooks) {
         host.HideProgress();
     }
     host.PutBackSample();
-    if (host.ShowDestinationAsked()) host.OpenFolder(plan->destination);
+    if (host.ShowDestinationAsked() && !host.OpenFolder(plan->destination))
+        host.AppendReport(batch_report::FolderNotShownLine(plan->destination));
     return end;
 }
 
