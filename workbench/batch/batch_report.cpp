@@ -50,6 +50,10 @@ std::string AppliedLine(std::string_view stepName) {
     return join({kNewLine, " Applied ", stepName});
 }
 
+std::string NotAppliedLine(std::string_view stepName, std::string_view reason) {
+    return join({kNewLine, " ", stepName, " could not be applied: ", reason});
+}
+
 std::string SavedLine(std::string_view outputName) {
     return join({kNewLine, " Processed Image Saved as ", outputName});
 }

@@ -25,6 +25,8 @@ std::string ProcessingLine(std::string_view fileName);
 std::string DamagedLine(std::string_view libraryMessage);
 // Line 8: a step applied, by the name the function basket shows.
 std::string AppliedLine(std::string_view stepName);
+// In place of line 8 for a step that could not be applied (the picture went on without it).
+std::string NotAppliedLine(std::string_view stepName, std::string_view reason);
 // Line 9: the picture written as genericName & position & "." & extension.
 std::string SavedLine(std::string_view outputName);
 // In place of line 9 when the output file exists and overwriting is off: nothing was written.

@@ -229,8 +229,9 @@ void BatchRun::Impl::process(const BatchSettings& s, const Plan& plan, const Ste
     report(batch_report::ProcessingLine(fileName));
     if (!damage.empty()) report(batch_report::DamagedLine(damage));
     for (const FunctionStep& step : s.steps) {
-        ApplyFunction(state, step, BatchMode::On, hooks);
-        report(batch_report::AppliedLine(step.name));
+        const StepResult done = ApplyFunction(state, step, BatchMode::On, hooks);
+        report(done ? batch_report::AppliedLine(step.name)
+                    : batch_report::NotAppliedLine(step.name, done.reason));
     }
 
     PictureBox& box = boxes[slot];

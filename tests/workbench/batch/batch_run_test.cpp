@@ -132,6 +132,32 @@ TEST_F(BatchRunTest, StepsRunInOrderAndAResizeGivesTheOutputItsSize) {
     EXPECT_EQ(got, negative(seededPicture(8, 6, 0).scaled(4, 3)));
 }
 
+// A step that cannot be applied to a picture says so in that picture's block, and the picture
+// goes on without it: a Resize keeping the proportions of a picture 40 wide and 1 high to a
+// width of 4 (a height of 0.1, rounded to 0), and a step naming no function (63, as a function
+// list can carry it).
+TEST_F(BatchRunTest, AStepThatCannotBeAppliedSaysSoAndThePictureGoesOnWithoutIt) {
+    ASSERT_TRUE(writeSeeded(in("a.png"), 8, 6, 0, "PNG"));
+    ASSERT_TRUE(writeSeeded(in("wide.png"), 40, 1, 3, "PNG"));
+    BatchSettings s = settings({in("a.png"), in("wide.png")});
+    FunctionStep resize = stepOf("Resize", 59, {4, 0, 0});
+    resize.OptionFlag = true;
+    s.steps = {resize, negativeStep(), stepOf("Nothing", 63)};
+
+    ASSERT_EQ(run(s), BatchEnd::Completed);
+    const std::string pictures = host.report.substr(host.report.find("\r\n\r\n Processing a"));
+    EXPECT_EQ(pictures, "\r\n\r\n Processing a.png\r\n Applied Resize\r\n Applied Negative"
+                        "\r\n Nothing could not be applied: it names no function"
+                        "\r\n Processed Image Saved as Sample1.png"
+                        "\r\n\r\n Processing wide.png"
+                        "\r\n Resize could not be applied: the new height is 0\r\n Applied Negative"
+                        "\r\n Nothing could not be applied: it names no function"
+                        "\r\n Processed Image Saved as Sample2.png"
+                        "\r\n\r\n Processing Completed!");
+    EXPECT_EQ(readBack(out("Sample1.png")), negative(seededPicture(8, 6, 0).scaled(4, 3)));
+    EXPECT_EQ(readBack(out("Sample2.png")), negative(seededPicture(40, 1, 3)));
+}
+
 TEST_F(BatchRunTest, StartChecksRefuseWithTheirMessageAndTouchNothingElse) {
     ASSERT_TRUE(writeSeeded(in("a.png"), 2, 2, 0, "PNG"));
     ASSERT_TRUE(writeSeeded(out("Sample1.png"), 2, 2, 1, "PNG"));
