@@ -248,29 +248,15 @@ bool sameFile(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// The one road by which a file is replaced: the new file is `bytes`, followed, when keepTail is
-// set, by the old file's bytes from offset `size` on.
-WriteResult replaceWith(const std::string& path, const uint8_t* bytes, size_t size, bool keepTail,
-                        bool overwrite, LinkAtPath link) {
-    std::string target = path;
-    if (path.empty() || (link == LinkAtPath::Follow && !resolveLinks(path, target)))
-        return failed("the path cannot be resolved");
-    const size_t slash = target.rfind('/');
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-    if (slash == 0) folder = "/";
-    if (name.empty() || name == "." || name == "..") return failed("not a file name");
-
-    // The folder is resolved once and held by a descriptor that nothing can redirect later.
-    char* real = ::realpath(folder.c_str(), nullptr);
-    if (!real) return failed(errnoText(errno));
-    const std::string realFolder(real);
-    std::free(real);
-    Fd dir(::open(realFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.fd < 0) return failed(errnoText(errno));
-
+// The one road by which a file is replaced: the entry `name` of the folder held by `dirFd`
+// becomes `bytes`, followed, when keepTail is set, by the old file's bytes from offset `size` on.
+// A link at the name is the entry itself, never followed.
+WriteResult replaceIn(int dirFd, const std::string& name, const uint8_t* bytes, size_t size,
+                      bool keepTail, bool overwrite) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return failed("not a file name");
     struct stat old {};
-    const bool exists = ::fstatat(dir.fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool exists = ::fstatat(dirFd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists) {
         if (!overwrite) return {WriteStatus::Exists, "the file exists"};
         if (S_ISDIR(old.st_mode)) return failed("a folder is at the path");
@@ -278,21 +264,21 @@ WriteResult replaceWith(const std::string& path, const uint8_t* bytes, size_t si
         // Write bits tell even where the superuser could write anyway. The name is no link
         // here, and some kernels refuse AT_SYMLINK_NOFOLLOW with access tests.
         if (S_ISREG(old.st_mode) &&
-            ((old.st_mode & 0222) == 0 || ::faccessat(dir.fd, name.c_str(), W_OK, AT_EACCESS) != 0))
+            ((old.st_mode & 0222) == 0 || ::faccessat(dirFd, name.c_str(), W_OK, AT_EACCESS) != 0))
             return failed("read-only");
     }
     // The tail is read through the old file's own descriptor, so it is the replaced file's.
     std::string reason;
     Fd oldFd;
     if (keepTail && exists && S_ISREG(old.st_mode)) {
-        oldFd.fd = openRegularAt(dir.fd, name, O_NOFOLLOW, old, reason);
+        oldFd.fd = openRegularAt(dirFd, name, O_NOFOLLOW, old, reason);
         if (oldFd.fd < 0) return failed(reason);
     }
 
     Staged staged;
-    if (!stage(dir.fd, staged, reason)) return failed(reason);
+    if (!stage(dirFd, staged, reason)) return failed(reason);
     const auto discard = [&] {
-        if (!staged.name.empty()) ::unlinkat(dir.fd, staged.name.c_str(), 0);
+        if (!staged.name.empty()) ::unlinkat(dirFd, staged.name.c_str(), 0);
     };
     const auto fail = [&](std::string why) {
         discard();
@@ -313,40 +299,98 @@ WriteResult replaceWith(const std::string& path, const uint8_t* bytes, size_t si
     // An old file that changed after its tail was read would lose that change, or be cut.
     struct stat now {};
     if (oldFd.fd >= 0 &&
-        (::fstatat(dir.fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(old, now)))
+        (::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(old, now)))
         return fail("the file changed while it was copied");
 
     int err = 0;
     bool placed = false;
     if (staged.name.empty()) {
         if (!overwrite) {
-            placed = linkUnnamed(staged.fd.fd, dir.fd, name, err);
+            placed = linkUnnamed(staged.fd.fd, dirFd, name, err);
         } else {
             // No link replaces an entry: link under a random name, then rename over.
             for (int attempt = 0; attempt < kNameAttempts && !placed; ++attempt) {
                 const std::string tmp = randomStagingName();
-                if (!linkUnnamed(staged.fd.fd, dir.fd, tmp, err)) {
+                if (!linkUnnamed(staged.fd.fd, dirFd, tmp, err)) {
                     if (err == EEXIST) continue;
                     break;
                 }
                 staged.name = tmp;
-                placed = moveNamed(dir.fd, tmp, name, true, err);
+                placed = moveNamed(dirFd, tmp, name, true, err);
                 break;
             }
         }
     } else {
-        placed = moveNamed(dir.fd, staged.name, name, overwrite, err);
+        placed = moveNamed(dirFd, staged.name, name, overwrite, err);
     }
     if (!placed) {
         discard();
         if (err == EEXIST) return {WriteStatus::Exists, "the file exists"};
         return failed(errnoText(err ? err : EIO));
     }
-    ::fsync(dir.fd); // the new entry survives a crash; some file systems cannot sync folders
+    ::fsync(dirFd); // the new entry survives a crash; some file systems cannot sync folders
     return {WriteStatus::Written, {}};
 }
 
+// replaceIn for a path: its folder resolved once and held by a descriptor that nothing can
+// redirect later.
+WriteResult replaceWith(const std::string& path, const uint8_t* bytes, size_t size, bool keepTail,
+                        bool overwrite, LinkAtPath link) {
+    std::string target = path;
+    if (path.empty() || (link == LinkAtPath::Follow && !resolveLinks(path, target)))
+        return failed("the path cannot be resolved");
+    const auto [folder, name] = folderAndEntry(target);
+    std::string reason;
+    const std::optional<Folder> dir = Folder::Open(folder, reason);
+    if (!dir) return failed(reason);
+    return replaceIn(dir->fd(), name, bytes, size, keepTail, overwrite);
+}
+
 } // namespace
+
+std::optional<Folder> Folder::Open(const std::string& path, std::string& reason) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) {
+        reason = errnoText(errno);
+        return std::nullopt;
+    }
+    const std::string realFolder(real);
+    std::free(real);
+    const int fd = ::open(realFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        reason = errnoText(errno);
+        return std::nullopt;
+    }
+    return Folder(fd);
+}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+Folder::~Folder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::pair<std::string, std::string> folderAndEntry(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+bool Folder::Has(const std::string& name) const {
+    struct stat st {};
+    return ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+WriteResult replaceFileIn(const Folder& folder, const std::string& name, const uint8_t* bytes,
+                          size_t size, bool overwrite) {
+    return replaceIn(folder.fd(), name, bytes, size, false, overwrite);
+}
 
 ReadResult readRegularFile(const std::string& path, size_t maxBytes) {
     ReadResult r;

@@ -144,6 +144,35 @@ TEST_P(FileIo, ReplacingALinkItselfTouchesNothingItPointsAt) {
     EXPECT_EQ(get(at("dest/plain")), "x");
 }
 
+// A held folder keeps receiving its files after its path was renamed and a link to another
+// folder put in its place; only single entry names are taken.
+TEST_P(FileIo, AHeldFolderIsWrittenWhateverBecomesOfItsPath) {
+    fs::create_directory(at("dest"));
+    fs::create_directory(at("other"));
+    std::string reason;
+    const std::optional<Folder> held = Folder::Open(at("dest"), reason);
+    ASSERT_TRUE(held) << reason;
+    fs::rename(at("dest"), at("moved"));
+    fs::create_directory_symlink("other", at("dest"));
+    EXPECT_FALSE(held->Has("a"));
+    ASSERT_TRUE(replaceFileIn(*held, "a", bytesOf("one"), false).written());
+    EXPECT_TRUE(held->Has("a"));
+    EXPECT_EQ(replaceFileIn(*held, "a", bytesOf("two"), false).status, WriteStatus::Exists);
+    ASSERT_TRUE(replaceFileIn(*held, "a", bytesOf("three"), true).written());
+    EXPECT_EQ(get(at("moved/a")), "three");
+    EXPECT_TRUE(fs::is_empty(at("other")));
+    for (const char* name : {"", ".", "..", "x/a", "../a"}) {
+        const WriteResult r = replaceFileIn(*held, name, bytesOf("no"), true);
+        EXPECT_EQ(r.status, WriteStatus::Failed) << name;
+        EXPECT_EQ(r.reason, "not a file name") << name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(at("moved")), fs::directory_iterator()), 1);
+    EXPECT_FALSE(Folder::Open(at("missing"), reason));
+    EXPECT_FALSE(reason.empty());
+    put(at("file"), "");
+    EXPECT_FALSE(Folder::Open(at("file"), reason));
+}
+
 TEST_P(FileIo, AFailedWriteLeavesTheOldFileAndNoStrayFile) {
     put(at("f"), "the old file");
     const std::vector<uint8_t> big(100000, 'x');

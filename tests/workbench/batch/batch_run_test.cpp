@@ -351,6 +351,59 @@ TEST_F(BatchRunTest, ABasketPathThroughALinkAtAnOutputNameIsRefusedWithOverwrite
     EXPECT_TRUE(host.messages.empty());
     EXPECT_FALSE(fs::is_symlink(out("Sample1.png")));
     EXPECT_EQ(readBack(in("a.png")), seededPicture(2, 2, 1));
+
+    // A destination given by a link: the outputs are told by the folder it leads to.
+    fs::create_directory_symlink(out(), in("outlink"));
+    s.destinationText = in("outlink");
+    s.paths = {out("Sample1.png")};
+    EXPECT_EQ(run(s), BatchEnd::Refused);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], batch_messages::OutputOverBasketFile({out("Sample1.png"), true}));
+}
+
+// The destination is opened once, when the run starts: renamed and replaced by a link to
+// another folder after picture 2, it still receives pictures 3 to 5, and the other folder
+// nothing, not even over its own file of an output's name.
+TEST_F(BatchRunTest, ADestinationSwappedForALinkDuringTheRunKeepsReceivingTheOutputs) {
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 5; ++i) {
+        paths.push_back(in("p" + std::to_string(i) + ".png"));
+        ASSERT_TRUE(writeSeeded(paths.back(), 3, 2, i * 10, "PNG"));
+    }
+    const std::string other = dir.file("other"), moved = dir.file("moved");
+    fs::create_directories(other);
+    ASSERT_TRUE(writeFile(other + "/Sample3.png", std::string("theirs")));
+    BatchSettings s = settings(paths);
+    s.overwrite = true;
+    for (BatchOptions options : {BatchOptions{.overlap = false}, BatchOptions{.overlap = true}}) {
+        SCOPED_TRACE(options.overlap ? "overlapped" : "sequential");
+        fs::remove(out());
+        fs::remove_all(moved);
+        fs::create_directories(out());
+        int pictures = 0;
+        host.onEvents = [&] {
+            if (++pictures != 3) return; // picture 3 begins
+            fs::rename(out(), moved);
+            fs::create_directory_symlink(other, out());
+        };
+        ASSERT_EQ(run(s, options), BatchEnd::Completed);
+        ASSERT_TRUE(fs::is_symlink(out()));
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(moved)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, std::vector<std::string>({"Sample1.png", "Sample2.png", "Sample3.png",
+                                                   "Sample4.png", "Sample5.png"}));
+        for (int i = 1; i <= 5; ++i)
+            EXPECT_EQ(readBack(moved + "/Sample" + std::to_string(i) + ".png"),
+                      seededPicture(3, 2, i * 10))
+                << i;
+        names.clear();
+        for (const auto& e : fs::directory_iterator(other)) names.push_back(e.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"Sample3.png"});
+        EXPECT_EQ(readFile(other + "/Sample3.png"), "theirs");
+        EXPECT_NE(host.report.find("Saved as Sample5.png\r\n\r\n Processing Completed!"),
+                  std::string::npos);
+    }
 }
 
 } // namespace
