@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,13 +63,42 @@ bool resolveLinks(std::string path, std::string& out) {
     return false;
 }
 
+constexpr std::string_view kStagingPrefix = ".tessaloom-", kStagingSuffix = ".tmp";
+constexpr size_t kStagingDigits = 16;
+
 std::string randomStagingName() {
     static std::random_device device;
     static std::mt19937_64 gen(device());
-    char name[48];
-    std::snprintf(name, sizeof name, ".tessaloom-%016llx.tmp",
-                  static_cast<unsigned long long>(gen()));
-    return name;
+    char digits[kStagingDigits + 1];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(gen()));
+    return std::string(kStagingPrefix) + digits + std::string(kStagingSuffix);
+}
+
+// Exactly a name randomStagingName makes.
+bool isStagingName(std::string_view name) {
+    if (name.size() != kStagingPrefix.size() + kStagingDigits + kStagingSuffix.size() ||
+        !name.starts_with(kStagingPrefix) || !name.ends_with(kStagingSuffix))
+        return false;
+    const std::string_view digits = name.substr(kStagingPrefix.size(), kStagingDigits);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool sameInode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A staging file is held by an flock for as long as it exists, so that a sweep of the folder
+// leaves it alone. A named one may have been swept between its making and its lock: it counts
+// only when its name still leads to it. A file system without flock has no sweep either.
+bool holdStaged(int dirFd, int fd, const std::string& name) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+    if (name.empty()) return true;
+    struct stat mine {
+    }, named{};
+    return ::fstat(fd, &mine) == 0 &&
+           ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sameInode(mine, named);
 }
 
 // Writes at the end of what `written` bytes of the staged file already hold, every byte or the
@@ -112,6 +144,8 @@ bool stage(int dirFd, Staged& staged, std::string& reason) {
         const int fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd >= 0) {
             staged.fd.fd = fd;
+            // Held before it can get a name (the rename road links it under a staging name).
+            holdStaged(dirFd, fd, {});
             return true;
         }
         // Not every file system has unnamed files: fall back on a named one.
@@ -122,6 +156,11 @@ bool stage(int dirFd, Staged& staged, std::string& reason) {
         const int fd = ::openat(dirFd, name.c_str(),
                                 O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            if (!holdStaged(dirFd, fd, name)) {
+                // A sweep took it meanwhile (and removes it, or has): another name.
+                ::close(fd);
+                continue;
+            }
             staged.fd.fd = fd;
             staged.name = name;
             return true;
@@ -348,6 +387,37 @@ WriteResult replaceWith(const std::string& path, const uint8_t* bytes, size_t si
 
 } // namespace
 
+namespace {
+
+// Removes the staging files killed saves left in the folder: regular files of ours whose name is
+// exactly a staging name and which no running save holds. Each is opened without following a
+// link, locked, and removed only while its name still leads to the file that was locked.
+void removeLeftStaging(int dirFd) {
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return;
+    DIR* list = ::fdopendir(listFd);
+    if (!list) {
+        ::close(listFd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(list)) {
+        const std::string name = entry->d_name;
+        if (!isStagingName(name) || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN))
+            continue;
+        struct stat st {};
+        std::string reason;
+        const Fd fd(openRegularAt(dirFd, name, O_NOFOLLOW, st, reason));
+        if (fd.fd < 0 || st.st_uid != ::geteuid() || ::flock(fd.fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        struct stat now {};
+        if (::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(st, now))
+            ::unlinkat(dirFd, name.c_str(), 0);
+    }
+    ::closedir(list);
+}
+
+} // namespace
+
 std::optional<Folder> Folder::Open(const std::string& path, std::string& reason) {
     char* real = ::realpath(path.c_str(), nullptr);
     if (!real) {
@@ -361,6 +431,7 @@ std::optional<Folder> Folder::Open(const std::string& path, std::string& reason)
         reason = errnoText(errno);
         return std::nullopt;
     }
+    removeLeftStaging(fd);
     return Folder(fd);
 }
 

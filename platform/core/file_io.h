@@ -7,6 +7,10 @@
 // system has none), checks every write, syncs, and only then puts the file in place with one
 // link or rename relative to a folder descriptor, so nothing is ever followed or left behind
 // half-written, and a failure leaves the old file as it was.
+//
+// A save killed while its staging file has a name leaves that file behind
+// (".tessaloom-<16 hex digits>.tmp"). Every save holds an flock on its staging file while it
+// exists, so the next save into the folder removes those no running save holds.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -63,12 +67,15 @@ inline WriteResult replaceFile(const std::string& path, const std::vector<uint8_
     return replaceFile(path, bytes.data(), bytes.size(), overwrite, link);
 }
 
-// A folder held by a descriptor (O_DIRECTORY | O_NOFOLLOW, opened once): files made in it land
-// in that folder whatever later happens to its path, a rename or a link put in its place.
+// A folder held for saving into by a descriptor (O_DIRECTORY | O_NOFOLLOW, opened once): files
+// made in it land in that folder whatever later happens to its path, a rename or a link put in
+// its place.
 class Folder {
 public:
     // The folder at the path, links on the way to it followed now; none, with the reason, when
-    // it cannot be opened.
+    // it cannot be opened. Since files are about to be saved there, the staging files that
+    // killed saves left in it go: regular files of ours, by their exact name pattern, that no
+    // running save holds (links are never followed).
     static std::optional<Folder> Open(const std::string& path, std::string& reason);
 
     Folder(Folder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

@@ -274,6 +274,14 @@ TEST_F(BatchRunTest, WhatTheSaverDidIsWhatTheReportSays) {
     EXPECT_NE(host.report.find("Saved as Sample1.png"), std::string::npos);
 }
 
+// A staging file that a killed save left in the destination goes with the run's saves.
+TEST_F(BatchRunTest, ARunRemovesTheStagingFileAKilledSaveLeftInTheDestination) {
+    ASSERT_TRUE(writeSeeded(in("a.png"), 2, 2, 1, "PNG"));
+    ASSERT_TRUE(writeFile(out(".tessaloom-00000000000000ff.tmp"), std::string(3000, 'x')));
+    ASSERT_EQ(run(settings({in("a.png")})), BatchEnd::Completed);
+    EXPECT_EQ(outputs(), std::vector<std::string>{"Sample1.png"});
+}
+
 TEST(BatchOutputPaths, DestinationNameAndPosition) {
     EXPECT_EQ(DestinationPath(""), "");
     EXPECT_EQ(DestinationPath("/out"), "/out/");
