@@ -51,33 +51,35 @@ void BM_FolderList_Listing(benchmark::State& state) {
 }
 BENCHMARK(BM_FolderList_Listing)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The ticks as they were set before: one change report per row.
-void BM_FolderList_FirstUncheckAllRowByRow(benchmark::State& state) {
+// The first "Uncheck All" after a listing, the ticks cleared by `uncheck`.
+template <class Uncheck> void firstUncheckAll(benchmark::State& state, Uncheck uncheck) {
     ListView& list = folderList();
     for (auto _ : state) {
         state.PauseTiming();
         listRows(list, int(state.range(0)));
         state.ResumeTiming();
-        for (int row = 0; row < list.topLevelItemCount(); ++row)
-            list.topLevelItem(row)->setCheckState(0, Qt::Unchecked);
+        uncheck(list);
     }
     list.clear();
 }
-BENCHMARK(BM_FolderList_FirstUncheckAllRowByRow)
+
+// The ticks as they were set before: one change report per row.
+void uncheckRowByRow(ListView& list) {
+    for (int row = 0; row < list.topLevelItemCount(); ++row)
+        list.topLevelItem(row)->setCheckState(0, Qt::Unchecked);
+}
+
+void uncheckAtOnce(ListView& list) {
+    list.setTicks([](std::size_t) { return false; });
+}
+
+BENCHMARK_CAPTURE(firstUncheckAll, RowByRow, uncheckRowByRow)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
-
-void BM_FolderList_FirstUncheckAll(benchmark::State& state) {
-    ListView& list = folderList();
-    for (auto _ : state) {
-        state.PauseTiming();
-        listRows(list, int(state.range(0)));
-        state.ResumeTiming();
-        list.setTicks([](std::size_t) { return false; });
-    }
-    list.clear();
-}
-BENCHMARK(BM_FolderList_FirstUncheckAll)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstUncheckAll, OneReport, uncheckAtOnce)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
