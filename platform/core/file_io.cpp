@@ -94,8 +94,8 @@ bool sameInode(const struct stat& a, const struct stat& b) {
 bool holdStaged(int dirFd, int fd, const std::string& name) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
     if (name.empty()) return true;
-    struct stat mine {
-    }, named{};
+    struct stat mine {};
+    struct stat named {};
     return ::fstat(fd, &mine) == 0 &&
            ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            sameInode(mine, named);
@@ -384,10 +384,6 @@ WriteResult replaceWith(const std::string& path, const uint8_t* bytes, size_t si
     if (!dir) return failed(reason);
     return replaceIn(dir->fd(), name, bytes, size, keepTail, overwrite);
 }
-
-} // namespace
-
-namespace {
 
 // Removes the staging files killed saves left in the folder: regular files of ours whose name is
 // exactly a staging name and which no running save holds. Each is opened without following a
