@@ -57,7 +57,7 @@ public:
     bool StopRequested() override { return false; }
     void PutBackSample() override {}
     bool ShowDestinationAsked() override { return false; }
-    void OpenFolder(const std::string&) override {}
+    bool OpenFolder(const std::string&) override { return true; }
     std::string report;
 };
 

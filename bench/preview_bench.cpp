@@ -3,6 +3,7 @@
 // and once with every slider at its maximum, beside a plain copy of the same array and the
 // paint alone.
 #include "engine/bit_filter.h"
+#include "qt_application.h"
 #include "workbench/catalogue/dispatch_table.h"
 #include "workbench/catalogue/function_tree.h"
 #include "workbench/catalogue/panel_table.h"
@@ -11,7 +12,6 @@
 #include "workbench/windows/picture_box.h"
 #include "workbench/windows/working_picture_box.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <string>
@@ -50,18 +50,13 @@ std::unique_ptr<WorkbenchState> preparedState(int32_t id, bool maxima) {
 
 // The live preview box, shown on the offscreen platform so that its repaint really paints.
 PictureBoxControl& previewBox() {
-    static int argc = 1;
-    static char name[] = "tessaloom_bench";
-    static char* argv[] = {name, nullptr};
-    static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
+    bench::ensureQtApplication();
     static PictureBoxControl box;
     static const bool shown = [] {
         box.resize(200, 174);
         box.show();
         return true;
     }();
-    (void)offscreen;
     (void)shown;
     return box;
 }

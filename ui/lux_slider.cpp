@@ -281,7 +281,9 @@ void luxSlider::press(int button, short shift, float x, float y) {
         grabY_ = thumbH() / 2.0f;
         dragMove(x, y);
     }
-    if (showValueTip_) popUpValueTip();
+    // The jump's ValueChanged may have let a release that came with the press (a tap) through,
+    // which ended the drag and closed the tip: it shows only while the drag lasts.
+    if (showValueTip_ && dragging_) popUpValueTip();
     emit MouseDown(shift);
 }
 

@@ -1,7 +1,6 @@
 #include "engine/image_io/image_saver.h"
 
 #include "engine/image_io/devil_encoder.h"
-#include "engine/image_io/file_helpers.h"
 #include "engine/image_io/freeimage_bridge.h"
 #include "engine/image_io/gif_writer.h"
 #include "platform/core/file_io.h"
@@ -83,8 +82,17 @@ bool encodeJpeg(const Bitmap32& image, int flags, Bytes& out, std::string& reaso
 
 SaveResult SaveImageFile(const PictureBox& box, const std::string& extension,
                          const std::string& path, bool overwrite, int16_t position) {
+    const auto [folder, name] = folderAndEntry(path);
+    std::string reason;
+    const std::optional<Folder> dir = Folder::Open(folder, reason);
+    if (!dir) return failed(reason);
+    return SaveImageFile(box, extension, *dir, name, overwrite, position);
+}
+
+SaveResult SaveImageFile(const PictureBox& box, const std::string& extension, const Folder& folder,
+                         const std::string& name, bool overwrite, int16_t position) {
     // An existing file with overwriting off: no library is even started.
-    if (!overwrite && FileExists(path)) return {SaveStatus::Skipped, "The file exists"};
+    if (!overwrite && folder.Has(name)) return {SaveStatus::Skipped, "The file exists"};
 
     const bool devil = IsDevilOutputExtension(extension);
     const bool grey = extension == "pgm" || extension == "pbm";
@@ -116,7 +124,7 @@ SaveResult SaveImageFile(const PictureBox& box, const std::string& extension,
     if (!encoded) return failed(reason.empty() ? "The picture could not be encoded" : reason);
 
     // The outputs stay in their folder: a link planted at an output name is not followed.
-    const WriteResult written = replaceFile(path, bytes, overwrite, LinkAtPath::Replace);
+    const WriteResult written = replaceFileIn(folder, name, bytes, overwrite);
     switch (written.status) {
     case WriteStatus::Written:
         return {SaveStatus::Written, {}};

@@ -1,6 +1,7 @@
 #pragma once
 // Writes the picture of a picture box to an image file in one of the output formats, chosen by
 // the extension and, for GIF and JPEG, by the position of the output format the user picked.
+#include "platform/core/file_io.h"
 #include "platform/core/picture_box.h"
 
 #include <cstdint>
@@ -28,5 +29,9 @@ struct SaveResult {
 // place: nothing the link points at is written. Shows no message.
 SaveResult SaveImageFile(const PictureBox& box, const std::string& extension,
                          const std::string& path, bool overwrite, int16_t position);
+// The same for the entry `name` of a folder held open (a batch's destination), so every output
+// lands in the folder opened at the start, whatever happens to its path meanwhile.
+SaveResult SaveImageFile(const PictureBox& box, const std::string& extension, const Folder& folder,
+                         const std::string& name, bool overwrite, int16_t position);
 
 } // namespace tl

@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,13 +63,42 @@ bool resolveLinks(std::string path, std::string& out) {
     return false;
 }
 
+constexpr std::string_view kStagingPrefix = ".tessaloom-", kStagingSuffix = ".tmp";
+constexpr size_t kStagingDigits = 16;
+
 std::string randomStagingName() {
     static std::random_device device;
     static std::mt19937_64 gen(device());
-    char name[48];
-    std::snprintf(name, sizeof name, ".tessaloom-%016llx.tmp",
-                  static_cast<unsigned long long>(gen()));
-    return name;
+    char digits[kStagingDigits + 1];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(gen()));
+    return std::string(kStagingPrefix) + digits + std::string(kStagingSuffix);
+}
+
+// Exactly a name randomStagingName makes.
+bool isStagingName(std::string_view name) {
+    if (name.size() != kStagingPrefix.size() + kStagingDigits + kStagingSuffix.size() ||
+        !name.starts_with(kStagingPrefix) || !name.ends_with(kStagingSuffix))
+        return false;
+    const std::string_view digits = name.substr(kStagingPrefix.size(), kStagingDigits);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool sameInode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A staging file is held by an flock for as long as it exists, so that a sweep of the folder
+// leaves it alone. A named one may have been swept between its making and its lock: it counts
+// only when its name still leads to it. A file system without flock has no sweep either.
+bool holdStaged(int dirFd, int fd, const std::string& name) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+    if (name.empty()) return true;
+    struct stat mine {};
+    struct stat named {};
+    return ::fstat(fd, &mine) == 0 &&
+           ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sameInode(mine, named);
 }
 
 // Writes at the end of what `written` bytes of the staged file already hold, every byte or the
@@ -112,6 +144,8 @@ bool stage(int dirFd, Staged& staged, std::string& reason) {
         const int fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd >= 0) {
             staged.fd.fd = fd;
+            // Held before it can get a name (the rename road links it under a staging name).
+            holdStaged(dirFd, fd, {});
             return true;
         }
         // Not every file system has unnamed files: fall back on a named one.
@@ -122,6 +156,11 @@ bool stage(int dirFd, Staged& staged, std::string& reason) {
         const int fd = ::openat(dirFd, name.c_str(),
                                 O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            if (!holdStaged(dirFd, fd, name)) {
+                // A sweep took it meanwhile (and removes it, or has): another name.
+                ::close(fd);
+                continue;
+            }
             staged.fd.fd = fd;
             staged.name = name;
             return true;
@@ -237,29 +276,15 @@ bool sameFile(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// The one road by which a file is replaced: the new file is `bytes`, followed, when keepTail is
-// set, by the old file's bytes from offset `size` on.
-WriteResult replaceWith(const std::string& path, const uint8_t* bytes, size_t size, bool keepTail,
-                        bool overwrite, LinkAtPath link) {
-    std::string target = path;
-    if (path.empty() || (link == LinkAtPath::Follow && !resolveLinks(path, target)))
-        return failed("the path cannot be resolved");
-    const size_t slash = target.rfind('/');
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-    if (slash == 0) folder = "/";
-    if (name.empty() || name == "." || name == "..") return failed("not a file name");
-
-    // The folder is resolved once and held by a descriptor that nothing can redirect later.
-    char* real = ::realpath(folder.c_str(), nullptr);
-    if (!real) return failed(errnoText(errno));
-    const std::string realFolder(real);
-    std::free(real);
-    Fd dir(::open(realFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.fd < 0) return failed(errnoText(errno));
-
+// The one road by which a file is replaced: the entry `name` of the folder held by `dirFd`
+// becomes `bytes`, followed, when keepTail is set, by the old file's bytes from offset `size` on.
+// A link at the name is the entry itself, never followed.
+WriteResult replaceIn(int dirFd, const std::string& name, const uint8_t* bytes, size_t size,
+                      bool keepTail, bool overwrite) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return failed("not a file name");
     struct stat old {};
-    const bool exists = ::fstatat(dir.fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool exists = ::fstatat(dirFd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists) {
         if (!overwrite) return {WriteStatus::Exists, "the file exists"};
         if (S_ISDIR(old.st_mode)) return failed("a folder is at the path");
@@ -267,21 +292,21 @@ WriteResult replaceWith(const std::string& path, const uint8_t* bytes, size_t si
         // Write bits tell even where the superuser could write anyway. The name is no link
         // here, and some kernels refuse AT_SYMLINK_NOFOLLOW with access tests.
         if (S_ISREG(old.st_mode) &&
-            ((old.st_mode & 0222) == 0 || ::faccessat(dir.fd, name.c_str(), W_OK, AT_EACCESS) != 0))
+            ((old.st_mode & 0222) == 0 || ::faccessat(dirFd, name.c_str(), W_OK, AT_EACCESS) != 0))
             return failed("read-only");
     }
     // The tail is read through the old file's own descriptor, so it is the replaced file's.
     std::string reason;
     Fd oldFd;
     if (keepTail && exists && S_ISREG(old.st_mode)) {
-        oldFd.fd = openRegularAt(dir.fd, name, O_NOFOLLOW, old, reason);
+        oldFd.fd = openRegularAt(dirFd, name, O_NOFOLLOW, old, reason);
         if (oldFd.fd < 0) return failed(reason);
     }
 
     Staged staged;
-    if (!stage(dir.fd, staged, reason)) return failed(reason);
+    if (!stage(dirFd, staged, reason)) return failed(reason);
     const auto discard = [&] {
-        if (!staged.name.empty()) ::unlinkat(dir.fd, staged.name.c_str(), 0);
+        if (!staged.name.empty()) ::unlinkat(dirFd, staged.name.c_str(), 0);
     };
     const auto fail = [&](std::string why) {
         discard();
@@ -302,40 +327,126 @@ WriteResult replaceWith(const std::string& path, const uint8_t* bytes, size_t si
     // An old file that changed after its tail was read would lose that change, or be cut.
     struct stat now {};
     if (oldFd.fd >= 0 &&
-        (::fstatat(dir.fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(old, now)))
+        (::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(old, now)))
         return fail("the file changed while it was copied");
 
     int err = 0;
     bool placed = false;
     if (staged.name.empty()) {
         if (!overwrite) {
-            placed = linkUnnamed(staged.fd.fd, dir.fd, name, err);
+            placed = linkUnnamed(staged.fd.fd, dirFd, name, err);
         } else {
             // No link replaces an entry: link under a random name, then rename over.
             for (int attempt = 0; attempt < kNameAttempts && !placed; ++attempt) {
                 const std::string tmp = randomStagingName();
-                if (!linkUnnamed(staged.fd.fd, dir.fd, tmp, err)) {
+                if (!linkUnnamed(staged.fd.fd, dirFd, tmp, err)) {
                     if (err == EEXIST) continue;
                     break;
                 }
                 staged.name = tmp;
-                placed = moveNamed(dir.fd, tmp, name, true, err);
+                placed = moveNamed(dirFd, tmp, name, true, err);
                 break;
             }
         }
     } else {
-        placed = moveNamed(dir.fd, staged.name, name, overwrite, err);
+        placed = moveNamed(dirFd, staged.name, name, overwrite, err);
     }
     if (!placed) {
         discard();
         if (err == EEXIST) return {WriteStatus::Exists, "the file exists"};
         return failed(errnoText(err ? err : EIO));
     }
-    ::fsync(dir.fd); // the new entry survives a crash; some file systems cannot sync folders
+    ::fsync(dirFd); // the new entry survives a crash; some file systems cannot sync folders
     return {WriteStatus::Written, {}};
 }
 
+// replaceIn for a path: its folder resolved once and held by a descriptor that nothing can
+// redirect later.
+WriteResult replaceWith(const std::string& path, const uint8_t* bytes, size_t size, bool keepTail,
+                        bool overwrite, LinkAtPath link) {
+    std::string target = path;
+    if (path.empty() || (link == LinkAtPath::Follow && !resolveLinks(path, target)))
+        return failed("the path cannot be resolved");
+    const auto [folder, name] = folderAndEntry(target);
+    std::string reason;
+    const std::optional<Folder> dir = Folder::Open(folder, reason);
+    if (!dir) return failed(reason);
+    return replaceIn(dir->fd(), name, bytes, size, keepTail, overwrite);
+}
+
+// Removes the staging files killed saves left in the folder: regular files of ours whose name is
+// exactly a staging name and which no running save holds. Each is opened without following a
+// link, locked, and removed only while its name still leads to the file that was locked.
+void removeLeftStaging(int dirFd) {
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return;
+    DIR* list = ::fdopendir(listFd);
+    if (!list) {
+        ::close(listFd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(list)) {
+        const std::string name = entry->d_name;
+        if (!isStagingName(name) || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN))
+            continue;
+        struct stat st {};
+        std::string reason;
+        const Fd fd(openRegularAt(dirFd, name, O_NOFOLLOW, st, reason));
+        if (fd.fd < 0 || st.st_uid != ::geteuid() || ::flock(fd.fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        struct stat now {};
+        if (::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(st, now))
+            ::unlinkat(dirFd, name.c_str(), 0);
+    }
+    ::closedir(list);
+}
+
 } // namespace
+
+std::optional<Folder> Folder::Open(const std::string& path, std::string& reason) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) {
+        reason = errnoText(errno);
+        return std::nullopt;
+    }
+    const std::string realFolder(real);
+    std::free(real);
+    const int fd = ::open(realFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        reason = errnoText(errno);
+        return std::nullopt;
+    }
+    removeLeftStaging(fd);
+    return Folder(fd);
+}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+Folder::~Folder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::pair<std::string, std::string> folderAndEntry(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+bool Folder::Has(const std::string& name) const {
+    struct stat st {};
+    return ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+WriteResult replaceFileIn(const Folder& folder, const std::string& name, const uint8_t* bytes,
+                          size_t size, bool overwrite) {
+    return replaceIn(folder.fd(), name, bytes, size, false, overwrite);
+}
 
 ReadResult readRegularFile(const std::string& path, size_t maxBytes) {
     ReadResult r;

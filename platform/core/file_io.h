@@ -7,10 +7,15 @@
 // system has none), checks every write, syncs, and only then puts the file in place with one
 // link or rename relative to a folder descriptor, so nothing is ever followed or left behind
 // half-written, and a failure leaves the old file as it was.
+//
+// A save killed while its staging file has a name leaves that file behind
+// (".tessaloom-<16 hex digits>.tmp"). Every save holds an flock on its staging file while it
+// exists, so the next save into the folder removes those no running save holds.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tl {
@@ -65,6 +70,46 @@ WriteResult replaceFile(const std::string& path, const uint8_t* bytes, size_t si
 inline WriteResult replaceFile(const std::string& path, const std::vector<uint8_t>& bytes,
                                bool overwrite = true, LinkAtPath link = LinkAtPath::Follow) {
     return replaceFile(path, bytes.data(), bytes.size(), overwrite, link);
+}
+
+// A folder held for saving into by a descriptor (O_DIRECTORY | O_NOFOLLOW, opened once): files
+// made in it land in that folder whatever later happens to its path, a rename or a link put in
+// its place.
+class Folder {
+public:
+    // The folder at the path, links on the way to it followed now; none, with the reason, when
+    // it cannot be opened. Since files are about to be saved there, the staging files that
+    // killed saves left in it go: regular files of ours, by their exact name pattern, that no
+    // running save holds (links are never followed).
+    static std::optional<Folder> Open(const std::string& path, std::string& reason);
+
+    Folder(Folder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Folder& operator=(Folder&& other) noexcept;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder();
+
+    int fd() const { return fd_; }
+    // Whether anything is at `name` in the folder, a link (even a dangling one) included.
+    bool Has(const std::string& name) const;
+
+private:
+    explicit Folder(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// The folder and the entry of a path: "a/b" gives "a" and "b", "/b" gives "/" and "b", "b"
+// gives "." and "b".
+std::pair<std::string, std::string> folderAndEntry(const std::string& path);
+
+// replaceFile for the entry `name` of a held folder, a name the program makes itself: a link
+// at it is replaced, never followed (LinkAtPath::Replace). A name holding "/", or "." or "..",
+// is refused.
+WriteResult replaceFileIn(const Folder& folder, const std::string& name, const uint8_t* bytes,
+                          size_t size, bool overwrite);
+inline WriteResult replaceFileIn(const Folder& folder, const std::string& name,
+                                 const std::vector<uint8_t>& bytes, bool overwrite) {
+    return replaceFileIn(folder, name, bytes.data(), bytes.size(), overwrite);
 }
 
 // Puts `bytes` at the start of the file at the path and keeps what the old file holds past

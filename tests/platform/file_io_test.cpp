@@ -1,11 +1,15 @@
 #include "platform/core/file_io.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tl {
@@ -144,6 +148,35 @@ TEST_P(FileIo, ReplacingALinkItselfTouchesNothingItPointsAt) {
     EXPECT_EQ(get(at("dest/plain")), "x");
 }
 
+// A held folder keeps receiving its files after its path was renamed and a link to another
+// folder put in its place; only single entry names are taken.
+TEST_P(FileIo, AHeldFolderIsWrittenWhateverBecomesOfItsPath) {
+    fs::create_directory(at("dest"));
+    fs::create_directory(at("other"));
+    std::string reason;
+    const std::optional<Folder> held = Folder::Open(at("dest"), reason);
+    ASSERT_TRUE(held) << reason;
+    fs::rename(at("dest"), at("moved"));
+    fs::create_directory_symlink("other", at("dest"));
+    EXPECT_FALSE(held->Has("a"));
+    ASSERT_TRUE(replaceFileIn(*held, "a", bytesOf("one"), false).written());
+    EXPECT_TRUE(held->Has("a"));
+    EXPECT_EQ(replaceFileIn(*held, "a", bytesOf("two"), false).status, WriteStatus::Exists);
+    ASSERT_TRUE(replaceFileIn(*held, "a", bytesOf("three"), true).written());
+    EXPECT_EQ(get(at("moved/a")), "three");
+    EXPECT_TRUE(fs::is_empty(at("other")));
+    for (const char* name : {"", ".", "..", "x/a", "../a"}) {
+        const WriteResult r = replaceFileIn(*held, name, bytesOf("no"), true);
+        EXPECT_EQ(r.status, WriteStatus::Failed) << name;
+        EXPECT_EQ(r.reason, "not a file name") << name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(at("moved")), fs::directory_iterator()), 1);
+    EXPECT_FALSE(Folder::Open(at("missing"), reason));
+    EXPECT_FALSE(reason.empty());
+    put(at("file"), "");
+    EXPECT_FALSE(Folder::Open(at("file"), reason));
+}
+
 TEST_P(FileIo, AFailedWriteLeavesTheOldFileAndNoStrayFile) {
     put(at("f"), "the old file");
     const std::vector<uint8_t> big(100000, 'x');
@@ -185,6 +218,74 @@ TEST_P(FileIo, ReadingTakesOnlyRegularFilesWithinTheCap) {
     r = readRegularFile(at("empty"), 10);
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(r.bytes.empty());
+}
+
+// A save into the folder while another one is placing its file: the outer save's named staging
+// file is held, so the inner save's sweep of the folder leaves it, and both files are written.
+std::string gNestedDir;
+WriteResult gNested;
+void saveNested() {
+    setBeforePlacingHookForTests(nullptr);
+    gNested = replaceFile(gNestedDir + "/inner", std::vector<uint8_t>{'i'});
+}
+
+TEST_P(FileIo, ASaveKilledWhileStagingLeavesAFileTheNextSaveRemoves) {
+    const std::vector<uint8_t> picture(5000, 'p');
+    // A save killed just before its file is put in place, with named staging as on a file
+    // system without unnamed files.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setUnnamedStagingForTests(false);
+        setBeforePlacingHookForTests([] { ::raise(SIGKILL); });
+        replaceFile(at("photo.png"), picture);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    std::vector<std::string> left = entries();
+    ASSERT_EQ(left.size(), 1u);
+    const std::string killed = left[0];
+    EXPECT_EQ(killed.size(), 31u) << killed; // ".tessaloom-" 16 hex digits ".tmp"
+    EXPECT_EQ(fs::file_size(at(killed)), picture.size());
+
+    // What must stay: names not exactly a staging name, a link and a folder of a staging
+    // name, and a staging file a running save holds (its lock on another open file).
+    fs::create_directory(at("elsewhere"));
+    put(at("elsewhere/target"), "theirs");
+    fs::create_symlink("elsewhere/target", at(".tessaloom-0123456789abcdef.tmp"));
+    fs::create_directory(at(".tessaloom-1111111111111111.tmp"));
+    const std::vector<std::string> others = {
+        ".tessaloom-0123456789ABCDEF.tmp", ".tessaloom-0123456789abcde.tmp",
+        ".tessaloom-0123456789abcdef.tmp~", "tessaloom-0123456789abcdef.tmp"};
+    for (const std::string& name : others) put(at(name), "keep");
+    const std::string held = ".tessaloom-2222222222222222.tmp";
+    put(at(held), "in work");
+    const int heldFd = ::open(at(held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(heldFd, 0);
+    ASSERT_EQ(::flock(heldFd, LOCK_EX | LOCK_NB), 0);
+
+    // The next save, itself interrupted by a save into the same folder.
+    gNestedDir = dir;
+    setBeforePlacingHookForTests(saveNested);
+    ASSERT_TRUE(replaceFile(at("photo.png"), picture).written());
+    setBeforePlacingHookForTests(nullptr);
+    ASSERT_TRUE(gNested.written()) << gNested.reason;
+    EXPECT_EQ(get(at("inner")), "i");
+    EXPECT_EQ(fs::file_size(at("photo.png")), picture.size());
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(at(killed))));
+    EXPECT_TRUE(fs::is_symlink(at(".tessaloom-0123456789abcdef.tmp")));
+    EXPECT_EQ(get(at("elsewhere/target")), "theirs");
+    EXPECT_TRUE(fs::is_directory(at(".tessaloom-1111111111111111.tmp")));
+    for (const std::string& name : others) EXPECT_EQ(get(at(name)), "keep") << name;
+    EXPECT_EQ(get(at(held)), "in work");
+
+    // Once no save holds it, it goes too.
+    ::close(heldFd);
+    ASSERT_TRUE(replaceFile(at("photo.png"), picture).written());
+    EXPECT_FALSE(fs::exists(at(held)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Staging, FileIo, ::testing::Bool(),

@@ -50,6 +50,10 @@ std::string AppliedLine(std::string_view stepName) {
     return join({kNewLine, " Applied ", stepName});
 }
 
+std::string NotAppliedLine(std::string_view stepName, std::string_view reason) {
+    return join({kNewLine, " ", stepName, " could not be applied: ", reason});
+}
+
 std::string SavedLine(std::string_view outputName) {
     return join({kNewLine, " Processed Image Saved as ", outputName});
 }
@@ -77,6 +81,11 @@ std::string CompletedLine() {
 std::string StoppedLine(int32_t done, int32_t total) {
     return join({kNewLine, kNewLine, " Processing Stopped! ", std::to_string(done), " of ",
                  std::to_string(total), " file(s) processed."});
+}
+
+std::string FolderNotShownLine(std::string_view destination) {
+    return join({kNewLine, kNewLine,
+                 " The destination folder could not be shown. It is at: ", destination});
 }
 
 } // namespace tl::batch_report

@@ -25,6 +25,8 @@ std::string ProcessingLine(std::string_view fileName);
 std::string DamagedLine(std::string_view libraryMessage);
 // Line 8: a step applied, by the name the function basket shows.
 std::string AppliedLine(std::string_view stepName);
+// In place of line 8 for a step that could not be applied (the picture went on without it).
+std::string NotAppliedLine(std::string_view stepName, std::string_view reason);
 // Line 9: the picture written as genericName & position & "." & extension.
 std::string SavedLine(std::string_view outputName);
 // In place of line 9 when the output file exists and overwriting is off: nothing was written.
@@ -39,5 +41,7 @@ std::string ProcessFailedLine(std::string_view fileName, std::string_view reason
 std::string CompletedLine();
 // In place of line 10 after a Stop: how many of the run's pictures were taken.
 std::string StoppedLine(int32_t done, int32_t total);
+// After line 10 when the destination folder was to be shown and nothing could show it.
+std::string FolderNotShownLine(std::string_view destination);
 
 } // namespace tl::batch_report

@@ -67,10 +67,11 @@ void takeIntoBox(const PixelArray& bits, PictureBox& box) {
     box.picture.metafileData.clear();
 }
 
-SaveResult saveBox(const PictureBox& box, const std::string& extension, const std::string& path,
+SaveResult saveBox(const PictureBox& box, const std::string& extension,
+                   const std::shared_ptr<const Folder>& folder, const std::string& name,
                    bool overwrite, int16_t position) {
     try {
-        return SaveImageFile(box, extension, path, overwrite, position);
+        return SaveImageFile(box, extension, *folder, name, overwrite, position);
     } catch (const std::exception& e) {
         return {SaveStatus::Failed, e.what()};
     } catch (...) {
@@ -93,6 +94,9 @@ std::string saveLine(const SaveResult& r, const std::string& outputName) {
 // The settings the checks let through: what every picture of the run uses.
 struct Plan {
     std::string destination;
+    // The destination opened once, when it was checked: every output is made in it, whatever
+    // becomes of its path during the run. Shared with the save in work on the other thread.
+    std::shared_ptr<const Folder> folder;
     std::string extension;
     int16_t position = 0;
 };
@@ -131,10 +135,14 @@ std::optional<Plan> BatchRun::Impl::check(const BatchSettings& s) {
     }
     Plan plan;
     plan.destination = DestinationPath(s.destinationText);
-    if (plan.destination.empty() || !FSO().FolderExists(plan.destination)) {
+    std::string reason;
+    std::optional<Folder> folder;
+    if (!plan.destination.empty()) folder = Folder::Open(plan.destination, reason);
+    if (!folder) {
         host.ShowMessage(batch_messages::kInvalidFolder);
         return std::nullopt;
     }
+    plan.folder = std::make_shared<const Folder>(std::move(*folder));
     host.StoreDestination(plan.destination);
     if (s.formatText.empty() || s.formatPosition < 0 ||
         size_t(s.formatPosition) >= kOutputFormats.size()) {
@@ -147,8 +155,8 @@ std::optional<Plan> BatchRun::Impl::check(const BatchSettings& s) {
         host.ShowMessage(batch_messages::kNameLeavesFolder);
         return std::nullopt;
     }
-    if (const auto hit = OutputOverBasketFile(s.paths, plan.destination, s.genericName,
-                                              plan.extension, s.overwrite)) {
+    if (const auto hit = OutputOverBasketFile(s.paths, *plan.folder, s.genericName, plan.extension,
+                                              s.overwrite)) {
         host.ShowMessage(batch_messages::OutputOverBasketFile(*hit));
         return std::nullopt;
     }
@@ -229,23 +237,24 @@ void BatchRun::Impl::process(const BatchSettings& s, const Plan& plan, const Ste
     report(batch_report::ProcessingLine(fileName));
     if (!damage.empty()) report(batch_report::DamagedLine(damage));
     for (const FunctionStep& step : s.steps) {
-        ApplyFunction(state, step, BatchMode::On, hooks);
-        report(batch_report::AppliedLine(step.name));
+        const StepResult done = ApplyFunction(state, step, BatchMode::On, hooks);
+        report(done ? batch_report::AppliedLine(step.name)
+                    : batch_report::NotAppliedLine(step.name, done.reason));
     }
 
     PictureBox& box = boxes[slot];
     takeIntoBox(state.picture.PreviewBits, box);
     finishSave();
     const std::string outputName = OutputName(s.genericName, int32_t(i + 1), plan.extension);
-    const std::string outputPath = plan.destination + outputName;
     if (options.overlap) {
         savingName = outputName;
-        saving = std::async(std::launch::async, saveBox, std::cref(box), plan.extension, outputPath,
-                            s.overwrite, plan.position);
+        saving = std::async(std::launch::async, saveBox, std::cref(box), plan.extension,
+                            plan.folder, outputName, s.overwrite, plan.position);
         slot ^= 1;
     } else {
-        report(saveLine(saveBox(box, plan.extension, outputPath, s.overwrite, plan.position),
-                        outputName));
+        report(saveLine(
+            saveBox(box, plan.extension, plan.folder, outputName, s.overwrite, plan.position),
+            outputName));
     }
 }
 
@@ -305,7 +314,8 @@ BatchEnd BatchRun::Run(const BatchSettings& settings, const StepHooks& hooks) {
         host.HideProgress();
     }
     host.PutBackSample();
-    if (host.ShowDestinationAsked()) host.OpenFolder(plan->destination);
+    if (host.ShowDestinationAsked() && !host.OpenFolder(plan->destination))
+        host.AppendReport(batch_report::FolderNotShownLine(plan->destination));
     return end;
 }
 

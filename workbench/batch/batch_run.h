@@ -56,7 +56,8 @@ public:
     virtual void PutBackSample() = 0;
     // "Show destination folder when Finished", read at the end; then the folder is opened.
     virtual bool ShowDestinationAsked() = 0;
-    virtual void OpenFolder(const std::string& destination) = 0;
+    // False when nothing could show it (no file manager, say).
+    virtual bool OpenFolder(const std::string& destination) = 0;
 };
 
 enum class BatchEnd {

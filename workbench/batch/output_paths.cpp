@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <deque>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -42,10 +43,13 @@ std::string entryIn(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-// Resolves the path as the system does, component by component, and returns where it ends. Every
-// folder entry it passes through (links included, each named by its folder's resolved path) is
-// added to `entries`. Components past a missing one are taken as they are written.
-std::string walkPath(const std::string& path, std::set<std::string>* entries) {
+// A folder entry: the folder's resolved path and the entry's name.
+using Entry = std::pair<std::string, std::string>;
+
+// Resolves the path as the system does, component by component: every folder entry it passes
+// through, links included, is added to `entries`. Components past a missing one are taken as
+// they are written.
+void walkPath(const std::string& path, std::set<Entry>& entries) {
     std::string start = path;
     if (start.empty() || start.front() != '/') {
         std::error_code ec;
@@ -65,7 +69,7 @@ std::string walkPath(const std::string& path, std::set<std::string>* entries) {
             continue;
         }
         const std::string entry = entryIn(at, part);
-        if (entries) entries->insert(entry);
+        entries.emplace(at, part);
         struct stat st {};
         if (links < kMaxLinks && ::lstat(entry.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
             char target[PATH_MAX];
@@ -80,7 +84,6 @@ std::string walkPath(const std::string& path, std::set<std::string>* entries) {
         }
         at = entry;
     }
-    return at;
 }
 
 } // namespace
@@ -101,26 +104,35 @@ bool GenericNameLeavesFolder(const std::string& genericName) {
 }
 
 std::optional<OutputOverBasket> OutputOverBasketFile(const std::vector<std::string>& basketPaths,
-                                                     const std::string& destination,
+                                                     const Folder& destination,
                                                      const std::string& genericName,
                                                      const std::string& extension, bool overwrite) {
-    // The first basket path through each folder entry, and of each file.
-    std::map<std::string, const std::string*> byEntry;
+    // The first basket path through each folder entry (its folder's identity and its name), and
+    // of each file. Most paths share their folders: each is looked at once.
+    std::map<std::pair<FileId, std::string>, const std::string*> byEntry;
     std::map<FileId, const std::string*> byId;
+    std::map<std::string, std::optional<FileId>> folders;
     for (const std::string& p : basketPaths) {
-        std::set<std::string> entries;
-        walkPath(p, &entries);
-        for (const std::string& e : entries) byEntry.emplace(e, &p);
+        std::set<Entry> entries;
+        walkPath(p, entries);
+        for (const auto& [folder, name] : entries) {
+            auto seen = folders.find(folder);
+            if (seen == folders.end()) seen = folders.emplace(folder, fileId(folder)).first;
+            if (seen->second) byEntry.emplace(std::pair{*seen->second, name}, &p);
+        }
         if (overwrite)
             if (const auto id = fileId(p)) byId.emplace(*id, &p);
     }
-    const std::string folder = walkPath(destination, nullptr);
+    struct stat held {};
+    if (::fstat(destination.fd(), &held) != 0) return std::nullopt;
+    const FileId folder{held.st_dev, held.st_ino};
     for (size_t i = 0; i < basketPaths.size(); ++i) {
-        const std::string out = entryIn(folder, OutputName(genericName, int32_t(i + 1), extension));
+        const std::string out = OutputName(genericName, int32_t(i + 1), extension);
         struct stat st {};
-        const bool existing = ::lstat(out.c_str(), &st) == 0;
+        const bool existing =
+            ::fstatat(destination.fd(), out.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
         if (existing && !overwrite) continue; // skipped and reported, nothing is harmed
-        if (const auto hit = byEntry.find(out); hit != byEntry.end())
+        if (const auto hit = byEntry.find({folder, out}); hit != byEntry.end())
             return OutputOverBasket{*hit->second, existing};
         if (existing && S_ISREG(st.st_mode))
             if (const auto hit = byId.find({st.st_dev, st.st_ino}); hit != byId.end())

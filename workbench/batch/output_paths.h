@@ -2,6 +2,8 @@
 // Where a batch run writes: the destination folder as the run keeps it, each picture's output
 // name (generic name, basket position, extension) and the checks that keep the run from writing
 // outside the folder or over a picture it reads.
+#include "platform/core/file_io.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,13 +31,15 @@ struct OutputOverBasket {
 };
 
 // The first basket file (in basket order of the outputs) that an output of the run would harm.
-// An output replaces the folder entry of its name (a link there is replaced, not followed), so
-// it harms a basket file whose path leads through that entry: by its name, or by a link on the
-// way. An output that is there is harmed only with overwriting on (else it is skipped); then a
-// file the basket holds under another name (a hard link) counts too. An output not there yet
-// would be made where a basket path leads, whatever the overwrite rule.
+// An output replaces the entry of its name in the destination folder, held open as the run
+// writes into it (a link there is replaced, not followed), so it harms a basket file whose path
+// leads through that entry: by its name, or by a link on the way. Entries are told apart by
+// their folder's identity, not its path. An output that is there is harmed only with
+// overwriting on (else it is skipped); then a file the basket holds under another name (a hard
+// link) counts too. An output not there yet would be made where a basket path leads, whatever
+// the overwrite rule.
 std::optional<OutputOverBasket> OutputOverBasketFile(const std::vector<std::string>& basketPaths,
-                                                     const std::string& destination,
+                                                     const Folder& destination,
                                                      const std::string& genericName,
                                                      const std::string& extension, bool overwrite);
 

@@ -165,6 +165,11 @@ template <class E> struct DispatchTable {
     // clang-format on
 };
 
+// An id whose row makes an engine call: not 59, 63 or a number outside 0 to 70.
+template <class E = cBitFilter> bool hasEngineCall(int32_t id) {
+    return isFunctionId(id) && DispatchTable<E>::rows[size_t(id)] != nullptr;
+}
+
 // The engine call of `id` with the context's values; none for an id without one (59, 63, a
 // number outside 0 to 70) or when a conversion of its arguments fails. An engine that holds no
 // picture yields no array either.

@@ -13,12 +13,22 @@ BoxSize resizedSize(int32_t w, int32_t h, const ParameterFields& fields) {
     return size;
 }
 
-bool ResizePicture(WorkingPicture& picture, const ParameterFields& fields) {
-    if (picture.PreviewBits.isNull()) return false;
-    const BoxSize size =
-        resizedSize(picture.PreviewBits.width(), picture.PreviewBits.height(), fields);
-    if (size.width < 1 || size.height < 1 || !PixelArray::fits(size.width, size.height))
-        return false;
+std::optional<std::string> ResizeRefusal(int32_t w, int32_t h, const ParameterFields& fields) {
+    const BoxSize size = resizedSize(w, h, fields);
+    if (size.width < 1) return "the new width is " + std::to_string(size.width);
+    if (size.height < 1) return "the new height is " + std::to_string(size.height);
+    if (!PixelArray::fits(size.width, size.height))
+        return "the new size " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+               " is too large";
+    return std::nullopt;
+}
+
+StepResult ResizePicture(WorkingPicture& picture, const ParameterFields& fields) {
+    if (picture.PreviewBits.isNull()) return StepResult::NotApplied("there is no picture");
+    const int32_t w = picture.PreviewBits.width(), h = picture.PreviewBits.height();
+    if (auto refusal = ResizeRefusal(w, h, fields))
+        return StepResult::NotApplied(std::move(*refusal));
+    const BoxSize size = resizedSize(w, h, fields);
     cBitFilter& engine = picture.cFilter;
     if (fields.Params[2] == 1)
         engine.BitsResample(picture.PreviewBits, size.width, size.height);
@@ -27,7 +37,7 @@ bool ResizePicture(WorkingPicture& picture, const ParameterFields& fields) {
     picture.CreateBlank(size.width, size.height);
     picture.PreviewBits = engine.Bits();
     picture.resetRegion(size.width, size.height);
-    return true;
+    return {};
 }
 
 } // namespace tl

@@ -32,11 +32,11 @@ std::optional<RotationGeometry> rotationGeometry(int32_t w, int32_t h, int32_t d
     return g;
 }
 
-bool RotatePicture(WorkingPicture& picture, const ParameterFields& fields) {
-    if (picture.PreviewBits.isNull()) return false;
+StepResult RotatePicture(WorkingPicture& picture, const ParameterFields& fields) {
+    if (picture.PreviewBits.isNull()) return StepResult::NotApplied("there is no picture");
     const int32_t A = fields.Params[0];
     const auto g = rotationGeometry(picture.PreviewBits.width(), picture.PreviewBits.height(), A);
-    if (!g) return false;
+    if (!g) return StepResult::NotApplied(kRotationTooLarge);
     // The picture to turn; PreviewBits is replaced by the canvas next.
     const PixelArray source = std::move(picture.PreviewBits);
     picture.CreateBlank(g->D, g->D);
@@ -52,7 +52,7 @@ bool RotatePicture(WorkingPicture& picture, const ParameterFields& fields) {
     picture.CreateBlank(W2, H2);
     picture.PreviewBits = engine.Bits();
     picture.resetRegion(W2, H2);
-    return true;
+    return {};
 }
 
 } // namespace tl

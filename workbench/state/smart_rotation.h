@@ -4,6 +4,7 @@
 // diagonal, turns it there and cuts out the rotated picture's bounding box, so nothing is lost.
 #include "platform/core/rect.h"
 #include "workbench/state/parameters.h"
+#include "workbench/state/step_result.h"
 #include "workbench/state/working_picture.h"
 
 #include <cstdint>
@@ -25,6 +26,9 @@ struct RotationGeometry {
 // formed in 64 bits, so no size overflows on the way).
 std::optional<RotationGeometry> rotationGeometry(int32_t w, int32_t h, int32_t degrees);
 
+// Why a rotation step cannot be applied when rotationGeometry has none.
+inline constexpr const char* kRotationTooLarge = "the rotated picture would be too large";
+
 // RotatePreview: the engine picture turned by the rotation panel's angle on its own canvas,
 // smooth with antialiasing, else nearest-neighbour with black where nothing maps.
 template <class Engine> PixelArray RotatePreview(Engine& engine, int32_t degrees, bool antialias) {
@@ -43,7 +47,7 @@ constexpr int32_t turnedAngle(int32_t degrees, int32_t step) {
 
 // RotatePicture: the step's angle Params(0), smooth when OptionFlag. PreviewBits and the
 // engine end holding the cut picture and the engine's mask its rectangle. A canvas that cannot
-// be held leaves the picture as it was (false).
-bool RotatePicture(WorkingPicture& picture, const ParameterFields& fields);
+// be held leaves the picture as it was (not applied, kRotationTooLarge).
+StepResult RotatePicture(WorkingPicture& picture, const ParameterFields& fields);
 
 } // namespace tl

@@ -15,10 +15,15 @@ std::optional<std::string_view> AddableNodeText(std::optional<int32_t> selectedN
     return node->text;
 }
 
-bool FunctionBasket::Add(WorkbenchState& state, std::optional<int32_t> selectedNodeIndex,
-                         const catalogue::SwapFlags& swapBoxes) {
+AddResult FunctionBasket::Add(WorkbenchState& state, std::optional<int32_t> selectedNodeIndex,
+                              const catalogue::SwapFlags& swapBoxes) {
     const auto text = AddableNodeText(selectedNodeIndex);
-    if (!text || ltray_.RowCount() >= StepTable::kMaxRows) return false;
+    if (!text || ltray_.RowCount() >= StepTable::kMaxRows) return {};
+    const cBitFilter& engine = state.picture.cFilter;
+    if (const auto refusal = StepRefusal(state.params.CurrentFunctionId, state.params,
+                                         engine.BitsWidth(), engine.BitsHeight()))
+        return {false, UserMessage{std::string(*text) + " cannot be added: " + *refusal + ".",
+                                   "Tessaloom", MessageIcon::Information}};
     const auto row =
         ltray_.Append(RecordStep(std::string(*text), state.params, state.pick, swapBoxes));
     if (!state.BatchRunning) {
@@ -38,7 +43,7 @@ bool FunctionBasket::Add(WorkbenchState& state, std::optional<int32_t> selectedN
     }
     entries_.push_back({std::string(*text), *row});
     changed();
-    return true;
+    return {true, std::nullopt};
 }
 
 BasketFollowUp FunctionBasket::RemoveSelected() {

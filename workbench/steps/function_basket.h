@@ -8,6 +8,7 @@
 // carries it out and says what to paint.
 #include "workbench/state/workbench_state.h"
 #include "workbench/steps/step_table.h"
+#include "workbench/user_message.h"
 
 #include <cstdint>
 #include <optional>
@@ -37,6 +38,14 @@ enum class BasketFollowUp {
 // The text of the tree node Add can add: a function node; none for a group node or no node.
 std::optional<std::string_view> AddableNodeText(std::optional<int32_t> selectedNodeIndex);
 
+// What Add did. A step whose values cannot work on the chain's picture is refused with a
+// message; the other refusals (no function node, a full `Ltray`) need no word.
+struct AddResult {
+    bool added = false;
+    std::optional<UserMessage> message;
+    explicit operator bool() const { return added; }
+};
+
 class FunctionBasket {
 public:
     // `CmdAdd_Click`, after the window has run the current function's preview, so the fields
@@ -46,10 +55,11 @@ public:
     // PreviewBits, or for Resize and Rotate Intelligently, whose previews are not their
     // results, the step applied to the engine input (PreviewBits then holds that result too).
     // While a batch runs the engine is left alone: the batch puts the chain back at its end.
-    // The selection stays. False, with nothing changed, without a function node or when `Ltray`
-    // is full.
-    bool Add(WorkbenchState& state, std::optional<int32_t> selectedNodeIndex,
-             const catalogue::SwapFlags& swapBoxes);
+    // The selection stays. Not added, with nothing changed, without a function node, when
+    // `Ltray` is full, or when the step could not be applied to the engine input (a Resize to
+    // 0 pixels, say: StepRefusal), which the message says.
+    AddResult Add(WorkbenchState& state, std::optional<int32_t> selectedNodeIndex,
+                  const catalogue::SwapFlags& swapBoxes);
 
     // Toolbar button 2, "Remove Function": the selected entry goes (no entry is selected
     // afterwards); ShowUnprocessed when the basket is then empty, else PreviewChain. Nothing

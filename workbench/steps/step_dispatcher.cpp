@@ -49,8 +49,16 @@ catalogue::SwapFlags stepSwapFlags(const FunctionStep& step, const StepHooks& ho
     return hooks.swapBoxes ? hooks.swapBoxes() : catalogue::SwapFlags{};
 }
 
-void ApplyFunction(WorkbenchState& state, FunctionStep step, BatchMode mode,
-                   const StepHooks& hooks) {
+std::optional<std::string> StepRefusal(int32_t id, const ParameterFields& fields, int32_t w,
+                                       int32_t h) {
+    if (id == catalogue::kResizeId) return ResizeRefusal(w, h, fields);
+    if (id == catalogue::kRotateIntelligentlyId && !rotationGeometry(w, h, fields.Params[0]))
+        return kRotationTooLarge;
+    return std::nullopt;
+}
+
+StepResult ApplyFunction(WorkbenchState& state, FunctionStep step, BatchMode mode,
+                         const StepHooks& hooks) {
     WorkingPicture& picture = state.picture;
     const PickScale scale{picture.PictureWidth, picture.PictureHeight, hooks.previewBox,
                           BoxSize{picture.PreviewBits.width(), picture.PreviewBits.height()}};
@@ -62,20 +70,24 @@ void ApplyFunction(WorkbenchState& state, FunctionStep step, BatchMode mode,
 
     cBitFilter& engine = picture.cFilter;
     const int32_t id = step.FunctionId;
+    StepResult done;
     if (id == catalogue::kResizeId || id == catalogue::kRotateIntelligentlyId) {
         // Both read PreviewBits as their input, which a preview run in the events may have
         // replaced; the engine still holds the step's input.
         picture.PreviewBits = engine.Bits();
-        if (id == catalogue::kResizeId)
-            ResizePicture(picture, fields);
-        else
-            RotatePicture(picture, fields);
+        done = id == catalogue::kResizeId ? ResizePicture(picture, fields)
+                                          : RotatePicture(picture, fields);
     } else {
         const auto context = stepContext(picture, fields, pick, stepSwapFlags(step, hooks));
         if (auto result = catalogue::dispatch(engine, id, context))
             picture.PreviewBits = std::move(*result);
+        else if (catalogue::hasEngineCall(id))
+            done = StepResult::NotApplied("its values cannot be used");
+        else
+            done = StepResult::NotApplied("it names no function");
     }
     engine.setBits(picture.PreviewBits);
+    return done;
 }
 
 } // namespace tl

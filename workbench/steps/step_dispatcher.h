@@ -5,11 +5,14 @@
 // meanwhile cannot change them), moves the result into PreviewBits and gives the engine a copy
 // as the input of the next step. It paints nothing.
 #include "workbench/state/dispatch_context.h"
+#include "workbench/state/step_result.h"
 #include "workbench/state/workbench_state.h"
 #include "workbench/steps/function_step.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace tl {
 
@@ -59,7 +62,15 @@ catalogue::SwapFlags stepSwapFlags(const FunctionStep& step, const StepHooks& ho
 // PreviewBits, the working box and the engine's mask the new size; 63 and numbers outside 0 to
 // 70 make no engine call. An engine call that fails leaves PreviewBits as it was. Afterwards
 // PreviewBits and the engine picture are equal; PictureWidth and PictureHeight never change.
-void ApplyFunction(WorkbenchState& state, FunctionStep step, BatchMode mode,
-                   const StepHooks& hooks);
+// A step that left the picture as it was for want of a call, or because its values cannot
+// work, is not applied, with the reason.
+StepResult ApplyFunction(WorkbenchState& state, FunctionStep step, BatchMode mode,
+                         const StepHooks& hooks);
+
+// Why a step of `id` with these values cannot be applied to a w x h picture, known before any
+// work: a Resize to a size below 1 pixel or too large to hold, a Rotate Intelligently whose
+// canvas cannot be held. None when it can.
+std::optional<std::string> StepRefusal(int32_t id, const ParameterFields& fields, int32_t w,
+                                       int32_t h);
 
 } // namespace tl

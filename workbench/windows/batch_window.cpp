@@ -299,7 +299,12 @@ void fBatch::cmdHelp_Click() {
 }
 
 void fBatch::cmdOnline_Click() {
-    services_.shell.OpenAddress(kMakerWebPage);
+    // Without a browser the request goes nowhere: the person gets the address to use elsewhere.
+    if (!services_.shell.OpenAddress(kMakerWebPage))
+        services_.messages.MsgBox(QStringLiteral("The web page could not be opened.\nIts address "
+                                                 "is: %1")
+                                      .arg(QString::fromLatin1(kMakerWebPage)),
+                                  MessageIcon::Exclamation);
 }
 
 void fBatch::cmdAbout_Click() {

@@ -100,8 +100,8 @@ bool BatchWindowHost::ShowDestinationAsked() {
     return window_.Frame_step4->chkShowDestination->Value() == 1;
 }
 
-void BatchWindowHost::OpenFolder(const std::string& destination) {
-    window_.services().shell.OpenPath(destination);
+bool BatchWindowHost::OpenFolder(const std::string& destination) {
+    return window_.services().shell.OpenPath(destination);
 }
 
 } // namespace tl

@@ -27,7 +27,7 @@ public:
     bool StopRequested() override;
     void PutBackSample() override;
     bool ShowDestinationAsked() override;
-    void OpenFolder(const std::string& destination) override;
+    bool OpenFolder(const std::string& destination) override;
 
 private:
     fBatch& window_;

@@ -115,7 +115,8 @@ void FunctionBasketController::CmdAdd_Click() {
     step2_.PreviewFunction(state_.params.CurrentFunctionId);
     // Read again: the tree and the list may have changed while the preview let events run.
     basket_.Select(selectedEntry());
-    basket_.Add(state_, selectedNode(), step2_.controls.swapFlags());
+    const AddResult added = basket_.Add(state_, selectedNode(), step2_.controls.swapFlags());
+    if (added.message) ShowUserMessage(services_.messages, *added.message);
     showEntries();
 }
 

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <algorithm>
 
 namespace tl {
@@ -42,6 +43,20 @@ std::vector<std::size_t> ListView::selectedRows() const {
         if (index.row() >= 0) rows.push_back(std::size_t(index.row()));
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+void ListView::setTicks(const std::function<bool(std::size_t row)>& ticked) {
+    const int rows = topLevelItemCount();
+    if (rows == 0) return;
+    {
+        const QSignalBlocker quiet(model());
+        for (int row = 0; row < rows; ++row)
+            topLevelItem(row)->setCheckState(0, ticked(std::size_t(row)) ? Qt::Checked
+                                                                         : Qt::Unchecked);
+    }
+    QAbstractItemModel& rowsModel = *model();
+    emit rowsModel.dataChanged(rowsModel.index(0, 0), rowsModel.index(rows - 1, 0),
+                               {Qt::CheckStateRole});
 }
 
 void ListView::keyPressEvent(QKeyEvent* event) {

@@ -9,6 +9,7 @@
 // travel by name: a drop carries the source list's object name, and the target reads what it
 // needs from that list itself.
 #include <QTreeWidget>
+#include <functional>
 #include <vector>
 
 namespace tl {
@@ -28,6 +29,11 @@ public:
 
     // The positions of the selected rows, from the top down.
     std::vector<std::size_t> selectedRows() const;
+
+    // Ticks or clears every row's check box as `ticked(row)` says, with one change report for
+    // all the rows at the end: a report per row makes the tree's model search for each row
+    // among all of them on the first pass, which grows with the square of the list.
+    void setTicks(const std::function<bool(std::size_t row)>& ticked);
 
 signals:
     // A key went down, before the list handles it.

@@ -109,9 +109,8 @@ void Step1Controller::showFolderRows() {
 void Step1Controller::showTicks() {
     const QScopedValueRollback filling(fillingFolderRows_, true);
     const std::vector<FolderRow>& rows = list_.Rows();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (QTreeWidgetItem* item = page_.lvFolder->topLevelItem(int(i)))
-            item->setCheckState(0, rows[i].Checked ? Qt::Checked : Qt::Unchecked);
+    page_.lvFolder->setTicks(
+        [&](std::size_t row) { return row < rows.size() && rows[row].Checked; });
 }
 
 void Step1Controller::lvFolder_ItemCheck(QTreeWidgetItem* item, int column) {

@@ -132,6 +132,32 @@ TEST_F(BatchRunTest, StepsRunInOrderAndAResizeGivesTheOutputItsSize) {
     EXPECT_EQ(got, negative(seededPicture(8, 6, 0).scaled(4, 3)));
 }
 
+// A step that cannot be applied to a picture says so in that picture's block, and the picture
+// goes on without it: a Resize keeping the proportions of a picture 40 wide and 1 high to a
+// width of 4 (a height of 0.1, rounded to 0), and a step naming no function (63, as a function
+// list can carry it).
+TEST_F(BatchRunTest, AStepThatCannotBeAppliedSaysSoAndThePictureGoesOnWithoutIt) {
+    ASSERT_TRUE(writeSeeded(in("a.png"), 8, 6, 0, "PNG"));
+    ASSERT_TRUE(writeSeeded(in("wide.png"), 40, 1, 3, "PNG"));
+    BatchSettings s = settings({in("a.png"), in("wide.png")});
+    FunctionStep resize = stepOf("Resize", 59, {4, 0, 0});
+    resize.OptionFlag = true;
+    s.steps = {resize, negativeStep(), stepOf("Nothing", 63)};
+
+    ASSERT_EQ(run(s), BatchEnd::Completed);
+    const std::string pictures = host.report.substr(host.report.find("\r\n\r\n Processing a"));
+    EXPECT_EQ(pictures, "\r\n\r\n Processing a.png\r\n Applied Resize\r\n Applied Negative"
+                        "\r\n Nothing could not be applied: it names no function"
+                        "\r\n Processed Image Saved as Sample1.png"
+                        "\r\n\r\n Processing wide.png"
+                        "\r\n Resize could not be applied: the new height is 0\r\n Applied Negative"
+                        "\r\n Nothing could not be applied: it names no function"
+                        "\r\n Processed Image Saved as Sample2.png"
+                        "\r\n\r\n Processing Completed!");
+    EXPECT_EQ(readBack(out("Sample1.png")), negative(seededPicture(8, 6, 0).scaled(4, 3)));
+    EXPECT_EQ(readBack(out("Sample2.png")), negative(seededPicture(40, 1, 3)));
+}
+
 TEST_F(BatchRunTest, StartChecksRefuseWithTheirMessageAndTouchNothingElse) {
     ASSERT_TRUE(writeSeeded(in("a.png"), 2, 2, 0, "PNG"));
     ASSERT_TRUE(writeSeeded(out("Sample1.png"), 2, 2, 1, "PNG"));
@@ -248,6 +274,14 @@ TEST_F(BatchRunTest, WhatTheSaverDidIsWhatTheReportSays) {
     EXPECT_NE(host.report.find("Saved as Sample1.png"), std::string::npos);
 }
 
+// A staging file that a killed save left in the destination goes with the run's saves.
+TEST_F(BatchRunTest, ARunRemovesTheStagingFileAKilledSaveLeftInTheDestination) {
+    ASSERT_TRUE(writeSeeded(in("a.png"), 2, 2, 1, "PNG"));
+    ASSERT_TRUE(writeFile(out(".tessaloom-00000000000000ff.tmp"), std::string(3000, 'x')));
+    ASSERT_EQ(run(settings({in("a.png")})), BatchEnd::Completed);
+    EXPECT_EQ(outputs(), std::vector<std::string>{"Sample1.png"});
+}
+
 TEST(BatchOutputPaths, DestinationNameAndPosition) {
     EXPECT_EQ(DestinationPath(""), "");
     EXPECT_EQ(DestinationPath("/out"), "/out/");
@@ -325,6 +359,59 @@ TEST_F(BatchRunTest, ABasketPathThroughALinkAtAnOutputNameIsRefusedWithOverwrite
     EXPECT_TRUE(host.messages.empty());
     EXPECT_FALSE(fs::is_symlink(out("Sample1.png")));
     EXPECT_EQ(readBack(in("a.png")), seededPicture(2, 2, 1));
+
+    // A destination given by a link: the outputs are told by the folder it leads to.
+    fs::create_directory_symlink(out(), in("outlink"));
+    s.destinationText = in("outlink");
+    s.paths = {out("Sample1.png")};
+    EXPECT_EQ(run(s), BatchEnd::Refused);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], batch_messages::OutputOverBasketFile({out("Sample1.png"), true}));
+}
+
+// The destination is opened once, when the run starts: renamed and replaced by a link to
+// another folder after picture 2, it still receives pictures 3 to 5, and the other folder
+// nothing, not even over its own file of an output's name.
+TEST_F(BatchRunTest, ADestinationSwappedForALinkDuringTheRunKeepsReceivingTheOutputs) {
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 5; ++i) {
+        paths.push_back(in("p" + std::to_string(i) + ".png"));
+        ASSERT_TRUE(writeSeeded(paths.back(), 3, 2, i * 10, "PNG"));
+    }
+    const std::string other = dir.file("other"), moved = dir.file("moved");
+    fs::create_directories(other);
+    ASSERT_TRUE(writeFile(other + "/Sample3.png", std::string("theirs")));
+    BatchSettings s = settings(paths);
+    s.overwrite = true;
+    for (BatchOptions options : {BatchOptions{.overlap = false}, BatchOptions{.overlap = true}}) {
+        SCOPED_TRACE(options.overlap ? "overlapped" : "sequential");
+        fs::remove(out());
+        fs::remove_all(moved);
+        fs::create_directories(out());
+        int pictures = 0;
+        host.onEvents = [&] {
+            if (++pictures != 3) return; // picture 3 begins
+            fs::rename(out(), moved);
+            fs::create_directory_symlink(other, out());
+        };
+        ASSERT_EQ(run(s, options), BatchEnd::Completed);
+        ASSERT_TRUE(fs::is_symlink(out()));
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(moved)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, std::vector<std::string>({"Sample1.png", "Sample2.png", "Sample3.png",
+                                                   "Sample4.png", "Sample5.png"}));
+        for (int i = 1; i <= 5; ++i)
+            EXPECT_EQ(readBack(moved + "/Sample" + std::to_string(i) + ".png"),
+                      seededPicture(3, 2, i * 10))
+                << i;
+        names.clear();
+        for (const auto& e : fs::directory_iterator(other)) names.push_back(e.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"Sample3.png"});
+        EXPECT_EQ(readFile(other + "/Sample3.png"), "theirs");
+        EXPECT_NE(host.report.find("Saved as Sample5.png\r\n\r\n Processing Completed!"),
+                  std::string::npos);
+    }
 }
 
 } // namespace

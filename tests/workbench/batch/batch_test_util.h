@@ -82,7 +82,10 @@ public:
         state_.picture.handToEngine();
     }
     bool ShowDestinationAsked() override { return showDestination; }
-    void OpenFolder(const std::string& d) override { log.push_back("open " + d); }
+    bool OpenFolder(const std::string& d) override {
+        log.push_back("open " + d);
+        return folderOpens;
+    }
 
     std::vector<UserMessage> messages;
     std::vector<std::string> log;
@@ -90,6 +93,7 @@ public:
     std::string stored;
     bool stop = false;
     bool showDestination = false;
+    bool folderOpens = true; // what OpenFolder answers
     std::function<void()> onEvents;
     Bitmap32 sample{3, 2};
 

@@ -135,6 +135,22 @@ TEST_F(BatchWindowRun, BatchAllLocksTheWindowStopEndsItAndTheReportGoesToItsEnd)
         << rtf.toPlainText().toStdString();
 }
 
+// "Show destination folder when Finished" with nothing that can show a folder: the report's
+// last line says so, and where the folder is.
+TEST_F(BatchWindowRun, ADestinationThatCannotBeShownIsNamedAtTheReportsEnd) {
+    p4().chkShowDestination->setValue(1);
+    fakes->shell.script.expect("OpenPath(" + root + "/out/)", false);
+    expectRunEvents(3);
+    p4().CmdBatchAll->click();
+    ASSERT_TRUE(previewsDone());
+    EXPECT_TRUE(p4().RTF->toPlainText().endsWith(QString::fromStdString(
+        "\n Processed Image Saved as Pic3.png\n\n Processing Completed!\n\n The destination folder "
+        "could not be shown. It is at: " +
+        root + "/out/")))
+        << p4().RTF->toPlainText().toStdString();
+    EXPECT_TRUE(fs::exists(output(3)));
+}
+
 TEST_F(BatchWindowRun, AStartCheckShowsItsMessageAndLeavesTheReport) {
     window->Frame_step3->txtDestination->setText(QString::fromStdString(root + "/nowhere"));
     p4().RTF->setPlainText(QStringLiteral("last run"));

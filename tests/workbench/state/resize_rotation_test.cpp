@@ -72,12 +72,26 @@ TEST_F(Geometry, ResizeToNothingOrBeyondTheEngineLeavesThePicture) {
     const auto region = wp.PreviewRegion->RegionMain();
     f.OptionFlag = true;
     f.Params = {100, 50, 1}; // 100 / 1000 x 1 rounds to a height of 0
-    EXPECT_FALSE(ResizePicture(wp, f));
+    StepResult r = ResizePicture(wp, f);
+    EXPECT_FALSE(r.applied);
+    EXPECT_EQ(r.reason, "the new height is 0");
     f.OptionFlag = false;
-    for (const auto& [w, h] : std::initializer_list<std::pair<int32_t, int32_t>>{
-             {0, 10}, {10, 0}, {-5, 10}, {PixelArray::kMaxSide + 1, 1}, {40000, 40000}}) {
-        f.Params = {w, h, 0};
-        EXPECT_FALSE(ResizePicture(wp, f)) << w << " x " << h;
+    const std::string tooWide = std::to_string(PixelArray::kMaxSide + 1);
+    struct Case {
+        int32_t w, h;
+        std::string reason;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {0, 10, "the new width is 0"},
+             {10, 0, "the new height is 0"},
+             {-5, -2, "the new width is -5"},
+             {PixelArray::kMaxSide + 1, 1, "the new size " + tooWide + " x 1 is too large"},
+             {40000, 40000, "the new size 40000 x 40000 is too large"}}) {
+        f.Params = {c.w, c.h, 0};
+        r = ResizePicture(wp, f);
+        EXPECT_FALSE(r.applied) << c.w << " x " << c.h;
+        EXPECT_EQ(r.reason, c.reason);
+        EXPECT_EQ(ResizeRefusal(1000, 1, f), c.reason);
     }
     EXPECT_TRUE(wp.PreviewBits == before);
     EXPECT_TRUE(wp.cFilter.bitsRef() == before);
@@ -189,7 +203,9 @@ TEST_F(Geometry, ARotationWhoseCanvasCannotBeHeldLeavesThePicture) {
     take(coordinateBitmap(200000, 1));
     const PixelArray before = wp.PreviewBits;
     f.Params = {30, 0, 0};
-    EXPECT_FALSE(RotatePicture(wp, f));
+    const StepResult r = RotatePicture(wp, f);
+    EXPECT_FALSE(r.applied);
+    EXPECT_EQ(r.reason, "the rotated picture would be too large");
     EXPECT_TRUE(wp.PreviewBits == before);
     EXPECT_TRUE(wp.cFilter.bitsRef() == before);
 }

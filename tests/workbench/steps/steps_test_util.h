@@ -36,7 +36,7 @@ inline bool previewThenAdd(WorkbenchState& state, FunctionBasket& basket, int32_
     PreviewHooks preview;
     preview.liveControls = [&] { return LiveControls{.swap = swapBoxes}; };
     PreviewFunction(state, id, preview);
-    return basket.Add(state, node, swapBoxes);
+    return basket.Add(state, node, swapBoxes).added;
 }
 
 } // namespace tl::test

@@ -202,8 +202,15 @@ TEST_F(BatchWindowTest, HelpOpensThePageBesideTheProgram) {
 }
 
 TEST_F(BatchWindowTest, OnlineOpensTheMakersPage) {
+    fakes->shell.script.expect("OpenAddress(https://tessaloom.org)", true);
+    QTest::mouseClick(window->cmdOnline, Qt::LeftButton);
+
+    // Nothing to open it with (no browser): the person is told, and the address.
     fakes->shell.script.expect("OpenAddress(https://tessaloom.org)", false);
-    QTest::mouseClick(window->cmdOnline, Qt::LeftButton); // a failure shows nothing
+    fakes->messages.expect(
+        QStringLiteral("The web page could not be opened.\nIts address is: https://tessaloom.org"),
+        MessageIcon::Exclamation);
+    QTest::mouseClick(window->cmdOnline, Qt::LeftButton);
 }
 
 TEST_F(BatchWindowTest, AboutShowsTheAboutBoxModally) {

@@ -428,6 +428,46 @@ TEST_F(BasketWindowTest, AfterAddingAResizeOrRotationTheNextPreviewStartsFromIts
     EXPECT_EQ(listTexts(), (std::vector<std::string>{"Resize", "Rotate Intelligently"}));
 }
 
+// A step whose values cannot work is refused with a message: a Resize to a height of 0, as
+// the boxes take it, and one keeping the proportions of the chain's picture made 1 pixel high.
+TEST_F(BasketWindowTest, AddRefusesAResizeToNothingWithAMessage) {
+    SpecialFrames& f = s2().frames;
+    clickNode(QStringLiteral("Resize"));
+    QTest::mouseClick(f.chkKeepProportions, Qt::LeftButton);
+    ASSERT_EQ(f.chkKeepProportions->Value(), 0);
+    f.txtH->setFocus();
+    f.txtH->selectAll();
+    QTest::keyClick(f.txtH, Qt::Key_Backspace);
+    ASSERT_EQ(f.txtH->text(), QStringLiteral("0"));
+    const PixelArray before = state().picture.cFilter.Bits();
+    fakes->messages.expect(QStringLiteral("Resize cannot be added: the new height is 0."),
+                           MessageIcon::Information, QStringLiteral("Tessaloom"));
+    clickButton(page().CmdAdd, 1);
+    EXPECT_TRUE(basket().Empty());
+    EXPECT_TRUE(list().count() == 0);
+    EXPECT_TRUE(state().picture.cFilter.bitsRef() == before);
+
+    // 200 x 1, then 2 wide keeping the proportions: 1 x 2 / 200 rounds to 0.
+    f.txtW->setFocus();
+    f.txtW->selectAll();
+    QTest::keyClicks(f.txtW, QStringLiteral("200"));
+    f.txtH->setFocus();
+    f.txtH->selectAll();
+    QTest::keyClicks(f.txtH, QStringLiteral("1"));
+    clickButton(page().CmdAdd, 1);
+    ASSERT_EQ(listTexts(), std::vector<std::string>{"Resize"});
+    ASSERT_EQ(state().picture.cFilter.BitsHeight(), 1);
+    QTest::mouseClick(f.chkKeepProportions, Qt::LeftButton);
+    f.txtW->setFocus();
+    f.txtW->selectAll();
+    QTest::keyClicks(f.txtW, QStringLiteral("2"));
+    fakes->messages.expect(QStringLiteral("Resize cannot be added: the new height is 0."),
+                           MessageIcon::Information, QStringLiteral("Tessaloom"));
+    clickButton(page().CmdAdd, 1);
+    EXPECT_EQ(listTexts(), std::vector<std::string>{"Resize"});
+    EXPECT_EQ(state().picture.cFilter.BitsWidth(), 200);
+}
+
 // Both kinds of list share the window's common dialog: a picture list opened on step 1 is never
 // proposed to the function list's save dialog, which asks before it replaces a file.
 TEST_F(BasketWindowTest, EachListDialogProposesAFileOfItsOwnKind) {

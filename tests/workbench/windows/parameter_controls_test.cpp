@@ -3,6 +3,7 @@
 #include "step2_fixture.h"
 
 #include "ui/lux_slider.h"
+#include "ui/value_tip.h"
 #include "workbench/windows/check_box.h"
 #include "workbench/windows/colour_box.h"
 
@@ -90,6 +91,34 @@ TEST_F(ControlsTest, TheSliderRowsThreeControlsFollowEachOther) {
     EXPECT_EQ(slider.Value(), 250);
     EXPECT_EQ(fields().Params[0], 250);
     EXPECT_TRUE(shown() == engine().BRIGHTNESS(250));
+}
+
+// A tap on the rail: press and release come together, as a touchpad sends them, so the
+// release waits in the queue until the preview the press runs lets pending events run. It ends
+// the drag there; no value tip may be left on screen after it, and a later move drags nothing.
+TEST_F(ControlsTest, ATapOnASliderRailLeavesNoValueTip) {
+    clickNode(QStringLiteral("Brightness"));
+    luxSlider& slider = *panel().sbFilter[0];
+    ASSERT_EQ(frmValueTip::current(), nullptr);
+    fakes->pendingEvents.runInNext = [&] {
+        QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(100, 8));
+    };
+    expectAction(1, [&] { QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(100, 8)); });
+    EXPECT_EQ(frmValueTip::current(), nullptr);
+    const int32_t tapped = slider.Value();
+    EXPECT_NE(tapped, 0);
+    EXPECT_EQ(fields().Params[0], tapped);
+    expectAction(0, [&] { QTest::mouseMove(&slider, QPoint(30, 8)); });
+    EXPECT_EQ(slider.Value(), tapped);
+    EXPECT_EQ(frmValueTip::current(), nullptr);
+
+    // A press that is still held shows the tip as before, until its release.
+    expectAction(1, [&] { QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(30, 8)); });
+    ASSERT_NE(frmValueTip::current(), nullptr);
+    EXPECT_TRUE(frmValueTip::current()->isVisible());
+    EXPECT_EQ(frmValueTip::current()->lblTip().text(), QString::number(slider.Value()));
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(30, 8));
+    EXPECT_EQ(frmValueTip::current(), nullptr);
 }
 
 TEST_F(ControlsTest, TheOptionAndItsCaptionToggleIt) {
