@@ -67,8 +67,8 @@ constexpr std::string_view kStagingPrefix = ".tessaloom-", kStagingSuffix = ".tm
 constexpr size_t kStagingDigits = 16;
 
 std::string randomStagingName() {
-    static std::random_device device;
-    static std::mt19937_64 gen(device());
+    // One generator a thread: a batch saves on its worker thread while the window may save too.
+    thread_local std::mt19937_64 gen{std::random_device{}()};
     char digits[kStagingDigits + 1];
     std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(gen()));
     return std::string(kStagingPrefix) + digits + std::string(kStagingSuffix);
