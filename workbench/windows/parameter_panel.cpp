@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace tl {
 
@@ -68,6 +69,8 @@ ParameterPanel::ParameterPanel(QWidget* column) {
     chkOption = new CheckBox(QString(), frOption);
     chkOption->setGeometry(twipsRect(45, 0, 240, 240));
     chkOption->setValue(1);
+    // The frame holds its whole check box, which is taller than the frame's design height.
+    frOption->resize(frOption->width(), std::max(frOption->height(), chkOption->height()));
     lblOption = new CaptionLabel(QStringLiteral("Option info"), frOption);
     autoSizedLabel(lblOption, 360, 15);
 

@@ -166,7 +166,11 @@ TEST(StartupWindows, StoredSizesLargerThanTheScreenAreBroughtInside) {
         {kHuge, kHuge, available},
         {kHuge, 15 * 450, QSize(available.width(), 450)},
         {15 * 600, available.height() * 15 + 15, QSize(600, available.height())},
+        // A first start's size, so the record of a first start too.
+        {15 * 960, 15 * 720, QSize(960, 720).boundedTo(available)},
     };
+    const StartupConfig firstStart = defaultStartupConfig("/nonexistent");
+    ASSERT_EQ(QSize(firstStart.WindowWidth, firstStart.WindowHeight), QSize(15 * 960, 15 * 720));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
         test::Fakes f;
