@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <algorithm>
@@ -337,6 +338,13 @@ void fGradient::ensureLoaded() {
 }
 
 bool fGradient::Init(uint32_t clrColor, uint32_t& clrNew) {
+    // A child of the window that opens it while it is up: the window manager keeps it over that
+    // window, and minimises and brings it back with it. Between uses it belongs to no window,
+    // as it outlives them.
+    if (QWidget* owner = dialogParent(); owner != parentWidget()) setParent(owner, windowFlags());
+    const auto release = qScopeGuard([this] {
+        if (parentWidget()) setParent(nullptr, windowFlags());
+    });
     try {
         beginInit(clrColor);
         if (runModal) runModal();
@@ -608,9 +616,12 @@ void fGradient::applyLayout() {
 void fGradient::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     guarded([this] {
+        // First shown over its owner (the dialog places itself there), or in the middle of the
+        // screen without one; later where the person left it.
         if (!centred_) {
             centred_ = true;
-            if (const QScreen* s = screen()) move(s->geometry().center() - rect().center());
+            if (!parentWidget())
+                if (const QScreen* s = screen()) move(s->geometry().center() - rect().center());
         }
         if (resizeOnShow_) {
             resizeOnShow_ = false;

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -197,6 +199,38 @@ TEST_F(ColourPicker, InitRunsARealModalLoopUntilOk) {
     EXPECT_TRUE(dlg.Init(rgb(9, 8, 7), chosen));
     EXPECT_EQ(chosen, rgb(9, 8, 7));
     EXPECT_FALSE(dlg.isVisible());
+}
+
+// While it is up the picker is a child of the window that opened it, so the window manager
+// keeps it over that window and brings it back with it; between uses it belongs to none.
+TEST_F(ColourPicker, WhileUpItIsAChildOfItsOwner) {
+    QWidget owner;
+    owner.setGeometry(200, 150, 900, 700);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    dlg.setOwner(&owner);
+    for (int use = 0; use < 2; ++use) {
+        dlg.runModal = [&] {
+            dlg.show();
+            EXPECT_EQ(dlg.parentWidget(), &owner);
+            EXPECT_TRUE(dlg.isWindow());
+            ASSERT_NE(dlg.windowHandle(), nullptr);
+            EXPECT_EQ(dlg.windowHandle()->transientParent(), owner.windowHandle());
+            EXPECT_TRUE(owner.frameGeometry().contains(dlg.frameGeometry().center()));
+            dlg.cmdCancel->click();
+        };
+        uint32_t chosen = 0;
+        EXPECT_FALSE(dlg.Init(rgb(1, 2, 3), chosen));
+        EXPECT_EQ(dlg.parentWidget(), nullptr) << use;
+    }
+    // An owner that is not shown opens nothing over it.
+    owner.hide();
+    dlg.runModal = [&] {
+        EXPECT_EQ(dlg.parentWidget(), nullptr);
+        dlg.cmdCancel->click();
+    };
+    uint32_t chosen = 0;
+    EXPECT_FALSE(dlg.Init(rgb(1, 2, 3), chosen));
 }
 
 TEST_F(ColourPicker, AFailureInsideInitIsReportedAndReturnsFalse) {

@@ -5,6 +5,7 @@
 #include "platform/qt/fso.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/shell.h"
+#include "ui/colour_picker.h"
 #include "ui/splitter.h"
 #include "workbench/batch/batch_run.h"
 #include "workbench/product.h"
@@ -91,6 +92,7 @@ fBatch::fBatch(const Services& services, StartupConfig& config, StartupConfigSto
     : QWidget(parent), iTab(tabImages()), iTB(toolbarImages()), IL(treeImages()),
       CD(services.fileDialogs), runModal([](QDialog& d) { d.exec(); }), services_(services),
       config_(config), store_(store) {
+    services_.colourPicker.setOwner(this); // the colour boxes of step 2 open it
     buildDesign();
     Form_Initialize();
     connectHandlers();
