@@ -55,7 +55,10 @@ ParameterPanel::ParameterPanel(QWidget* column) {
         auto* box = new QLineEdit(row);
         box->setFont(designFont(box->font(), 10, /*bold=*/true));
         box->setGeometry(twipsRect(1920, 150, 375, 270));
-        box->setTextMargins(0, 0, 0, 0);
+        // Qt's line edit keeps its text 2 pixels inside its frame on each side; the designed
+        // 25-pixel box needs them for a three-digit negative value ("-100", 22 pixels wide).
+        constexpr int kLineEditInnerMargin = 2;
+        box->setTextMargins(-kLineEditInnerMargin, 0, -kLineEditInnerMargin, 0);
         lblFilterV[i] = box;
 
         auto* fine = new QScrollBar(Qt::Vertical, row);
