@@ -168,8 +168,9 @@ void fGradient::buildControls() {
     chkAccel = new QCheckBox(QStringLiteral("Accelerate display"), this);
     cmdOk = new QPushButton(QStringLiteral("OK"), this);
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    // OK answers Enter, unless a button has the focus: then Enter presses that one.
     cmdOk->setDefault(true);
-    cmdCancel->setAutoDefault(false);
+    cmdCancel->setAutoDefault(true);
 
     fraColors = new QGroupBox(QStringLiteral("Reference"), this);
     picReference = new PictureBox(fraColors);
@@ -318,8 +319,13 @@ void fGradient::restoreDesign() {
          {txtLabLuminance, txtLabA, txtLabB, txtNewColor, txtCyan, txtMagenta, txtYellow, txtBlack})
         t->clear();
     layout_ = PickerLayout{};
-    layout_.chkWebSafe = design(kChkWebSafe);
-    layout_.chkAccel = design(kChkAccel);
+    // The check boxes as designed, or wide enough for their captions in this font.
+    const auto fitting = [](LayoutRect r, const QWidget& box) {
+        r.width = std::max(r.width, float(box.sizeHint().width()));
+        return r;
+    };
+    layout_.chkWebSafe = fitting(design(kChkWebSafe), *chkWebSafe);
+    layout_.chkAccel = fitting(design(kChkAccel), *chkAccel);
     layout_.cmdOk = design(kButton);
     layout_.cmdCancel = design(kButton);
     layout_.fraColors = design(kFraColors);

@@ -63,7 +63,10 @@ TEST_F(ColourPicker, DesignSizeLayout) {
     EXPECT_FLOAT_EQ(l.chkWebSafe.left, 12);
     EXPECT_FLOAT_EQ(l.chkWebSafe.top, 267);
     EXPECT_FLOAT_EQ(l.chkWebSafe.height, 17.6f);
-    EXPECT_FLOAT_EQ(l.chkAccel.left, 120.8f);
+    // The check boxes as designed (108.8 and 118.4 wide) or wide enough for their captions.
+    EXPECT_GE(l.chkWebSafe.width, 108.8f);
+    EXPECT_GE(l.chkAccel.width, 118.4f);
+    EXPECT_FLOAT_EQ(l.chkAccel.left, l.chkWebSafe.left + l.chkWebSafe.width);
     EXPECT_FLOAT_EQ(l.chkAccel.top, 267);
     EXPECT_FLOAT_EQ(l.fraColors.left, 284);
     EXPECT_FLOAT_EQ(l.fraColors.top, 5);
@@ -231,6 +234,44 @@ TEST_F(ColourPicker, WhileUpItIsAChildOfItsOwner) {
     };
     uint32_t chosen = 0;
     EXPECT_FALSE(dlg.Init(rgb(1, 2, 3), chosen));
+}
+
+// Enter presses the button that has the focus; elsewhere it presses OK.
+TEST_F(ColourPicker, EnterPressesTheFocusedButton) {
+    const struct {
+        const char* what;
+        QWidget* focus;
+        bool ok;
+    } cases[] = {
+        {"Cancel", dlg.cmdCancel, false},
+        {"OK", dlg.cmdOk, true},
+        {"a component box", dlg.txtRed, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg.runModal = [&] {
+            dlg.show();
+            dlg.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            c.focus->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(dlg.windowHandle(), Qt::Key_Return);
+            if (dlg.isVisible()) dlg.hide(); // Enter did nothing: neither OK nor Cancel
+        };
+        uint32_t chosen = 0x123456;
+        EXPECT_EQ(dlg.Init(rgb(10, 20, 30), chosen), c.ok);
+        EXPECT_EQ(chosen, c.ok ? rgb(10, 20, 30) : 0x123456u);
+    }
+}
+
+TEST_F(ColourPicker, TheCheckBoxesShowTheirWholeCaptions) {
+    open(0);
+    for (const QCheckBox* box : {dlg.chkWebSafe, dlg.chkAccel}) {
+        SCOPED_TRACE(box->text().toStdString());
+        EXPECT_GE(box->width(), box->sizeHint().width());
+        // Beside each other, left of the frames.
+        EXPECT_LE(box->geometry().right(), dlg.fraNumeric->geometry().left());
+    }
+    EXPECT_LE(dlg.chkWebSafe->geometry().right(), dlg.chkAccel->geometry().left());
 }
 
 TEST_F(ColourPicker, AFailureInsideInitIsReportedAndReturnsFalse) {

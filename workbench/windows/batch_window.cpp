@@ -96,6 +96,9 @@ fBatch::fBatch(const Services& services, StartupConfig& config, StartupConfigSto
     buildDesign();
     Form_Initialize();
     connectHandlers();
+    // Enter presses the push button that has the focus, as Space does (outside a dialog Qt
+    // leaves Enter to a default button, which this window has none of).
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(true);
 }
 
 fBatch::~fBatch() = default;
@@ -284,6 +287,8 @@ void fBatch::sTab_Click() {
             if (other != k) pageViews[size_t(other - 1)]->hide();
         pageViews[size_t(k - 1)]->show();
         pageViews[size_t(k - 1)]->raise();
+        // Rather than on whatever follows the page that was hidden (the Help button).
+        pageViews[size_t(k - 1)]->focusFirstControl();
         break;
     }
 }

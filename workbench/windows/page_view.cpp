@@ -7,7 +7,8 @@ namespace tl {
 
 PageView::PageView(QWidget* page, QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(false); // the window's layout sizes the page
+    setFocusPolicy(Qt::NoFocus); // the page's controls take the focus, not the view
+    setWidgetResizable(false);   // the window's layout sizes the page
     setBackgroundRole(page->backgroundRole());
     setWidget(page);
 }
@@ -25,6 +26,23 @@ void PageView::place(const QRect& view, const PageFit& fit) {
     setVerticalScrollBarPolicy(fit.verticalBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     setGeometry(view);
     page().resize(fit.content);
+}
+
+void PageView::focusFirstControl() {
+    QWidget& p = page();
+    // The window's focus chain is a ring through the page; the bound only guards the walk.
+    constexpr int kLongestChain = 100000;
+    QWidget* w = p.nextInFocusChain();
+    for (int step = 0; w && w != &p && step < kLongestChain; ++step, w = w->nextInFocusChain()) {
+        if (!p.isAncestorOf(w) || !w->isVisible() || !w->isEnabled() ||
+            !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        ensureWidgetVisible(w);
+        // Drawn as focus the keys moved, which the style shows; focus a click gives is not.
+        window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        w->setFocus(Qt::TabFocusReason);
+        return;
+    }
 }
 
 } // namespace tl

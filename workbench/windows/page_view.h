@@ -1,6 +1,7 @@
 #pragma once
 // The view a step page lies in. A page keeps the designed places of its controls; where the
-// window is smaller than the page needs, the view scrolls the page instead of cutting it.
+// window is smaller than the page needs, the view scrolls the page instead of cutting it, and
+// scrolls to a control that the Tab key gives the focus to.
 #include "workbench/windows/main_layout.h"
 
 #include <QScrollArea>
@@ -18,6 +19,9 @@ public:
     int scrollBarExtent() const;
     // The view at its place, the page at its size within it (see fitPage).
     void place(const QRect& view, const PageFit& fit);
+    // The focus to the page's first control in the Tab order that can take it, shown as
+    // keyboard focus is, and the page scrolled to it.
+    void focusFirstControl();
 };
 
 } // namespace tl
