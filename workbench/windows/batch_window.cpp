@@ -442,14 +442,15 @@ std::array<QSize, 4> fBatch::pageMinimums() const {
     for (int k = 1; k <= p2.TBTray->buttonCount(); ++k)
         if (const QWidget* b = p2.TBTray->button(k))
             buttons = std::max(buttons, b->x() + b->width());
-    const int functions = splitterSpan(50, buttons, buttons, p2.bs21->SplitterWidth());
+    const int treeAndBasket = splitterSpan(50, buttons, buttons, p2.bs21->SplitterWidth());
     const QSize column = designExtent(*p2.Frame_controls, {});
 
     const Step4Page& p4 = *Frame_step4;
     QSize step4 = designExtent(p4, {p4.RTF, p4.Frame_command});
     step4 = step4.expandedTo(QSize(Step4Page::kCommandWidth + 10 + kReportMinimumWidth,
                                    p4.Frame_command->geometry().bottom() + 1));
-    return {QSize(), QSize(functions + 5 + p2.Frame_controls->width(), column.height()),
+    // Step 1's splitters share whatever room there is; its tree and lists scroll on their own.
+    return {QSize(), QSize(treeAndBasket + 5 + p2.Frame_controls->width(), column.height()),
             designExtent(*Frame_step3, {Frame_step3->iB}), step4};
 }
 

@@ -2,8 +2,8 @@
 // A colour box of the parameter panel (Col): a small box filled with its colour inside a
 // single-line border. Its owner takes the border away while a mouse button is held on it, so the
 // box looks pressed; a release over the box is a click, reported after the release. It takes the
-// focus, shows it as the style shows keyboard focus, and reports Enter and Space as a click, so
-// the picker opens without a mouse.
+// focus, shows it with a dotted frame, and reports Enter and Space as a click, so the picker
+// opens without a mouse.
 #include <QWidget>
 #include <cstdint>
 

@@ -2,9 +2,8 @@
 
 #include "workbench/windows/twips.h"
 
-#include <QWidget>
-
 #include <algorithm>
+#include <limits>
 
 namespace tl {
 
@@ -37,7 +36,7 @@ int splitterSpan(int position, int first, int second, int barTwips) {
                  spanFor(int64_t(second) * kTwipsPerPixel + barTwips, 100 - position));
     // And a pixel more for each pane, whose edges are rounded to whole pixels.
     const int64_t pixels = (twips + kTwipsPerPixel - 1) / kTwipsPerPixel + 2;
-    return int(std::min<int64_t>(pixels, QWIDGETSIZE_MAX));
+    return int(std::min<int64_t>(pixels, std::numeric_limits<int>::max()));
 }
 
 WindowLayout windowLayout(const WindowSizes& s) {

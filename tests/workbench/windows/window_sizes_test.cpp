@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -144,7 +145,7 @@ protected:
     }
 };
 
-TEST_F(WindowSizes, EveryControlIsInReachAtTheSmallestAndTheOldFirstSize) {
+TEST_F(WindowSizes, EveryControlIsInReachAtTheSmallestSizeAnd640x480) {
     for (const QSize outer : {QSize(500, 400), QSize(640, 480)}) {
         SCOPED_TRACE(outer.width());
         setOuter(outer);
@@ -152,6 +153,30 @@ TEST_F(WindowSizes, EveryControlIsInReachAtTheSmallestAndTheOldFirstSize) {
         // The step 2 page is taller and wider than the window: it scrolls both ways.
         EXPECT_TRUE(view(2).verticalScrollBar()->isVisible());
     }
+}
+
+// Without a mouse: the Tab key gives the focus to a control outside the view, and the page
+// scrolls to show it.
+TEST_F(WindowSizes, TheTabKeyScrollsToTheControlItFocuses) {
+    setOuter(QSize(640, 480));
+    clickNode(QStringLiteral("Brightness"));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QPushButton& add = *page().CmdAdd;
+    QWidget* before = add.previousInFocusChain();
+    while (!before->isVisible() || !(before->focusPolicy() & Qt::TabFocus))
+        before = before->previousInFocusChain();
+    before->setFocus(Qt::TabFocusReason);
+    PageView& v = view(2);
+    v.horizontalScrollBar()->setValue(0);
+    v.verticalScrollBar()->setValue(0);
+    ASSERT_FALSE(
+        v.viewport()->rect().contains(QRect(add.mapTo(v.viewport(), QPoint(0, 0)), add.size())));
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), &add);
+    EXPECT_TRUE(
+        v.viewport()->rect().contains(QRect(add.mapTo(v.viewport(), QPoint(0, 0)), add.size())));
 }
 
 TEST_F(WindowSizes, AtTheFirstStartsSizeEveryPageShowsWholeWithoutScrolling) {
