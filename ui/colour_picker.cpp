@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <algorithm>
@@ -167,8 +168,9 @@ void fGradient::buildControls() {
     chkAccel = new QCheckBox(QStringLiteral("Accelerate display"), this);
     cmdOk = new QPushButton(QStringLiteral("OK"), this);
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    // OK answers Enter, unless a button has the focus: then Enter presses that one.
     cmdOk->setDefault(true);
-    cmdCancel->setAutoDefault(false);
+    cmdCancel->setAutoDefault(true);
 
     fraColors = new QGroupBox(QStringLiteral("Reference"), this);
     picReference = new PictureBox(fraColors);
@@ -317,8 +319,13 @@ void fGradient::restoreDesign() {
          {txtLabLuminance, txtLabA, txtLabB, txtNewColor, txtCyan, txtMagenta, txtYellow, txtBlack})
         t->clear();
     layout_ = PickerLayout{};
-    layout_.chkWebSafe = design(kChkWebSafe);
-    layout_.chkAccel = design(kChkAccel);
+    // The check boxes as designed, or wide enough for their captions in this font.
+    const auto fitting = [](LayoutRect r, const QWidget& box) {
+        r.width = std::max(r.width, float(box.sizeHint().width()));
+        return r;
+    };
+    layout_.chkWebSafe = fitting(design(kChkWebSafe), *chkWebSafe);
+    layout_.chkAccel = fitting(design(kChkAccel), *chkAccel);
     layout_.cmdOk = design(kButton);
     layout_.cmdCancel = design(kButton);
     layout_.fraColors = design(kFraColors);
@@ -337,6 +344,13 @@ void fGradient::ensureLoaded() {
 }
 
 bool fGradient::Init(uint32_t clrColor, uint32_t& clrNew) {
+    // A child of the window that opens it while it is up: the window manager keeps it over that
+    // window, and minimises and brings it back with it. Between uses it belongs to no window,
+    // as it outlives them.
+    if (QWidget* owner = dialogParent(); owner != parentWidget()) setParent(owner, windowFlags());
+    const auto release = qScopeGuard([this] {
+        if (parentWidget()) setParent(nullptr, windowFlags());
+    });
     try {
         beginInit(clrColor);
         if (runModal) runModal();
@@ -608,9 +622,12 @@ void fGradient::applyLayout() {
 void fGradient::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     guarded([this] {
+        // First shown over its owner (the dialog places itself there), or in the middle of the
+        // screen without one; later where the person left it.
         if (!centred_) {
             centred_ = true;
-            if (const QScreen* s = screen()) move(s->geometry().center() - rect().center());
+            if (!parentWidget())
+                if (const QScreen* s = screen()) move(s->geometry().center() - rect().center());
         }
         if (resizeOnShow_) {
             resizeOnShow_ = false;

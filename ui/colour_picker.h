@@ -9,6 +9,7 @@
 // picture caches. The close box "unloads" it: the fields survive, the controls come back as
 // designed at the next Init.
 #include "platform/qt/device_context.h"
+#include "platform/qt/dialog_owner.h"
 #include "platform/qt/picture_qt.h"
 #include "ui/colour_models.h"
 #include "ui/picker_pictures.h"
@@ -32,8 +33,9 @@ namespace tl {
 
 class ComponentInput;
 
-// What the workbench needs of the colour picker, so its tests can answer in its place.
-class ColourPickerService {
+// What the workbench needs of the colour picker, so its tests can answer in its place. The
+// picker belongs to its owner, the window that opens it.
+class ColourPickerService : public DialogOwner {
 public:
     virtual ~ColourPickerService() = default;
     // The old colour (0x00BBGGRR, a system colour, or 0xFFFFFFFF for none) in; true and the
@@ -114,8 +116,9 @@ public:
     explicit fGradient(QWidget* parent = nullptr);
     ~fGradient() override;
 
-    // Shows the dialog modally on the old colour (see ColourPickerService). A failure inside
-    // shows "Error: " and its reason, titled with the caption, and returns false.
+    // Shows the dialog modally on the old colour (see ColourPickerService), as a child of its
+    // owner while it is up. A failure inside shows "Error: " and its reason, titled with the
+    // caption, and returns false.
     bool Init(uint32_t clrColor, uint32_t& clrNew) override;
     // Init's steps before the modal loop and after it, for callers that run the loop
     // themselves (tests drive the window without one).

@@ -21,9 +21,12 @@ void QtMessageBoxService::MsgBox(const QString& text, MessageIcon icon, const QS
         qtIcon = QMessageBox::Critical;
         break;
     }
-    QMessageBox box(qtIcon, messageTitle(title), text, QMessageBox::Ok);
+    QMessageBox box(qtIcon, messageTitle(title), text, QMessageBox::Ok, dialogParent());
     box.setTextFormat(Qt::PlainText); // texts are shown exactly as written
-    box.exec();
+    if (runModal)
+        runModal(box);
+    else
+        box.exec();
 }
 
 } // namespace tl

@@ -1,14 +1,18 @@
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/message_box.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 namespace tl {
 namespace {
@@ -129,6 +133,49 @@ TEST(MessageBox, UntitledBoxesShowTheProgramsName) {
     EXPECT_EQ(messageTitle({}), QStringLiteral("Tessaloom"));
     EXPECT_EQ(messageTitle(QStringLiteral("Help Files Missing!")),
               QStringLiteral("Help Files Missing!"));
+}
+
+// A box opens over the window it belongs to: its owner, or a modal window open above the owner;
+// with no owner shown it belongs to none.
+TEST(MessageBox, OpensOverTheWindowItBelongsTo) {
+    QWidget owner;
+    owner.setGeometry(300, 200, 500, 400);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    QDialog modal(&owner);
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.setGeometry(100, 100, 200, 150);
+
+    QtMessageBoxService messages;
+    std::vector<QWidget*> parents;
+    messages.runModal = [&](QMessageBox& box) {
+        parents.push_back(box.parentWidget());
+        EXPECT_EQ(box.text(), QStringLiteral("Invalid Path"));
+        EXPECT_EQ(box.icon(), QMessageBox::Information);
+        box.show(); // placed as Qt places a box with a parent
+        if (QWidget* parent = box.parentWidget()) {
+            EXPECT_EQ(box.windowHandle()->transientParent(), parent->windowHandle());
+            EXPECT_TRUE(parent->frameGeometry().contains(box.frameGeometry().center()));
+        }
+        box.hide();
+    };
+    const auto show = [&] {
+        messages.MsgBox(QStringLiteral("Invalid Path"), MessageIcon::Information);
+    };
+    show(); // no owner
+    messages.setOwner(&owner);
+    show();
+    modal.show();
+    show(); // from inside a modal window
+    modal.hide();
+    owner.hide();
+    show(); // the owner hidden
+    EXPECT_EQ(parents, (std::vector<QWidget*>{nullptr, &owner, &modal, nullptr}));
+    {
+        QWidget gone;
+        messages.setOwner(&gone);
+    }
+    EXPECT_EQ(messages.owner(), nullptr); // an owner closed for good is forgotten
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -61,7 +63,10 @@ TEST_F(ColourPicker, DesignSizeLayout) {
     EXPECT_FLOAT_EQ(l.chkWebSafe.left, 12);
     EXPECT_FLOAT_EQ(l.chkWebSafe.top, 267);
     EXPECT_FLOAT_EQ(l.chkWebSafe.height, 17.6f);
-    EXPECT_FLOAT_EQ(l.chkAccel.left, 120.8f);
+    // The check boxes as designed (108.8 and 118.4 wide) or wide enough for their captions.
+    EXPECT_GE(l.chkWebSafe.width, 108.8f);
+    EXPECT_GE(l.chkAccel.width, 118.4f);
+    EXPECT_FLOAT_EQ(l.chkAccel.left, l.chkWebSafe.left + l.chkWebSafe.width);
     EXPECT_FLOAT_EQ(l.chkAccel.top, 267);
     EXPECT_FLOAT_EQ(l.fraColors.left, 284);
     EXPECT_FLOAT_EQ(l.fraColors.top, 5);
@@ -197,6 +202,76 @@ TEST_F(ColourPicker, InitRunsARealModalLoopUntilOk) {
     EXPECT_TRUE(dlg.Init(rgb(9, 8, 7), chosen));
     EXPECT_EQ(chosen, rgb(9, 8, 7));
     EXPECT_FALSE(dlg.isVisible());
+}
+
+// While it is up the picker is a child of the window that opened it, so the window manager
+// keeps it over that window and brings it back with it; between uses it belongs to none.
+TEST_F(ColourPicker, WhileUpItIsAChildOfItsOwner) {
+    QWidget owner;
+    owner.setGeometry(200, 150, 900, 700);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    dlg.setOwner(&owner);
+    for (int use = 0; use < 2; ++use) {
+        dlg.runModal = [&] {
+            dlg.show();
+            EXPECT_EQ(dlg.parentWidget(), &owner);
+            EXPECT_TRUE(dlg.isWindow());
+            ASSERT_NE(dlg.windowHandle(), nullptr);
+            EXPECT_EQ(dlg.windowHandle()->transientParent(), owner.windowHandle());
+            EXPECT_TRUE(owner.frameGeometry().contains(dlg.frameGeometry().center()));
+            dlg.cmdCancel->click();
+        };
+        uint32_t chosen = 0;
+        EXPECT_FALSE(dlg.Init(rgb(1, 2, 3), chosen));
+        EXPECT_EQ(dlg.parentWidget(), nullptr) << use;
+    }
+    // An owner that is not shown opens nothing over it.
+    owner.hide();
+    dlg.runModal = [&] {
+        EXPECT_EQ(dlg.parentWidget(), nullptr);
+        dlg.cmdCancel->click();
+    };
+    uint32_t chosen = 0;
+    EXPECT_FALSE(dlg.Init(rgb(1, 2, 3), chosen));
+}
+
+// Enter presses the button that has the focus; elsewhere it presses OK.
+TEST_F(ColourPicker, EnterPressesTheFocusedButton) {
+    const struct {
+        const char* what;
+        QWidget* focus;
+        bool ok;
+    } cases[] = {
+        {"Cancel", dlg.cmdCancel, false},
+        {"OK", dlg.cmdOk, true},
+        {"a component box", dlg.txtRed, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg.runModal = [&] {
+            dlg.show();
+            dlg.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            c.focus->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(dlg.windowHandle(), Qt::Key_Return);
+            if (dlg.isVisible()) dlg.hide(); // Enter did nothing: neither OK nor Cancel
+        };
+        uint32_t chosen = 0x123456;
+        EXPECT_EQ(dlg.Init(rgb(10, 20, 30), chosen), c.ok);
+        EXPECT_EQ(chosen, c.ok ? rgb(10, 20, 30) : 0x123456u);
+    }
+}
+
+TEST_F(ColourPicker, TheCheckBoxesShowTheirWholeCaptions) {
+    open(0);
+    for (const QCheckBox* box : {dlg.chkWebSafe, dlg.chkAccel}) {
+        SCOPED_TRACE(box->text().toStdString());
+        EXPECT_GE(box->width(), box->sizeHint().width());
+        // Beside each other, left of the frames.
+        EXPECT_LE(box->geometry().right(), dlg.fraNumeric->geometry().left());
+    }
+    EXPECT_LE(dlg.chkWebSafe->geometry().right(), dlg.chkAccel->geometry().left());
 }
 
 TEST_F(ColourPicker, AFailureInsideInitIsReportedAndReturnsFalse) {

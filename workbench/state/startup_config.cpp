@@ -74,8 +74,8 @@ StartupConfig defaultStartupConfig(const std::string& programFolder) {
     c.FormatIndex = 6; // "JPEG - Good Quality"
     c.Overwrite = 1;
     c.Maximized = 0;
-    c.WindowWidth = 15 * 640; // twips: 15 to a pixel
-    c.WindowHeight = 15 * 480;
+    c.WindowWidth = 15 * 960; // twips: 15 to a pixel
+    c.WindowHeight = 15 * 720;
     c.SplitBs11 = 30;
     c.SplitBs13 = 50;
     c.SplitBs12 = 75;

@@ -59,7 +59,8 @@ inline constexpr size_t kStartupConfigSize = 1058;
 using StartupConfigBytes = std::array<uint8_t, kStartupConfigSize>;
 
 // The record of a first start: "Sample", the program's folder in the three folder fields,
-// JPEG good quality, both boxes ticked, 640 x 480 pixels, the splitters at 30, 50, 75, 50, 30.
+// JPEG good quality, both boxes ticked, 960 x 720 pixels (every step page whole, nothing to
+// scroll), the splitters at 30, 50, 75, 50, 30.
 StartupConfig defaultStartupConfig(const std::string& programFolder);
 
 StartupConfigBytes encodeStartupConfig(const StartupConfig& config);

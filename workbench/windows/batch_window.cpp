@@ -5,6 +5,7 @@
 #include "platform/qt/fso.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/shell.h"
+#include "ui/colour_picker.h"
 #include "ui/splitter.h"
 #include "workbench/batch/batch_run.h"
 #include "workbench/product.h"
@@ -20,6 +21,7 @@
 #include "workbench/windows/guarded.h"
 #include "workbench/windows/list_view.h"
 #include "workbench/windows/main_layout.h"
+#include "workbench/windows/page_view.h"
 #include "workbench/windows/picture_box.h"
 #include "workbench/windows/status_bar.h"
 #include "workbench/windows/step1_controller.h"
@@ -42,8 +44,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <utility>
 
 namespace tl {
@@ -52,6 +57,8 @@ namespace {
 
 // The designed client area: 13,215 x 11,010 twips.
 constexpr double kDesignWidthTwips = 13215, kDesignHeightTwips = 11010;
+// The report box beside the command frame is never narrower than this.
+constexpr int kReportMinimumWidth = 120;
 
 // A control that refuses a computed place keeps its previous one.
 void place(QWidget* w, const QRect& r) {
@@ -85,9 +92,13 @@ fBatch::fBatch(const Services& services, StartupConfig& config, StartupConfigSto
     : QWidget(parent), iTab(tabImages()), iTB(toolbarImages()), IL(treeImages()),
       CD(services.fileDialogs), runModal([](QDialog& d) { d.exec(); }), services_(services),
       config_(config), store_(store) {
+    services_.colourPicker.setOwner(this); // the colour boxes of step 2 open it
     buildDesign();
     Form_Initialize();
     connectHandlers();
+    // Enter presses the push button that has the focus, as Space does (outside a dialog Qt
+    // leaves Enter to a default button, which this window has none of).
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(true);
 }
 
 fBatch::~fBatch() = default;
@@ -104,14 +115,14 @@ void fBatch::buildDesign() {
     sTab->addTab(QStringLiteral("Step 3 : Save Settings"), iTab, 3);
     sTab->addTab(QStringLiteral("Step 4 : Get Ready"), iTab, 4);
 
-    Frame_step1 = new Step1Page(iTB, this);
-    Frame_step2 = new Step2Page(iTB, IL, this);
-    Frame_step3 = new Step3Page(iTB, this);
-    Frame_step4 = new Step4Page(this);
+    Frame_step1 = new Step1Page(iTB);
+    Frame_step2 = new Step2Page(iTB, IL);
+    Frame_step3 = new Step3Page(iTB);
+    Frame_step4 = new Step4Page();
+    const std::array<QWidget*, 4> pages{Frame_step1, Frame_step2, Frame_step3, Frame_step4};
+    for (size_t k = 0; k < pages.size(); ++k) pageViews[k] = new PageView(pages[k], this);
     // The step 1 page is the one in front at start.
-    Frame_step2->hide();
-    Frame_step3->hide();
-    Frame_step4->hide();
+    for (size_t k = 1; k < pageViews.size(); ++k) pageViews[k]->hide();
 
     // Top right, at their design places whatever the window's size.
     cmdHelp = pictureButton(this, helpButtonPicture(), 8640);
@@ -269,14 +280,15 @@ void fBatch::Form_Unload() {
 }
 
 void fBatch::sTab_Click() {
-    QWidget* const pages[] = {Frame_step1, Frame_step2, Frame_step3, Frame_step4};
     const int selected = sTab->SelectedItem();
     for (int k = 1; k <= 4; ++k) {
         if (k != selected) continue;
         for (int other = 1; other <= 4; ++other)
-            if (other != k) pages[other - 1]->hide();
-        pages[k - 1]->show();
-        pages[k - 1]->raise();
+            if (other != k) pageViews[size_t(other - 1)]->hide();
+        pageViews[size_t(k - 1)]->show();
+        pageViews[size_t(k - 1)]->raise();
+        // Rather than on whatever follows the page that was hidden (the Help button).
+        pageViews[size_t(k - 1)]->focusFirstControl();
         break;
     }
 }
@@ -382,14 +394,14 @@ void fBatch::Form_Resize() {
     sizes.commandWidth = Frame_step4->Frame_command->width();
     sizes.progressHeight = pb->height();
     sizes.statusPanel2 = SB->panelRect(2);
+    sizes.pageMinimum = pageMinimums();
+    sizes.scrollBar = pageViews[0]->scrollBarExtent();
     const WindowLayout L = windowLayout(sizes);
 
     place(SB, L.statusBar); // the status bar docks itself along the bottom edge
 
     place(sTab, L.sTab);
-    for (QWidget* page : {static_cast<QWidget*>(Frame_step1), static_cast<QWidget*>(Frame_step2),
-                          static_cast<QWidget*>(Frame_step3), static_cast<QWidget*>(Frame_step4)})
-        place(page, L.page);
+    for (size_t k = 0; k < pageViews.size(); ++k) pageViews[k]->place(L.page, L.pages[k]);
     Frame_step3->iB->move(L.iB);
 
     Step1Page& p1 = *Frame_step1;
@@ -407,6 +419,44 @@ void fBatch::Form_Resize() {
     place(pb, L.pb);
 
     step1_->FitPreview();
+}
+
+namespace {
+// The extent of a container's children at their design places, hidden ones included (the
+// parameter panel shows different frames in one place), less those the layout stretches.
+QSize designExtent(const QWidget& container, std::initializer_list<const QWidget*> stretched) {
+    constexpr int kMargin = 2; // so a focus frame on the edge shows too
+    QSize extent;
+    for (const QWidget* child : container.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() ||
+            std::find(stretched.begin(), stretched.end(), child) != stretched.end())
+            continue;
+        extent = extent.expandedTo(QSize(child->geometry().right() + 1 + kMargin,
+                                         child->geometry().bottom() + 1 + kMargin));
+    }
+    return extent;
+}
+} // namespace
+
+std::array<QSize, 4> fBatch::pageMinimums() const {
+    const Step2Page& p2 = *Frame_step2;
+    // The basket's buttons whole beside as much of the tree, at the middle position the window
+    // first opens with (a bar moved from there narrows one pane, and stays in reach to move
+    // back); the tree and the lists scroll on their own.
+    int buttons = 0;
+    for (int k = 1; k <= p2.TBTray->buttonCount(); ++k)
+        if (const QWidget* b = p2.TBTray->button(k))
+            buttons = std::max(buttons, b->x() + b->width());
+    const int treeAndBasket = splitterSpan(50, buttons, buttons, p2.bs21->SplitterWidth());
+    const QSize column = designExtent(*p2.Frame_controls, {});
+
+    const Step4Page& p4 = *Frame_step4;
+    QSize step4 = designExtent(p4, {p4.RTF, p4.Frame_command});
+    step4 = step4.expandedTo(QSize(Step4Page::kCommandWidth + 10 + kReportMinimumWidth,
+                                   p4.Frame_command->geometry().bottom() + 1));
+    // Step 1's splitters share whatever room there is; its tree and lists scroll on their own.
+    return {QSize(), QSize(treeAndBasket + 5 + p2.Frame_controls->width(), column.height()),
+            designExtent(*Frame_step3, {Frame_step3->iB}), step4};
 }
 
 void fBatch::placeStep1Lists() {

@@ -13,6 +13,7 @@
 
 #include <QSize>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@ class QPushButton;
 namespace tl {
 
 class FunctionBasketController;
+class PageView;
 class PictureBoxControl;
 class Splitter;
 class StatusBar;
@@ -54,6 +56,9 @@ public:
     ImageList IL;   // function tree pictures
 
     TabStrip* sTab;
+    // Each page in a view of its own: the views share the page rectangle, one shown at a time,
+    // and scroll a page that the window is too small for.
+    std::array<PageView*, 4> pageViews{};
     Step1Page* Frame_step1;
     Step2Page* Frame_step2;
     Step3Page* Frame_step3;
@@ -132,6 +137,8 @@ private:
     void connectHandlers();
     void placeStep1Lists();                     // rows 8 and 9
     void placeFunctionBasket(int gapBelowTray); // rows 12 and 13
+    // The smallest size at which each page shows all its controls whole.
+    std::array<QSize, 4> pageMinimums() const;
     // Sets the minimum client size from the frame, and a stored outer size once the frame is
     // known.
     void correctOuterSize();

@@ -1,7 +1,9 @@
 #pragma once
 // A colour box of the parameter panel (Col): a small box filled with its colour inside a
 // single-line border. Its owner takes the border away while a mouse button is held on it, so the
-// box looks pressed; a release over the box is a click, reported after the release.
+// box looks pressed; a release over the box is a click, reported after the release. It takes the
+// focus, shows it with a dotted frame, and reports Enter and Space as a click, so the picker
+// opens without a mouse.
 #include <QWidget>
 #include <cstdint>
 
@@ -28,6 +30,10 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     uint32_t backColor_ = 0;

@@ -4,6 +4,7 @@
 // every resize and after every splitter drag, reading each size afresh as it goes.
 #include <QRect>
 #include <QSize>
+#include <array>
 
 namespace tl {
 
@@ -16,6 +17,18 @@ inline constexpr int kMinimumHeight = 400;
 // window system itself, so a drag of the window's border stops there.
 QSize minimumClientSize(QSize frame);
 
+// A step page inside its view: the page takes the view's size, or its minimum where the view is
+// smaller; there the view scrolls, and each scroll bar that shows takes `bar` pixels of the view.
+struct PageFit {
+    QSize content; // the page's size
+    bool horizontalBar = false, verticalBar = false;
+};
+PageFit fitPage(QSize view, QSize minimum, int bar);
+
+// The shortest splitter, in pixels, at `position` percent whose panes are at least `first` and
+// `second` pixels long, its bar `barTwips` wide (the splitter divides its length in twips).
+int splitterSpan(int position, int first, int second, int barTwips);
+
 struct WindowSizes {
     QSize client;           // W x H
     int statusHeight = 0;   // S
@@ -25,20 +38,24 @@ struct WindowSizes {
     int commandWidth = 0;   // Frame_command
     int progressHeight = 0; // pb
     QRect statusPanel2;     // in the status bar's coordinates
+    // Below these sizes a step page scrolls rather than cut its controls; 0 for none.
+    std::array<QSize, 4> pageMinimum{};
+    int scrollBar = 0; // a scroll bar's thickness
 };
 
 // The places that follow from the window's size alone.
 struct WindowLayout {
-    QRect statusBar;      // docked along the bottom edge
-    QRect sTab;           // row 1
-    QRect page;           // rows 2 to 5: the four pages, one rectangle
-    QPoint iB;            // row 6, on the step 3 page
-    QRect bs11;           // row 7, on the step 1 page
-    QRect bs21;           // row 10, on the step 2 page
-    QRect frameControls;  // row 11
-    QRect rtf;            // row 14, on the step 4 page
-    int frameCommandLeft; // row 15: only its left moves
-    QRect pb;             // row 16
+    QRect statusBar;              // docked along the bottom edge
+    QRect sTab;                   // row 1
+    QRect page;                   // rows 2 to 5: the four pages' views, one rectangle
+    std::array<PageFit, 4> pages; // each page in its view: P1w x P1h and so on
+    QPoint iB;                    // row 6, on the step 3 page
+    QRect bs11;                   // row 7, on the step 1 page
+    QRect bs21;                   // row 10, on the step 2 page
+    QRect frameControls;          // row 11
+    QRect rtf;                    // row 14, on the step 4 page
+    int frameCommandLeft;         // row 15: only its left moves
+    QRect pb;                     // row 16
 };
 
 WindowLayout windowLayout(const WindowSizes& s);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace tl {
 
@@ -54,7 +55,10 @@ ParameterPanel::ParameterPanel(QWidget* column) {
         auto* box = new QLineEdit(row);
         box->setFont(designFont(box->font(), 10, /*bold=*/true));
         box->setGeometry(twipsRect(1920, 150, 375, 270));
-        box->setTextMargins(0, 0, 0, 0);
+        // Qt's line edit keeps its text 2 pixels inside its frame on each side; the designed
+        // 25-pixel box needs them for a three-digit negative value ("-100", 22 pixels wide).
+        constexpr int kLineEditInnerMargin = 2;
+        box->setTextMargins(-kLineEditInnerMargin, 0, -kLineEditInnerMargin, 0);
         lblFilterV[i] = box;
 
         auto* fine = new QScrollBar(Qt::Vertical, row);
@@ -68,6 +72,8 @@ ParameterPanel::ParameterPanel(QWidget* column) {
     chkOption = new CheckBox(QString(), frOption);
     chkOption->setGeometry(twipsRect(45, 0, 240, 240));
     chkOption->setValue(1);
+    // The frame holds its whole check box, which is taller than the frame's design height.
+    frOption->resize(frOption->width(), std::max(frOption->height(), chkOption->height()));
     lblOption = new CaptionLabel(QStringLiteral("Option info"), frOption);
     autoSizedLabel(lblOption, 360, 15);
 

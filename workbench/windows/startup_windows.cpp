@@ -1,5 +1,6 @@
 #include "workbench/windows/startup_windows.h"
 
+#include "platform/qt/message_box.h"
 #include "workbench/windows/batch_window.h"
 #include "workbench/windows/splash_window.h"
 #include "workbench/windows/twips.h"
@@ -22,6 +23,9 @@ StartupWindows::StartupWindows(fSplash& splash, const Services& services, Startu
                                StartupConfigStore& store, std::function<void()> endProgram)
     : splash_(splash), services_(services), config_(config), store_(store),
       endProgram_(std::move(endProgram)) {
+    // Messages of the start-up (a damaged settings file, a second copy) belong to the start-up
+    // window; once the main window shows, to the main window.
+    services_.messages.setOwner(&splash_);
     splashUnloaded_ = QObject::connect(&splash_, &fSplash::Unloaded, &splash_, [this] {
         if (!main_ || !main_->isVisible()) endProgram_();
     });
@@ -63,6 +67,7 @@ void StartupWindows::SetDialogFolder(const std::string& folder) {
 
 void StartupWindows::ShowMainWindow() {
     main_->show();
+    services_.messages.setOwner(main_.get());
 }
 
 void StartupWindows::CloseSplash() {

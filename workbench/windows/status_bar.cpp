@@ -51,12 +51,19 @@ void StatusBar::setPanelIcon(int index, const QImage& icon) {
     update();
 }
 
+int StatusBar::shownWidth(const Panel& p) const {
+    // The text inset on both sides, and the picture with its own inset before the text.
+    int contents = 2 * kTextInset + fontMetrics().horizontalAdvance(p.text);
+    if (!p.icon.isNull()) contents += p.icon.width() + kTextInset;
+    return std::max(p.width, contents);
+}
+
 QRect StatusBar::panelRect(int index) const {
     if (index < 1 || index > panelCount()) return {};
     int left = kGap;
-    for (int i = 1; i < index; ++i) left += panels_[size_t(i - 1)].width + kGap;
+    for (int i = 1; i < index; ++i) left += shownWidth(panels_[size_t(i - 1)]) + kGap;
     const Panel& p = panels_[size_t(index - 1)];
-    int w = p.width;
+    int w = shownWidth(p);
     if (index == panelCount()) w = std::max(p.minWidth, width() - left - kGap);
     return QRect(left, kGap, w, height() - 2 * kGap);
 }

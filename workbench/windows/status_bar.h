@@ -1,7 +1,8 @@
 #pragma once
 // The status bar of the main window: panels side by side, each with a width and a minimum
-// width, a text and an optional icon. The last panel takes the room the others leave, never
-// less than its minimum.
+// width, a text and an optional icon. A panel is as wide as designed, or wider where its text
+// and icon need it (a count of 100,000 files, a long file name); the last panel takes the room
+// the others leave, never less than its minimum.
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -37,6 +38,8 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    // A panel's width in the bar: its own, or what its contents need.
+    int shownWidth(const Panel& p) const;
     const Panel* panel(int index) const;
     Panel* panel(int index);
     std::vector<Panel> panels_;

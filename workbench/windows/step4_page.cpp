@@ -24,6 +24,8 @@ Step4Page::Step4Page(QWidget* parent) : QWidget(parent) {
 
     RTF = new QPlainTextEdit(this);
     RTF->setReadOnly(true);
+    // A caret shows that the report has the focus, and the keys select in it (to copy).
+    RTF->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     RTF->setLineWrapMode(QPlainTextEdit::NoWrap);
     RTF->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RTF->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

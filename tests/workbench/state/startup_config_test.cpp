@@ -32,8 +32,8 @@ TEST(StartupConfigRecord, DefaultsMatchTheHandWrittenFile) {
                         0x06, 0x00,             // 1024 FormatIndex 6, "JPEG - Good Quality"
                         0x01,                   // 1026 Overwrite ticked
                         0x00, 0x00,             // 1027 Maximized 0
-                        0x80, 0x25, 0x00, 0x00, // 1029 WindowWidth 9600 twips (640 pixels)
-                        0x20, 0x1C, 0x00, 0x00, // 1033 WindowHeight 7200 twips (480 pixels)
+                        0x40, 0x38, 0x00, 0x00, // 1029 WindowWidth 14400 twips (960 pixels)
+                        0x30, 0x2A, 0x00, 0x00, // 1033 WindowHeight 10800 twips (720 pixels)
                         0x1E, 0x00, 0x00, 0x00, // 1037 SplitBs11 30
                         0x32, 0x00, 0x00, 0x00, // 1041 SplitBs13 50
                         0x4B, 0x00, 0x00, 0x00, // 1045 SplitBs12 75

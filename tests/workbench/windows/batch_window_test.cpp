@@ -343,6 +343,35 @@ TEST_F(BatchWindowTest, StatusBarAsDesigned) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Dravik Tessaloom"));
 }
 
+// Counts up to 100,000 and a file's name with its picture size show whole: a panel widens for
+// its text and icon, and the panels after it move along.
+TEST_F(BatchWindowTest, StatusPanelsWidenForTheirTexts) {
+    window->resize(1000, 600);
+    StatusBar& sb = *window->SB;
+    const QImage icon = window->iSmallFormat.image(QStringLiteral("png"));
+    ASSERT_FALSE(icon.isNull());
+    const struct {
+        int panel;
+        const char* text;
+        bool icon;
+    } cases[] = {
+        {3, "Basket: 100000 file(s)", false},
+        {4, "Selected File(s):100000", true}, // the picture of the last file shown stays
+        {4, "hopper.png 128 x 128", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromLatin1(c.text);
+        sb.setPanelText(c.panel, text);
+        sb.setPanelIcon(c.panel, c.icon ? icon : QImage());
+        // The text's room: 3 pixels in from both sides, after the picture and 3 more.
+        const int room = sb.panelRect(c.panel).width() - 6 - (c.icon ? icon.width() + 3 : 0);
+        EXPECT_GE(room, sb.fontMetrics().horizontalAdvance(text));
+        for (int k = 1; k < sb.panelCount(); ++k)
+            EXPECT_LT(sb.panelRect(k).right(), sb.panelRect(k + 1).left()) << k;
+    }
+}
+
 TEST(CheckValues, StoredValuesMapExplicitly) {
     EXPECT_EQ(checkStateOfValue(0), Qt::Unchecked);
     EXPECT_EQ(checkStateOfValue(1), Qt::Checked);

@@ -5,6 +5,7 @@
 #include "workbench/windows/batch_window.h"
 #include "workbench/windows/check_box.h"
 #include "workbench/windows/list_view.h"
+#include "workbench/windows/page_view.h"
 #include "workbench/windows/picture_box.h"
 #include "workbench/windows/status_bar.h"
 #include "workbench/windows/step1_page.h"
@@ -50,7 +51,7 @@ TEST(MainLayout, TheTableAtTheSmallestAndTheDesignedClientArea) {
         QRect pb;
     };
     const Case cases[] = {
-        // W 500, H 400: page 487 x 348 (W - 13, H - 22 - 30).
+        // W 500, H 400: page 487 x 348 (W - 13, H - 22 - 30), no page minimum.
         {{500, 400},
          {0, 0, 497, 378},
          {5, 25, 487, 348},
@@ -95,6 +96,56 @@ TEST(MainLayout, PaneRules) {
     EXPECT_EQ(functionBasket({300, 400}, 26, 1), QRect(0, 27, 293, 374));
     EXPECT_EQ(functionBasket({300, 400}, 26, 0), QRect(0, 26, 293, 374));
     EXPECT_EQ(trayToolbar(300, 26), QRect(0, 0, 300, 26));
+}
+
+TEST(MainLayout, APageLargerThanItsViewScrolls) {
+    const struct {
+        QSize view, minimum, content;
+        bool horizontal, vertical;
+    } cases[] = {
+        {{483, 344}, {}, {483, 344}, false, false},         // no minimum
+        {{700, 600}, {656, 579}, {700, 600}, false, false}, // room enough
+        {{600, 400}, {650, 300}, {650, 384}, true, false},  // narrower only
+        {{600, 400}, {500, 450}, {584, 450}, false, true},  // lower only
+        {{600, 400}, {590, 450}, {590, 450}, true, true},   // one bar makes the other
+        {{483, 344}, {656, 579}, {656, 579}, true, true},   // both
+        {{600, 400}, {600, 400}, {600, 400}, false, false}, // exactly
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minimum.width());
+        const PageFit f = fitPage(c.view, c.minimum, 16);
+        EXPECT_EQ(f.content, c.content);
+        EXPECT_EQ(f.horizontalBar, c.horizontal);
+        EXPECT_EQ(f.verticalBar, c.vertical);
+    }
+}
+
+TEST(MainLayout, TheShortestSplitterForTwoPanes) {
+    // 171 pixels are 2,565 twips; the second pane's and the bar's 2,635 twips at 50 percent
+    // make 5,270 twips, 351.3 pixels, rounded up and 2 more.
+    EXPECT_EQ(splitterSpan(50, 171, 171, 70), 354);
+    // At 30 percent the first pane decides: 1,500 twips / 0.3 = 5,000 twips, 333.3 pixels.
+    EXPECT_EQ(splitterSpan(30, 100, 50, 70), 336);
+    // At 80 percent the second: (750 + 70) / 0.2 = 4,100 twips, 273.3 pixels.
+    EXPECT_EQ(splitterSpan(80, 100, 50, 70), 276);
+    EXPECT_EQ(splitterSpan(50, 0, 0, 0), 2);
+
+    // And a splitter of that length gives its panes at least that much.
+    for (const int position : {10, 30, 50, 64, 90}) {
+        SCOPED_TRACE(position);
+        QWidget host;
+        auto* s = new Splitter(&host);
+        s->readProperties(PropertyStore(), /*runMode=*/true);
+        auto* first = new QWidget(s);
+        auto* second = new QWidget(s);
+        s->setLeftOrTopControl(first);
+        s->setRightOrBottomControl(second);
+        s->setSplitterPosition(position);
+        s->setGeometry(0, 0, splitterSpan(position, 120, 171, s->SplitterWidth()), 300);
+        s->setSplitterPosition(position); // lays the panes out now, also unshown
+        EXPECT_GE(first->width(), 120);
+        EXPECT_GE(second->width(), 171);
+    }
 }
 
 TEST(MainLayout, TheMinimumClientSizeIsTheSmallestWindowLessItsFrame) {
@@ -149,28 +200,52 @@ TEST_F(LaidOutWindow, TooSmallStopsAtTheMinimumAndEverythingFollows) {
     window.resize(300, 200);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.outerSize() == QSize(500, 400); }));
     ASSERT_EQ(window.size(), QSize(496, 396));
-    const QRect page(5, 25, 483, 344);
-    for (QWidget* p :
-         {static_cast<QWidget*>(window.Frame_step1), static_cast<QWidget*>(window.Frame_step2),
-          static_cast<QWidget*>(window.Frame_step3), static_cast<QWidget*>(window.Frame_step4)})
-        EXPECT_EQ(p->geometry(), page);
+    const QRect view(5, 25, 483, 344);
+    for (const PageView* v : window.pageViews) EXPECT_EQ(v->geometry(), view);
     EXPECT_EQ(window.sTab->geometry(), QRect(0, 0, 493, 374));
-    EXPECT_EQ(window.Frame_step3->iB->pos(), QPoint(163, 41));
+    const int bar = window.pageViews[0]->scrollBarExtent();
+
+    // Step 1 fits its view.
+    EXPECT_EQ(window.Frame_step1->geometry(), QRect(0, 0, 483, 344));
     EXPECT_EQ(window.Frame_step1->bs11->geometry(), QRect(0, 0, 483, 344));
     expectLists();
 
+    // Step 2 needs the column's 577 pixels and 2 of margin, and beside the column the
+    // basket's seven buttons (2 + 7 x 23 + 8 = 171 pixels) in a pane of half of bs21: 171
+    // pixels are 2,565 twips, and with the 70-twip bar 2,635; twice that, 5,270 twips, is
+    // 352 pixels and 2 for the rounding of the panes' edges: 354 + 5 + 297 = 656.
     Step2Page& p2 = *window.Frame_step2;
-    EXPECT_EQ(p2.Frame_controls->geometry(), QRect(186, 0, 297, 344));
-    EXPECT_EQ(p2.bs21->geometry(), QRect(0, 0, 181, 344));
+    EXPECT_EQ(p2.geometry(), QRect(0, 0, 656, 579));
+    EXPECT_EQ(p2.Frame_controls->geometry(), QRect(359, 0, 297, 579));
+    EXPECT_EQ(p2.bs21->geometry(), QRect(0, 0, 354, 579));
+    EXPECT_GE(p2.pLSelectedFunctions->width(), 171);
     EXPECT_EQ(p2.TBTray->geometry(), QRect(0, 0, p2.pLSelectedFunctions->width(), 26));
     EXPECT_EQ(p2.LSelectedFunctions->geometry(), QRect(0, 27, p2.pLSelectedFunctions->width() - 7,
                                                        p2.pLSelectedFunctions->height() - 26));
 
+    // Step 3: the labels 580 wide from 16, the format list down to 588; the picture keeps to
+    // the page's corner.
+    EXPECT_EQ(window.Frame_step3->geometry(), QRect(0, 0, 598, 590));
+    EXPECT_EQ(window.Frame_step3->iB->pos(), QPoint(598 - 320, 590 - 303));
+
+    // Step 4: the check box ends at 550; the height fits, less the horizontal bar.
     Step4Page& p4 = *window.Frame_step4;
-    EXPECT_EQ(p4.RTF->geometry(), QRect(0, 32, 336, 312));
-    EXPECT_EQ(p4.Frame_command->x(), 336); // no gap, 10 from the page's edge
+    EXPECT_EQ(p4.geometry(), QRect(0, 0, 552, 344 - bar));
+    EXPECT_EQ(p4.RTF->geometry(), QRect(0, 32, 405, 312 - bar));
+    EXPECT_EQ(p4.Frame_command->x(), 405); // no gap, 10 from the page's edge
     EXPECT_EQ(window.pb->geometry(), QRect(125, 379, 158, 17));
     EXPECT_EQ(window.SB->geometry(), QRect(0, 374, 496, 22));
+
+    // The views scroll where their page is larger.
+    const bool bars[4][2] = {{false, false}, {true, true}, {true, true}, {true, false}};
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(window.pageViews[k]->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn,
+                  bars[k][0])
+            << k;
+        EXPECT_EQ(window.pageViews[k]->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn,
+                  bars[k][1])
+            << k;
+    }
 }
 
 TEST_F(LaidOutWindow, TheMinimumIsTheWindowsOwnSoTheWindowSystemHoldsIt) {
@@ -193,8 +268,7 @@ TEST_F(LaidOutWindow, TheStepThreeDecorationLiesBeneathEveryControl) {
         ASSERT_TRUE(p3.iB->isVisible());
         for (QWidget* control : p3.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (control == p3.iB || !control->isVisible()) continue;
-            // The middle of what the page shows of it (the format list runs past small pages).
-            const QWidget* hit = p3.childAt((control->geometry() & p3.rect()).center());
+            const QWidget* hit = p3.childAt(control->geometry().center());
             EXPECT_TRUE(hit == control || control->isAncestorOf(hit))
                 << control->metaObject()->className() << " under "
                 << (hit ? hit->metaObject()->className() : "nothing");
@@ -206,11 +280,6 @@ TEST_F(LaidOutWindow, TheStepThreeDecorationLiesBeneathEveryControl) {
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, caption);
         EXPECT_NE(overwrite.Value(), before);
     }
-    // At the first start's size the picture reaches under the labels and the overwrite box.
-    window.setOuterSize(QSize(640, 480));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.outerSize() == QSize(640, 480); }));
-    EXPECT_TRUE(p3.iB->geometry().intersects(p3.chkOverwrite->geometry()));
-    EXPECT_TRUE(p3.iB->geometry().intersects(p3.lblNameInfo->geometry()));
 }
 
 TEST_F(LaidOutWindow, DraggingTheBarsReLaysThePanes) {

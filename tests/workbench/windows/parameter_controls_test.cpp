@@ -11,11 +11,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <utility>
 
 namespace tl::test {
 namespace {
@@ -119,6 +121,60 @@ TEST_F(ControlsTest, ATapOnASliderRailLeavesNoValueTip) {
     EXPECT_EQ(frmValueTip::current()->lblTip().text(), QString::number(slider.Value()));
     QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(30, 8));
     EXPECT_EQ(frmValueTip::current(), nullptr);
+}
+
+// The columns where a picture holds dark ink (the value's text; the box's frame is lighter):
+// from the first to the last, or nothing.
+std::pair<int, int> inkColumns(const QImage& image) {
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 96) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// Each slider's widest values show whole in its value box, three-digit negatives with their
+// minus: the box shows the ink of the whole text, as the text drawn alone has it.
+TEST_F(ControlsTest, TheValueBoxesShowEveryValueWhole) {
+    const struct {
+        const char* function;
+        int row;
+    } cases[] = {
+        {"Brightness", 0}, // -100 to 250
+        {"Rotate", 0},     // -180 to 180
+        {"Bend", 0},       // -200 to 200
+        {"Tweak RGB", 2},  // -255 to 255
+        {"Flare", 1},      // 0 to 500
+        {"Saturation", 0}, // -100 to 250
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        clickNode(QString::fromLatin1(c.function));
+        luxSlider& slider = *panel().sbFilter[size_t(c.row)];
+        QLineEdit& box = *panel().lblFilterV[size_t(c.row)];
+        for (const int value : {slider.Min(), slider.Max()}) {
+            SCOPED_TRACE(value);
+            expectAction(1, [&] { slider.setValue(value); });
+            ASSERT_EQ(box.text(), QString::number(value));
+            QImage alone(100, box.height(), QImage::Format_RGB32);
+            alone.fill(Qt::white);
+            {
+                QPainter p(&alone);
+                p.setFont(box.font());
+                p.setPen(Qt::black);
+                p.drawText(alone.rect().adjusted(10, 0, 0, 0), Qt::AlignVCenter, box.text());
+            }
+            const auto [aloneFirst, aloneLast] = inkColumns(alone);
+            const auto [first, last] = inkColumns(box.grab().toImage());
+            ASSERT_GE(first, 1); // inside the frame
+            EXPECT_LE(last, box.width() - 2);
+            EXPECT_EQ(last - first, aloneLast - aloneFirst); // a cut minus is a column short
+        }
+    }
 }
 
 TEST_F(ControlsTest, TheOptionAndItsCaptionToggleIt) {

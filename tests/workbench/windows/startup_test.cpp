@@ -7,6 +7,7 @@
 #include "workbench/windows/startup_windows.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace tl {
 namespace {
@@ -126,6 +129,7 @@ TEST_F(StartupWindowsTest, FirstCopyShowsThePlacedMainWindowAndClosesTheSplash) 
     EXPECT_TRUE(splash.unloaded());
     EXPECT_FALSE(splash.isVisible());
     EXPECT_EQ(ended, 0);
+    EXPECT_EQ(fakes.messages.owner(), main); // later messages open over the main window
 
     // Closing the main window stores the settings and ends the program.
     store.script.expect("SaveStartupConfig()");
@@ -166,7 +170,11 @@ TEST(StartupWindows, StoredSizesLargerThanTheScreenAreBroughtInside) {
         {kHuge, kHuge, available},
         {kHuge, 15 * 450, QSize(available.width(), 450)},
         {15 * 600, available.height() * 15 + 15, QSize(600, available.height())},
+        // A first start's size, so the record of a first start too.
+        {15 * 960, 15 * 720, QSize(960, 720).boundedTo(available)},
     };
+    const StartupConfig firstStart = defaultStartupConfig("/nonexistent");
+    ASSERT_EQ(QSize(firstStart.WindowWidth, firstStart.WindowHeight), QSize(15 * 960, 15 * 720));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
         test::Fakes f;
@@ -189,6 +197,47 @@ TEST(StartupWindows, StoredSizesLargerThanTheScreenAreBroughtInside) {
     }
 }
 
+// Qt's message boxes as the program shows them: during start-up over the start-up window, then
+// over the main window.
+TEST(StartupWindows, MessagesOpenOverTheWindowTheyBelongTo) {
+    for (const bool firstCopy : {false, true}) {
+        SCOPED_TRACE(firstCopy);
+        test::Fakes fakes;
+        QtMessageBoxService messages;
+        std::vector<std::pair<QString, QWidget*>> shown;
+        messages.runModal = [&](QMessageBox& box) {
+            shown.emplace_back(box.text(), box.parentWidget());
+        };
+        const Services services{
+            messages,           fakes.fileDialogs,           fakes.shell,
+            fakes.singleCopy,   fakes.pendingEvents,         fakes.folderChooser,
+            fakes.colourPicker, fakes.services.programFolder};
+        test::FakeStore store(fakes.log);
+        store.stored = defaultStartupConfig("/nonexistent");
+        store.script.expect("LoadStartupConfig()");
+        fakes.singleCopy.script.expect("Acquire()", firstCopy);
+        StartupConfig config;
+        fSplash splash{[] {}};
+        splash.show();
+        StartupWindows windows{splash, services, config, store, [] {}};
+        StartUp(store, config, fakes.singleCopy, messages, windows);
+        if (!firstCopy) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].second, &splash);
+            continue;
+        }
+        // The help page is missing below this program's folder.
+        fBatch& main = *windows.mainWindow();
+        QTest::mouseClick(main.cmdHelp, Qt::LeftButton);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].first, QStringLiteral("Help Files are Missing! Please Re-install "
+                                                 "Tessaloom Again"));
+        EXPECT_EQ(shown[0].second, &main);
+        store.script.expect("SaveStartupConfig()");
+        main.close();
+    }
+}
+
 // The program's start as main wires it, with a message during start-up shown the way a window
 // manager shows one: the box takes the focus from the start-up picture while it is up.
 class MessageDuringStartUp : public ::testing::Test {
@@ -200,6 +249,7 @@ protected:
         // While the box is up: it is the active window and its button has the focus; nothing
         // has ended, and the start-up window is still there.
         fakes.messages.whileShown = [this] {
+            EXPECT_EQ(fakes.messages.owner(), &splash); // the box opens over the start-up window
             QWidget box;
             auto* ok = new QPushButton(QStringLiteral("OK"), &box);
             box.show();

@@ -9,6 +9,7 @@
 #include "workbench/windows/picture_box.h"
 #include "workbench/windows/step2_controller.h"
 #include "workbench/windows/step2_page.h"
+#include "workbench/windows/tab_strip.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -32,8 +33,7 @@ protected:
         window->Form_Load();
         window->resize(1000, 720);
         window->show();
-        page().show();
-        page().raise();
+        window->sTab->setSelectedItem(2);
     }
 
     Step2Page& page() { return *window->Frame_step2; }
