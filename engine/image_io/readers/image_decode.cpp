@@ -72,6 +72,8 @@ void DLL_CALLCONV recordMessage(FREE_IMAGE_FORMAT format, const char* message) {
     if (message && decodeMessages.size() < 16) decodeMessages.emplace_back(message);
 }
 
+// libtiff (under FreeImage's TIFF reader, and DevIL's) says nothing to FreeImage: its errors are
+// caught beside, and any of them on a picture that was read is damage.
 class MessageLog {
 public:
     MessageLog() {
@@ -81,8 +83,17 @@ public:
     ~MessageLog() { FreeImage_SetOutputMessage(FreeImageMessage); }
     MessageLog(const MessageLog&) = delete;
     MessageLog& operator=(const MessageLog&) = delete;
-    void clear() { decodeMessages.clear(); }
-    std::string damage() const { return DamageNotice(decodeMessages); }
+    void clear() {
+        decodeMessages.clear();
+        tiff_.clear();
+    }
+    std::string damage() const {
+        std::string notice = DamageNotice(decodeMessages);
+        return notice.empty() ? tiff_.firstError() : notice;
+    }
+
+private:
+    TiffMessages tiff_;
 };
 
 // Photo CD keeps its rows top first. FreeImage puts them bottom first, unless the byte at 0x48
@@ -248,9 +259,11 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
         log.clear();
         DecodeResult second;
         bool tried = true;
+        bool capped = false; // the second reader's cap, not the first reader's word, says why
         if (format == FIF_TIFF) {
             const TiffRead t = ReadTiffWithLibtiff(fd, fileSize, target);
             second = fromDirect(t.ok, t.width, t.height, t.bpp, t.reason, t.damage);
+            capped = t.refused;
         } else if (format == FIF_BMP && secondBmpReader) {
             const std::vector<uint8_t> bytes = wholeFile(fd, fileSize);
             const BytesRead b = secondBmpReader(bytes.data(), bytes.size(), target);
@@ -265,7 +278,7 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
         }
         if (tried) {
             second.libraryFailed = true;
-            if (!second.ok) second.reason = first; // the first reader's word on the file
+            if (!second.ok && !capped) second.reason = first; // the first reader's word
             return second;
         }
         if (!dib) {
