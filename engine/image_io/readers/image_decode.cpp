@@ -106,11 +106,13 @@ void photoCdTopFirst(FIBITMAP* dib, int fd) {
 }
 
 // A FreeImage format: what the header says, read without the library (a picture over the cap,
-// a file shorter than its pixels), then the picture's size as the library reads it from the
-// header alone where it can, then the pixels.
+// a file shorter than its pixels; for TIFF, read by libtiff, tiles larger than the picture),
+// then the picture's size as the library reads it from the header alone where it can, then the
+// pixels.
 FiBitmap readWithFreeImage(FREE_IMAGE_FORMAT format, int flags, FILE* file, uint64_t fileSize,
                            std::string& reason) {
-    if (RefusedByHeader(ReadFormatNeeds(format, fileno(file), fileSize), fileSize, reason))
+    if (RefusedByHeader(ReadFormatNeeds(format, fileno(file), fileSize), fileSize, reason) ||
+        (format == FIF_TIFF && TiffRefusedByHeader(fileno(file), fileSize, reason)))
         return nullptr;
     FreeImageIO io = fileIo();
     if (FreeImage_FIFSupportsNoPixels(format)) {
@@ -259,11 +261,9 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
         log.clear();
         DecodeResult second;
         bool tried = true;
-        bool capped = false; // the second reader's cap, not the first reader's word, says why
         if (format == FIF_TIFF) {
             const TiffRead t = ReadTiffWithLibtiff(fd, fileSize, target);
             second = fromDirect(t.ok, t.width, t.height, t.bpp, t.reason, t.damage);
-            capped = t.refused;
         } else if (format == FIF_BMP && secondBmpReader) {
             const std::vector<uint8_t> bytes = wholeFile(fd, fileSize);
             const BytesRead b = secondBmpReader(bytes.data(), bytes.size(), target);
@@ -278,7 +278,7 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
         }
         if (tried) {
             second.libraryFailed = true;
-            if (!second.ok && !capped) second.reason = first; // the first reader's word
+            if (!second.ok) second.reason = first; // the first reader's word on the file
             return second;
         }
         if (!dib) {

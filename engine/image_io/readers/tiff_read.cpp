@@ -154,6 +154,17 @@ Blocks blocksOf(TIFF* t, uint32_t h) {
     return b;
 }
 
+// Why the picture's header rules the file out, or empty: a picture over the cap, or tiles larger
+// than the picture needs.
+std::string headerRefusal(uint32_t w, uint32_t h, const Blocks& b) {
+    std::string reason;
+    if (TooLarge(w, h, reason)) return reason;
+    if (b.tiled && tilesTooLarge(w, h, b.width, b.height))
+        return LoadReason("The tiles (" + std::to_string(b.width) + " x " +
+                          std::to_string(b.height) + " pixels) are larger than the picture needs");
+    return {};
+}
+
 // Blacks out, in the picture as read, the strips or tiles whose bytes the file does not hold (no
 // bytes at all, or bytes past its end) and gives their number. libtiff fails a tile of a mapped
 // file that lies past its end without a word, and its whole-picture reader then repeats the last
@@ -256,16 +267,9 @@ TiffRead ReadTiffWithLibtiff(int fd, uint64_t fileSize, const PixelTarget& targe
     TIFFGetField(t.get(), TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(t.get(), TIFFTAG_IMAGELENGTH, &h);
     if (w == 0 || h == 0) return fail("the picture has no size");
-    r.refused = true;
-    if (TooLarge(w, h, r.reason)) return r;
     const Blocks blocks = blocksOf(t.get(), h);
-    if (blocks.tiled && tilesTooLarge(w, h, blocks.width, blocks.height)) {
-        r.reason = LoadReason("The tiles (" + std::to_string(blocks.width) + " x " +
-                              std::to_string(blocks.height) +
-                              " pixels) are larger than the picture needs");
-        return r;
-    }
-    r.refused = false;
+    r.reason = headerRefusal(w, h, blocks);
+    if (!r.reason.empty()) return r;
     uint16_t bits = 0, samples = 0, photometric = 0;
     TIFFGetFieldDefaulted(t.get(), TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(t.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
@@ -304,6 +308,17 @@ TiffRead ReadTiffWithLibtiff(int fd, uint64_t fileSize, const PixelTarget& targe
         r.damage = "The file does not hold " + std::to_string(missing) + " of its " +
                    std::to_string(blocks.count) + (blocks.tiled ? " tiles" : " strips");
     return r;
+}
+
+bool TiffRefusedByHeader(int fd, uint64_t fileSize, std::string& reason) {
+    Source source(fd, fileSize);
+    const TiffPtr t = open(source);
+    if (!t) return false; // the reader says what is wrong
+    uint32_t w = 0, h = 0;
+    TIFFGetField(t.get(), TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t.get(), TIFFTAG_IMAGELENGTH, &h);
+    reason = headerRefusal(w, h, blocksOf(t.get(), h));
+    return !reason.empty();
 }
 
 bool TiffHoldsInks(int fd, uint64_t fileSize) {

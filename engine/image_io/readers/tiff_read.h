@@ -19,13 +19,15 @@ struct TiffRead {
     int32_t width = 0, height = 0;
     int32_t bpp = 0;    // 32: the raster every picture is read into; 8 for unpacked grey
     std::string reason; // why not, when !ok
-    // A cap ruled the file out before a pixel was read (the reason says which), rather than
-    // libtiff failing on it.
-    bool refused = false;
     std::string damage; // what libtiff said of data it could not read, when ok
 };
 
 TiffRead ReadTiffWithLibtiff(int fd, uint64_t fileSize, const PixelTarget& target);
+
+// True, with the reason, when the header of the file's first picture rules it out for every
+// reader: a picture over the cap, or tiles larger than the picture needs (FreeImage's reader,
+// too, allocates whatever tile the header declares).
+bool TiffRefusedByHeader(int fd, uint64_t fileSize, std::string& reason);
 
 // True when the file's first picture is of inks (CMYK) rather than of light.
 bool TiffHoldsInks(int fd, uint64_t fileSize);

@@ -341,10 +341,10 @@ TEST_F(TiffReader, SixteenBitGreyInTilesKeepsItsRows) {
         }
 }
 
-// Tiles larger than the picture needs are refused before a byte of them is allocated: a 16 x 16
-// picture declaring one tile of 32768 x 32768 (1.5 GiB of 12-bit samples), 16 x 2^28 or
-// 53248 x 53248; and the RGBA reader's the same. Strips cannot be so (libtiff cuts them to the
-// picture), and one whose length is absurd lies past the end: black, and said.
+// Tiles larger than the picture needs are refused before a byte of them is allocated, by
+// FreeImage's road and libtiff's: a 16 x 16 picture declaring one tile of 32768 x 32768 (1.5 GiB
+// of 12-bit samples), 16 x 2^28 or 53248 x 53248; FreeImage took up to 29 s over its own. Strips
+// cannot be so (libtiff cuts them to the picture).
 TEST_F(TiffReader, RefusesTilesLargerThanThePictureNeeds) {
     struct Case {
         std::string name;
@@ -356,28 +356,37 @@ TEST_F(TiffReader, RefusesTilesLargerThanThePictureNeeds) {
         {"grey12-tall", greyLayout(12, 16), 16, 1u << 28},
         {"grey12-53248", greyLayout(12, 16), 53248, 53248},
         {"grey16-planes-apart", greyLayout(16, 16, PLANARCONFIG_SEPARATE), 32768, 32768},
-        {"rgb-planes-apart",
-         [] {
-             TiffLayout l;
-             l.planar = PLANARCONFIG_SEPARATE;
-             l.tile = 16;
-             return l;
-         }(),
-         16384, 16384},
+        {"rgb-planes-apart", colourLayout(16, PLANARCONFIG_SEPARATE), 16384, 16384},
+        // FreeImage's own.
+        {"grey8", greyLayout(8, 16), 32768, 32768},
+        {"rgb", colourLayout(16), 16384, 16384},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    auto bomb = [&](const Case& c) {
         TiffParts p = test::tiffParts(16, 16, c.layout, greySamples(16, 4));
         p.tags[TIFFTAG_TILEWIDTH] = {4, {c.tw}};
         p.tags[TIFFTAG_TILELENGTH] = {4, {c.th}};
+        return make(c.name + ".tif", test::tiffBytes(p));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const auto start = std::chrono::steady_clock::now();
         Bitmap32 got;
-        const LoadResult r = load(make(c.name + ".tif", test::tiffBytes(p)), got);
+        const LoadResult r = load(bomb(c), got);
         EXPECT_FALSE(r.ok);
-        EXPECT_NE(r.reason.find("are larger than the picture needs"), std::string::npos)
-            << r.reason;
+        EXPECT_EQ(r.reason, "[LoadImageFile] The tiles (" + std::to_string(c.tw) + " x " +
+                                std::to_string(c.th) +
+                                " pixels) are larger than the picture needs");
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     }
+    // libtiff's reader refuses them itself, called as the decoder calls it once FreeImage failed.
+    const std::string path = bomb(cases[0]);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const TiffRead direct = ReadTiffWithLibtiff(
+        fd, test::readBytes(path).size(), [](int32_t, int32_t) -> uint8_t* { return nullptr; });
+    close(fd);
+    EXPECT_NE(direct.reason.find("are larger than the picture needs"), std::string::npos)
+        << direct.reason;
     // Usual tiles of a writer on a small picture are read; and one strip of 2^32 - 1 rows, whose
     // length libtiff takes from the picture where the file's is absurd.
     const Bitmap32 greys = picture(16, 15, [](int x, int y) { return grey(greyLevel(16, x, y)); });
