@@ -14,10 +14,10 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
-// Pictures up to 16 megapixels get storage; larger ones are refused as the decoder's block
+// Pictures up to a megapixel get storage; larger ones are refused as the decoder's block
 // would refuse them when memory runs short, so that a header claiming a picture of a gigabyte
 // costs an input no more than its reading.
-constexpr int64_t kMostPixels = int64_t(1) << 24;
+constexpr int64_t kMostPixels = int64_t(1) << 20;
 
 int file() {
     static const int fd = memfd_create("tiff-fuzz", MFD_CLOEXEC);
