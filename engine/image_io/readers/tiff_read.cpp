@@ -138,7 +138,7 @@ struct Blocks {
     uint32_t count = 0;             // in the file, every plane's
 };
 
-Blocks blocksOf(TIFF* t, uint32_t h) {
+Blocks blocksOf(TIFF* t, uint32_t w, uint32_t h) {
     Blocks b;
     b.tiled = TIFFIsTiled(t) != 0;
     if (b.tiled) {
@@ -146,7 +146,7 @@ Blocks blocksOf(TIFF* t, uint32_t h) {
         TIFFGetField(t, TIFFTAG_TILELENGTH, &b.height);
         b.count = TIFFNumberOfTiles(t);
     } else {
-        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &b.width);
+        b.width = w;
         b.height = h;
         TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &b.height);
         b.count = TIFFNumberOfStrips(t);
@@ -267,7 +267,7 @@ TiffRead ReadTiffWithLibtiff(int fd, uint64_t fileSize, const PixelTarget& targe
     TIFFGetField(t.get(), TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(t.get(), TIFFTAG_IMAGELENGTH, &h);
     if (w == 0 || h == 0) return fail("the picture has no size");
-    const Blocks blocks = blocksOf(t.get(), h);
+    const Blocks blocks = blocksOf(t.get(), w, h);
     r.reason = headerRefusal(w, h, blocks);
     if (!r.reason.empty()) return r;
     uint16_t bits = 0, samples = 0, photometric = 0;
@@ -317,7 +317,7 @@ bool TiffRefusedByHeader(int fd, uint64_t fileSize, std::string& reason) {
     uint32_t w = 0, h = 0;
     TIFFGetField(t.get(), TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(t.get(), TIFFTAG_IMAGELENGTH, &h);
-    reason = headerRefusal(w, h, blocksOf(t.get(), h));
+    reason = headerRefusal(w, h, blocksOf(t.get(), w, h));
     return !reason.empty();
 }
 

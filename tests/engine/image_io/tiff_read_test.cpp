@@ -8,9 +8,9 @@
 #include "tiff_fixtures.h"
 
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <optional>
 #include <unistd.h>
 
 namespace tl {
@@ -240,7 +240,7 @@ TEST_F(TiffReader, DamagedFilesHoldNoEarlierPicture) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        loadBright(c.want.width, c.want.height);
+        ASSERT_NO_FATAL_FAILURE(loadBright(c.want.width, c.want.height));
         Bitmap32 got;
         const LoadResult r = load(make(c.name + ".tif", c.file), got);
         ASSERT_TRUE(r.ok) << r.reason;
@@ -262,7 +262,7 @@ TEST_F(TiffReader, FreeImageSaysWhatLibtiffSaid) {
     EXPECT_EQ(r.bpp, 24); // FreeImage read it
     EXPECT_EQ(firstDifference(got, picture(48, 32, colourAt)), "");
     EXPECT_EQ(r.damage, "");
-    loadBright(48, 32);
+    ASSERT_NO_FATAL_FAILURE(loadBright(48, 32));
     r = load(cutFile, got);
     ASSERT_TRUE(r.ok) << r.reason;
     EXPECT_EQ(r.bpp, 24);
