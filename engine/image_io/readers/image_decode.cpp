@@ -76,6 +76,8 @@ void DLL_CALLCONV recordMessage(FREE_IMAGE_FORMAT format, const char* message) {
     if (message && decodeMessages.size() < 16) decodeMessages.emplace_back(message);
 }
 
+// libtiff (under FreeImage's TIFF reader, and DevIL's) says nothing to FreeImage: its errors are
+// caught beside, and any of them on a picture that was read is damage.
 class MessageLog {
 public:
     MessageLog() {
@@ -85,8 +87,17 @@ public:
     ~MessageLog() { FreeImage_SetOutputMessage(FreeImageMessage); }
     MessageLog(const MessageLog&) = delete;
     MessageLog& operator=(const MessageLog&) = delete;
-    void clear() { decodeMessages.clear(); }
-    std::string damage() const { return DamageNotice(decodeMessages); }
+    void clear() {
+        decodeMessages.clear();
+        tiff_.clear();
+    }
+    std::string damage() const {
+        std::string notice = DamageNotice(decodeMessages);
+        return notice.empty() ? tiff_.firstError() : notice;
+    }
+
+private:
+    TiffMessages tiff_;
 };
 
 // Photo CD keeps its rows top first. FreeImage puts them bottom first, unless the byte at 0x48
@@ -99,13 +110,15 @@ void photoCdTopFirst(FIBITMAP* dib, int fd) {
 }
 
 // A FreeImage format: what the header says, read without the library (a picture over the cap,
-// a file shorter than its pixels; what a walk of the data finds missing goes to `damage`), then
-// the picture's size as the library reads it from the header alone where it can, then the
-// pixels.
+// a file shorter than its pixels; for TIFF, read by libtiff, tiles larger than the picture; what
+// a walk of the data finds missing goes to `damage`), then the picture's size as the library
+// reads it from the header alone where it can, then the pixels.
 FiBitmap readWithFreeImage(FREE_IMAGE_FORMAT format, int flags, FILE* file, uint64_t fileSize,
                            std::string& reason, std::string& damage) {
     FormatNeeds needs = ReadFormatNeeds(format, fileno(file), fileSize);
-    if (RefusedByHeader(needs, fileSize, reason)) return nullptr;
+    if (RefusedByHeader(needs, fileSize, reason) ||
+        (format == FIF_TIFF && TiffRefusedByHeader(fileno(file), fileSize, reason)))
+        return nullptr;
     damage = std::move(needs.damage);
     FreeImageIO io = fileIo();
     if (FreeImage_FIFSupportsNoPixels(format)) {

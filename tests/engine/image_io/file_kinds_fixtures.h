@@ -178,6 +178,35 @@ struct TiffLayout {
     uint32_t tile = 0; // tile side; 0 for one strip
 };
 
+// The uncompressed bytes of one strip or tile of the layout: the block of tw x th pixels at
+// (tx, ty) of plane `plane`, whose sample s of pixel (x, y), top row first, is value(s, x, y);
+// pixels past the picture's edge repeat its last column and row.
+inline Bytes tiffBlock(const TiffLayout& l, uint32_t width, uint32_t height, uint32_t tx,
+                       uint32_t ty, uint32_t tw, uint32_t th, int plane,
+                       const std::function<uint32_t(int, int, int)>& value) {
+    const bool apart = l.planar == PLANARCONFIG_SEPARATE;
+    const int perPixel = apart ? 1 : l.samples;
+    const size_t rowBytes = (size_t(tw) * perPixel * l.bits + 7) / 8;
+    Bytes block(rowBytes * th, 0);
+    for (uint32_t r = 0; r < th; ++r)
+        for (uint32_t c = 0; c < tw; ++c)
+            for (int s = 0; s < perPixel; ++s) {
+                const uint32_t x = std::min(tx + c, width - 1);
+                const uint32_t y = std::min(ty + r, height - 1);
+                const uint32_t v = value(apart ? plane : s, int(x), int(y));
+                uint64_t bit = (uint64_t(c) * perPixel + uint64_t(s)) * l.bits;
+                uint8_t* row = block.data() + rowBytes * r;
+                if (l.bits == 16) {
+                    const uint16_t v16 = uint16_t(v);
+                    std::memcpy(row + bit / 8, &v16, 2); // libtiff's native order
+                    continue;
+                }
+                for (int b = l.bits - 1; b >= 0; --b, ++bit)
+                    if ((v >> b) & 1u) row[bit / 8] |= uint8_t(0x80u >> (bit % 8));
+            }
+    return block;
+}
+
 // A TIFF of width x height whose sample s of pixel (x, y), top row first, is value(s, x, y).
 inline bool writeTiff(const std::string& path, uint32_t width, uint32_t height, const TiffLayout& l,
                       const std::function<uint32_t(int, int, int)>& value) {
@@ -194,7 +223,6 @@ inline bool writeTiff(const std::string& path, uint32_t width, uint32_t height, 
     if (l.photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
     if (l.compression == COMPRESSION_JPEG) TIFFSetField(t, TIFFTAG_JPEGQUALITY, 100);
     const int planes = l.planar == PLANARCONFIG_SEPARATE ? l.samples : 1;
-    const int perPixel = l.planar == PLANARCONFIG_SEPARATE ? 1 : l.samples;
     const uint32_t tw = l.tile ? l.tile : width, th = l.tile ? l.tile : height;
     if (l.tile) {
         TIFFSetField(t, TIFFTAG_TILEWIDTH, tw);
@@ -202,28 +230,11 @@ inline bool writeTiff(const std::string& path, uint32_t width, uint32_t height, 
     } else {
         TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, height);
     }
-    const size_t rowBytes = (size_t(tw) * perPixel * l.bits + 7) / 8;
     bool ok = true;
     for (int plane = 0; plane < planes; ++plane)
         for (uint32_t ty = 0; ty < height; ty += th)
             for (uint32_t tx = 0; tx < width; tx += tw) {
-                Bytes block(rowBytes * th, 0);
-                for (uint32_t r = 0; r < th; ++r)
-                    for (uint32_t c = 0; c < tw; ++c)
-                        for (int s = 0; s < perPixel; ++s) {
-                            const uint32_t x = std::min(tx + c, width - 1);
-                            const uint32_t y = std::min(ty + r, height - 1);
-                            const uint32_t v = value(planes > 1 ? plane : s, int(x), int(y));
-                            uint64_t bit = (uint64_t(c) * perPixel + uint64_t(s)) * l.bits;
-                            uint8_t* row = block.data() + rowBytes * r;
-                            if (l.bits == 16) {
-                                const uint16_t v16 = uint16_t(v);
-                                std::memcpy(row + bit / 8, &v16, 2); // libtiff's native order
-                                continue;
-                            }
-                            for (int b = l.bits - 1; b >= 0; --b, ++bit)
-                                if ((v >> b) & 1u) row[bit / 8] |= uint8_t(0x80u >> (bit % 8));
-                        }
+                Bytes block = tiffBlock(l, width, height, tx, ty, tw, th, plane, value);
                 ok = ok &&
                      (l.tile ? TIFFWriteTile(t, block.data(), tx, ty, 0, uint16_t(plane))
                              : TIFFWriteEncodedStrip(t, TIFFComputeStrip(t, 0, uint16_t(plane)),

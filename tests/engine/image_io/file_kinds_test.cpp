@@ -156,26 +156,40 @@ TEST_P(FileKinds, SixteenBitChannelsKeepTheirTopByte) {
     EXPECT_EQ(bgrAt(fromPng, 1, 0), grey(0xFF));
 }
 
-// Inks become light: red ink-free (C 0, M 255, Y 255, K 0) is red, K 255 black, no ink white,
-// C 255 Y 255 green, and half black over half cyan (C 128, K 128) is
-// red (127 x 127 / 255 = 63), green and blue (255 x 127 / 255 = 127).
+// Inks become light: each colour is what its ink leaves of white, times what black leaves,
+// truncated. Red ink-free (C 0, M 255, Y 255, K 0) is red, K 255 black, no ink white, C 255 Y 255
+// green, and half black over half cyan (C 128, K 128) is red (127 x 127 / 255 = 63), green and
+// blue (255 x 127 / 255 = 127). Pictures in strips (FreeImage's) and in tiles (libtiff's) are
+// compared whole, every pixel's colour its own.
 TEST_P(FileKinds, InkPicturesComeOutInTheirColours) {
+    // Cyan by column, magenta by row, yellow 77, black 64 on every other column.
+    auto inkAt = [](int s, int x, int y) {
+        return std::array<uint32_t, 4>{uint32_t(10 * x), uint32_t(20 * y), 77,
+                                       uint32_t(64 * (x % 2))}[size_t(s)];
+    };
+    Bitmap32 want(20, 12);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const uint32_t white = 255 - inkAt(3, x, y);
+            uint8_t* p = want.row(y) + x * 4;
+            for (int c = 0; c < 3; ++c) p[c] = uint8_t((255 - inkAt(2 - c, x, y)) * white / 255);
+        }
+    test::TiffLayout cmyk;
+    cmyk.samples = 4;
+    cmyk.photometric = PHOTOMETRIC_SEPARATED;
+    const std::string striped = tiff("strips.tif", 20, 12, cmyk, inkAt);
+    cmyk.tile = 16;
+    const std::string tiled = tiff("tiles.tif", 20, 12, cmyk, inkAt);
+    for (const std::string& path : {striped, tiled}) {
+        const Bitmap32 got = load(path, "tif");
+        ASSERT_EQ(got.width, 20);
+        EXPECT_EQ(got.pixels, want.pixels) << path;
+    }
     const std::array<std::array<uint32_t, 4>, 5> inks{
         {{0, 255, 255, 0}, {0, 0, 0, 255}, {0, 0, 0, 0}, {255, 0, 255, 0}, {128, 0, 0, 128}}};
     const uint32_t light[5] = {rgb(255, 0, 0), 0, rgb(255, 255, 255), rgb(0, 255, 0),
                                rgb(63, 127, 127)};
     auto ink = [&](int s, int x, int) { return inks[size_t(x / 16)][size_t(s)]; };
-    test::TiffLayout cmyk;
-    cmyk.samples = 4;
-    cmyk.photometric = PHOTOMETRIC_SEPARATED;
-    const std::string striped = tiff("strips.tif", 80, 16, cmyk, ink);
-    cmyk.tile = 16;
-    const std::string tiled = tiff("tiles.tif", 80, 16, cmyk, ink);
-    for (const std::string& path : {striped, tiled}) {
-        const Bitmap32 got = load(path, "tif");
-        ASSERT_EQ(got.width, 80);
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(bgrAt(got, i * 16 + 8, 8), light[i]) << path << i;
-    }
     // Tiled and JPEG-compressed: within what the compression changes.
     cmyk.compression = COMPRESSION_JPEG;
     const Bitmap32 jpeg = load(tiff("jpeg.tif", 80, 16, cmyk, ink), "tif");
@@ -220,7 +234,7 @@ TEST_P(FileKinds, TextPnmHasNoLengthRule) {
 INSTANTIATE_TEST_SUITE_P(Roads, FileKinds, ::testing::Values(true, false), test::roadName);
 
 // What FreeImage refuses is read by a second reader in the decoder program, with the same caps:
-// BMP by Qt's reader, Targa by DevIL's, TIFF by libtiff's.
+// BMP by Qt's reader, Targa by DevIL's, TIFF by libtiff's (tiff_read_test.cpp).
 class SecondReaders : public ::testing::Test {
 public:
     test::TempDir dir;
@@ -236,26 +250,6 @@ public:
 
 TEST_F(SecondReaders, CommonFilesFreeImageRefusesAreRead) {
     const Bitmap32 pattern = test::patternBitmap(5, 3);
-    test::TiffLayout oneSample;
-    oneSample.samples = 1;
-    oneSample.photometric = PHOTOMETRIC_MINISBLACK;
-    auto greyTiff = [&](const std::string& name, uint16_t bits, uint32_t tile = 0) {
-        test::TiffLayout l = oneSample;
-        l.bits = bits;
-        l.tile = tile;
-        const std::string p = dir.file(name);
-        EXPECT_TRUE(test::writeTiff(p, 4, 1, l, [&](int, int x, int) {
-            return uint32_t(x) * ((1u << bits) - 1) / 3; // 0, a third, two thirds, full
-        }));
-        return p;
-    };
-    test::TiffLayout planar;
-    planar.planar = PLANARCONFIG_SEPARATE;
-    planar.tile = 16;
-    const std::string planarTiles = dir.file("planar.tif");
-    ASSERT_TRUE(test::writeTiff(planarTiles, 20, 20, planar, [](int s, int x, int y) {
-        return uint32_t(s == 0 ? 200 : s == 1 ? x * 10 : y * 10);
-    }));
     Bitmap32 got;
     // Version 4 and 5 BMP headers: the pattern itself, at 24 bits. They are ordinary files, read
     // by one decoder one after another (no restart per file, which would cost a batch dearly).
@@ -294,20 +288,6 @@ TEST_F(SecondReaders, CommonFilesFreeImageRefusesAreRead) {
                           .pixels)
                 << runLength << topFirst;
         }
-    // 2-bit and 12-bit grey TIFF (levels 0, 85, 170, 255 and 0, 85, 170, 255 from 0, 1365, 2730,
-    // 4095 keeping their top eight bits), and a tiled one of 2 bits.
-    for (const auto& [name, bits, tile] :
-         {std::tuple{"g2.tif", uint16_t(2), 0u}, std::tuple{"g12.tif", uint16_t(12), 0u},
-          std::tuple{"g2t.tif", uint16_t(2), 16u}}) {
-        r = load(greyTiff(name, bits, tile), "tif", got);
-        ASSERT_TRUE(r.ok) << name << ": " << r.reason;
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(bgrAt(got, x, 0), grey(uint8_t(85 * x))) << name;
-    }
-    // Planes stored apart, in tiles.
-    r = load(planarTiles, "tif", got);
-    ASSERT_TRUE(r.ok) << r.reason;
-    EXPECT_EQ(bgrAt(got, 3, 5), rgb(200, 30, 50));
-    EXPECT_EQ(bgrAt(got, 19, 19), rgb(200, 190, 190));
 }
 
 TEST_F(SecondReaders, KeepTheCapsAndTheReasons) {
@@ -389,13 +369,6 @@ TEST_F(SecondReaders, DamagedFilesSayWhatTheLibrarySaid) {
     r = load(make("cut.tga", cutTga), "tga", got);
     ASSERT_TRUE(r.ok) << r.reason;
     EXPECT_EQ(r.damage, "The file ends before its last pixels");
-    // A TIFF whose strip is cut short: libtiff's word.
-    test::TiffLayout rgb8;
-    const std::string tif = dir.file("whole.tif");
-    ASSERT_TRUE(test::writeTiff(tif, 32, 32, rgb8, [](int, int x, int) { return uint32_t(x); }));
-    r = load(tif, "tif", got);
-    ASSERT_TRUE(r.ok) << r.reason;
-    EXPECT_EQ(r.damage, "");
 }
 
 } // namespace
