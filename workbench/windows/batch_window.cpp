@@ -99,7 +99,11 @@ fBatch::fBatch(const Services& services, StartupConfig& config, StartupConfigSto
     : QWidget(parent), iTab(tabImages()), iTB(toolbarImages()), IL(treeImages()),
       CD(services.fileDialogs), runModal([](QDialog& d) { d.exec(); }), services_(services),
       config_(config), store_(store) {
-    services_.colourPicker.setOwner(this); // the colour boxes of step 2 open it
+    // The dialogs this window opens belong to it: the colour picker (the colour boxes of step
+    // 2), the list files' open and save dialogs, the folder chooser of step 3.
+    services_.colourPicker.setOwner(this);
+    services_.fileDialogs.setOwner(this);
+    services_.folderChooser.setOwner(this);
     buildDesign();
     Form_Initialize();
     connectHandlers();
