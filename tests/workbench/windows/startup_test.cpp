@@ -24,6 +24,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -205,6 +206,25 @@ TEST(StartupWindows, StoredSizesLargerThanTheScreenAreBroughtInside) {
     }
 }
 
+// The program started on these services as main starts it, its settings in a fake store; a
+// second copy stops at the single-copy lock.
+struct StartedProgram {
+    StartedProgram(const Services& services, test::Fakes& fakes, MessageBoxService& messages,
+                   bool firstCopy)
+        : store(fakes.log) {
+        store.stored = defaultStartupConfig("/nonexistent");
+        store.script.expect("LoadStartupConfig()");
+        fakes.singleCopy.script.expect("Acquire()", firstCopy);
+        splash.show();
+        windows = std::make_unique<StartupWindows>(splash, services, config, store, [] {});
+        StartUp(store, config, fakes.singleCopy, messages, *windows);
+    }
+    test::FakeStore store;
+    StartupConfig config;
+    fSplash splash{[] {}};
+    std::unique_ptr<StartupWindows> windows;
+};
+
 // Qt's message boxes as the program shows them: during start-up over the start-up window, then
 // over the main window.
 TEST(StartupWindows, MessagesOpenOverTheWindowTheyBelongTo) {
@@ -220,28 +240,20 @@ TEST(StartupWindows, MessagesOpenOverTheWindowTheyBelongTo) {
             messages,           fakes.fileDialogs,           fakes.shell,
             fakes.singleCopy,   fakes.pendingEvents,         fakes.folderChooser,
             fakes.colourPicker, fakes.services.programFolder};
-        test::FakeStore store(fakes.log);
-        store.stored = defaultStartupConfig("/nonexistent");
-        store.script.expect("LoadStartupConfig()");
-        fakes.singleCopy.script.expect("Acquire()", firstCopy);
-        StartupConfig config;
-        fSplash splash{[] {}};
-        splash.show();
-        StartupWindows windows{splash, services, config, store, [] {}};
-        StartUp(store, config, fakes.singleCopy, messages, windows);
+        StartedProgram program(services, fakes, messages, firstCopy);
         if (!firstCopy) {
             ASSERT_EQ(shown.size(), 1u);
-            EXPECT_EQ(shown[0].second, &splash);
+            EXPECT_EQ(shown[0].second, &program.splash);
             continue;
         }
         // The help page is missing below this program's folder.
-        fBatch& main = *windows.mainWindow();
+        fBatch& main = *program.windows->mainWindow();
         QTest::mouseClick(main.cmdHelp, Qt::LeftButton);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].first, QStringLiteral("Help Files are Missing! Please Re-install "
                                                  "Tessaloom Again"));
         EXPECT_EQ(shown[0].second, &main);
-        store.script.expect("SaveStartupConfig()");
+        program.store.script.expect("SaveStartupConfig()");
         main.close();
     }
 }
@@ -269,16 +281,8 @@ TEST(StartupWindows, DialogsOpenOverTheMainWindow) {
     const Services services{
         fakes.messages,      fileDialogs,   fakes.shell,        fakes.singleCopy,
         fakes.pendingEvents, folderChooser, fakes.colourPicker, fakes.services.programFolder};
-    test::FakeStore store(fakes.log);
-    store.stored = defaultStartupConfig("/nonexistent");
-    store.script.expect("LoadStartupConfig()");
-    fakes.singleCopy.script.expect("Acquire()", true);
-    StartupConfig config;
-    fSplash splash{[] {}};
-    splash.show();
-    StartupWindows windows{splash, services, config, store, [] {}};
-    StartUp(store, config, fakes.singleCopy, fakes.messages, windows);
-    fBatch& main = *windows.mainWindow();
+    StartedProgram program(services, fakes, fakes.messages, /*firstCopy=*/true);
+    fBatch& main = *program.windows->mainWindow();
     ASSERT_TRUE(main.isVisible());
     QWidget other; // another window of the program is the active one
     other.show();
@@ -289,7 +293,7 @@ TEST(StartupWindows, DialogsOpenOverTheMainWindow) {
     main.Frame_step3->cmdBrowse->click();
     EXPECT_EQ(shown, (std::vector<std::pair<std::string, QWidget*>>{
                          {"open", &main}, {"open", &main}, {"folder", &main}}));
-    store.script.expect("SaveStartupConfig()");
+    program.store.script.expect("SaveStartupConfig()");
     main.close();
 }
 
