@@ -71,19 +71,34 @@ private:
 };
 } // namespace
 
+std::unique_ptr<QFileDialog> newOpenDialog(QWidget* owner, const FileDialogRequest& request) {
+    auto dialog = std::make_unique<QFileDialog>(owner, QString(), startPath(request),
+                                                qtNameFilter(request.filter));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setSupportedSchemes({QStringLiteral("file")}); // a desktop dialog offers local files
+    return dialog;
+}
+
 std::unique_ptr<QFileDialog> newSaveDialog(QWidget* owner, const FileDialogRequest& request) {
     return std::make_unique<SaveDialog>(owner, request);
 }
 
+std::optional<std::string> QtFileDialogService::run(QFileDialog& dialog) const {
+    if (runModal)
+        runModal(dialog);
+    else
+        dialog.exec();
+    if (dialog.result() != QDialog::Accepted) return std::nullopt;
+    return chosen(dialog.selectedFiles().value(0));
+}
+
 std::optional<std::string> QtFileDialogService::ShowOpen(const FileDialogRequest& request) {
-    return chosen(
-        QFileDialog::getOpenFileName(owner_, {}, startPath(request), qtNameFilter(request.filter)));
+    return run(*newOpenDialog(dialogParent(), request));
 }
 
 std::optional<std::string> QtFileDialogService::ShowSave(const FileDialogRequest& request) {
-    const std::unique_ptr<QFileDialog> dialog = newSaveDialog(owner_, request);
-    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
-    return chosen(dialog->selectedFiles().value(0));
+    return run(*newSaveDialog(dialogParent(), request));
 }
 
 FileDialogRequest CommonDialog::request(const QString& filter, const std::string& extension) const {

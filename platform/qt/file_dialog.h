@@ -1,8 +1,12 @@
 #pragma once
 // Open and save dialogs for the list files, and the common dialog `CD` that asks them: it keeps
 // an initial folder and, for each kind of list, its last file between uses. A filter is written
-// as "Description|pattern" pairs ("Function List(*.kfl)|*.kfl"). Cancel is no result.
+// as "Description|pattern" pairs ("Function List(*.kfl)|*.kfl"). Cancel is no result. The
+// dialogs belong to the service's owner window (the main window), so they open over it.
+#include "platform/qt/dialog_owner.h"
+
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,7 +28,7 @@ struct FileDialogRequest {
     bool confirmOverwrite = false;
 };
 
-class FileDialogService {
+class FileDialogService : public DialogOwner {
 public:
     virtual ~FileDialogService() = default;
     // The chosen path, or nothing after Cancel.
@@ -36,20 +40,24 @@ public:
 // description already ends in "(pattern)".
 QString qtNameFilter(const QString& filter);
 
-// The save dialog of QtFileDialogService, not yet shown: Qt's own dialog, since it completes a
-// name with the extension before it asks about an existing file (a desktop dialog asks about
-// the name as typed, and the extension comes only after it has closed).
+// The dialogs of QtFileDialogService, not yet shown. Opening takes an existing file. Saving uses
+// Qt's own dialog, since it completes a name with the extension before it asks about an
+// existing file (a desktop dialog asks about the name as typed, and the extension comes only
+// after it has closed).
+std::unique_ptr<QFileDialog> newOpenDialog(QWidget* owner, const FileDialogRequest& request);
 std::unique_ptr<QFileDialog> newSaveDialog(QWidget* owner, const FileDialogRequest& request);
 
-// Qt's file dialogs.
+// Qt's file dialogs, over their owner.
 class QtFileDialogService : public FileDialogService {
 public:
-    explicit QtFileDialogService(QWidget* owner = nullptr) : owner_(owner) {}
     std::optional<std::string> ShowOpen(const FileDialogRequest& request) override;
     std::optional<std::string> ShowSave(const FileDialogRequest& request) override;
+    // The modal loop of a dialog; exec() unless replaced, so tests look at the dialog without
+    // one. The dialog's result says whether a file was taken.
+    std::function<void(QFileDialog&)> runModal;
 
 private:
-    QWidget* owner_;
+    std::optional<std::string> run(QFileDialog& dialog) const;
 };
 
 // The common dialog control. Each kind of list (by its extension, "kfl" or "kipl") has its own

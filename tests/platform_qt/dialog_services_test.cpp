@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace tl {
@@ -127,6 +130,60 @@ TEST(SaveDialog, CompletesTheNameWithTheExtensionBeforeItTakesIt) {
     FileDialogRequest quiet = request;
     quiet.confirmOverwrite = false;
     EXPECT_TRUE(newSaveDialog(nullptr, quiet)->testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+// Qt's open and save dialogs of the list files: over the window they belong to while it is
+// shown, kept with it by the window manager; the file taken is the answer.
+TEST(FileDialogs, OpenOverTheWindowTheyBelongTo) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = QDir(dir.path()).canonicalPath();
+    const QString list = folder + QStringLiteral("/chain.kfl");
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QWidget owner;
+    owner.setGeometry(300, 200, 500, 400);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+
+    QtFileDialogService dialogs;
+    std::vector<std::pair<QFileDialog::AcceptMode, QWidget*>> shown;
+    dialogs.runModal = [&](QFileDialog& d) {
+        shown.emplace_back(d.acceptMode(), d.parentWidget());
+        d.show(); // placed as Qt places a dialog with a parent
+        if (QWidget* parent = d.parentWidget()) {
+            EXPECT_EQ(d.windowHandle()->transientParent(), parent->windowHandle());
+            EXPECT_TRUE(parent->frameGeometry().contains(d.frameGeometry().center()));
+        }
+        d.hide(); // nothing taken
+    };
+    const FileDialogRequest request{QStringLiteral("Function List(*.kfl)|*.kfl"),
+                                    folder.toStdString(), "", "kfl", true};
+    const auto showBoth = [&] {
+        EXPECT_EQ(dialogs.ShowOpen(request), std::nullopt);
+        EXPECT_EQ(dialogs.ShowSave(request), std::nullopt);
+    };
+    showBoth(); // no owner
+    dialogs.setOwner(&owner);
+    showBoth();
+    owner.hide();
+    showBoth(); // the owner hidden
+    constexpr auto open = QFileDialog::AcceptOpen, save = QFileDialog::AcceptSave;
+    EXPECT_EQ(shown, (std::vector<std::pair<QFileDialog::AcceptMode, QWidget*>>{{open, nullptr},
+                                                                                {save, nullptr},
+                                                                                {open, &owner},
+                                                                                {save, &owner},
+                                                                                {open, nullptr},
+                                                                                {save, nullptr}}));
+
+    dialogs.runModal = [&](QFileDialog& d) {
+        EXPECT_EQ(d.fileMode(), QFileDialog::ExistingFile);
+        d.show();
+        d.selectFile(list);
+        static_cast<QDialog&>(d).accept(); // as the dialog's Open button does
+    };
+    EXPECT_EQ(dialogs.ShowOpen(request), list.toStdString());
 }
 
 TEST(MessageBox, UntitledBoxesShowTheProgramsName) {

@@ -72,11 +72,18 @@ void layOutPanes(Splitter* s) {
     s->setSplitterPosition(s->SplitterPosition());
 }
 
-QPushButton* pictureButton(QWidget* parent, const QImage& picture, double leftTwips) {
+// The top buttons' design places: Help, Online, About.
+constexpr std::array<double, 3> kTopButtonLeftTwips{8640, 9480, 10320};
+
+QRect topButtonPlace(size_t k) {
+    return twipsRect(kTopButtonLeftTwips[k], 15, 735, 300);
+}
+
+QPushButton* pictureButton(QWidget* parent, const QImage& picture, size_t k) {
     auto* b = new QPushButton(parent);
     b->setIcon(QIcon(QPixmap::fromImage(picture)));
     b->setIconSize(picture.size());
-    b->setGeometry(twipsRect(leftTwips, 15, 735, 300));
+    b->setGeometry(topButtonPlace(k));
     b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
@@ -92,7 +99,11 @@ fBatch::fBatch(const Services& services, StartupConfig& config, StartupConfigSto
     : QWidget(parent), iTab(tabImages()), iTB(toolbarImages()), IL(treeImages()),
       CD(services.fileDialogs), runModal([](QDialog& d) { d.exec(); }), services_(services),
       config_(config), store_(store) {
-    services_.colourPicker.setOwner(this); // the colour boxes of step 2 open it
+    // The dialogs this window opens belong to it: the colour picker (the colour boxes of step
+    // 2), the list files' open and save dialogs, the folder chooser of step 3.
+    services_.colourPicker.setOwner(this);
+    services_.fileDialogs.setOwner(this);
+    services_.folderChooser.setOwner(this);
     buildDesign();
     Form_Initialize();
     connectHandlers();
@@ -124,10 +135,10 @@ void fBatch::buildDesign() {
     // The step 1 page is the one in front at start.
     for (size_t k = 1; k < pageViews.size(); ++k) pageViews[k]->hide();
 
-    // Top right, at their design places whatever the window's size.
-    cmdHelp = pictureButton(this, helpButtonPicture(), 8640);
-    cmdOnline = pictureButton(this, onlineButtonPicture(), 9480);
-    cmdAbout = pictureButton(this, aboutButtonPicture(), 10320);
+    // Top right, at their design places wherever the window is wide enough (Form_Resize).
+    cmdHelp = pictureButton(this, helpButtonPicture(), 0);
+    cmdOnline = pictureButton(this, onlineButtonPicture(), 1);
+    cmdAbout = pictureButton(this, aboutButtonPicture(), 2);
     sTab->setTabRowWidth(cmdHelp->x() - 2); // the tabs end where the buttons begin
 
     SB = new StatusBar(this);
@@ -394,6 +405,7 @@ void fBatch::Form_Resize() {
     sizes.commandWidth = Frame_step4->Frame_command->width();
     sizes.progressHeight = pb->height();
     sizes.statusPanel2 = SB->panelRect(2);
+    sizes.topButtons = topButtonPlace(0) | topButtonPlace(2);
     sizes.pageMinimum = pageMinimums();
     sizes.scrollBar = pageViews[0]->scrollBarExtent();
     const WindowLayout L = windowLayout(sizes);
@@ -401,6 +413,10 @@ void fBatch::Form_Resize() {
     place(SB, L.statusBar); // the status bar docks itself along the bottom edge
 
     place(sTab, L.sTab);
+    const std::array<QPushButton*, 3> top{cmdHelp, cmdOnline, cmdAbout};
+    for (size_t k = 0; k < top.size(); ++k)
+        top[k]->move(topButtonPlace(k).topLeft() + QPoint(L.topButtonsShift, 0));
+    sTab->setTabRowWidth(L.tabRowWidth);
     for (size_t k = 0; k < pageViews.size(); ++k) pageViews[k]->place(L.page, L.pages[k]);
     Frame_step3->iB->move(L.iB);
 

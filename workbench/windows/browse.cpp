@@ -3,7 +3,6 @@
 #include "platform/core/guarded.h"
 #include "workbench/windows/folder_tree.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -89,8 +88,8 @@ std::string ShowFolderChooser(QWidget* owner, const std::string& destinationText
 
 std::string BrowseFolderChooser::BrowseFolder(const std::string& current) {
     return ShowFolderChooser(
-        QApplication::activeWindow(), current,
-        [this](const UserMessage& m) { ShowUserMessage(messages_, m); }, runModal);
+        dialogParent(), current, [this](const UserMessage& m) { ShowUserMessage(messages_, m); },
+        runModal);
 }
 
 } // namespace tl

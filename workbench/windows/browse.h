@@ -56,8 +56,8 @@ using RunModal = std::function<void(QDialog&)>;
 std::string ShowFolderChooser(QWidget* owner, const std::string& destinationText,
                               MessageSink message, const RunModal& run = {});
 
-// The program's folder chooser: fBrowse over the active window, its messages shown by the
-// message-box service.
+// The program's folder chooser: fBrowse over its owner, its messages shown by the message-box
+// service.
 class BrowseFolderChooser : public FolderChooser {
 public:
     explicit BrowseFolderChooser(MessageBoxService& messages) : messages_(messages) {}

@@ -58,6 +58,9 @@ WindowLayout windowLayout(const WindowSizes& s) {
     L.frameCommandLeft = p4.width() - s.commandWidth - 10;
     const QRect panel2 = s.statusPanel2.translated(L.statusBar.topLeft());
     L.pb = QRect(panel2.left() + 1, H - s.progressHeight, panel2.width() - 2, s.progressHeight);
+    const int tabStripEnd = L.sTab.x() + L.sTab.width();
+    L.topButtonsShift = std::min(0, tabStripEnd - (s.topButtons.x() + s.topButtons.width()));
+    L.tabRowWidth = s.topButtons.left() + L.topButtonsShift - 2;
     return L;
 }
 

@@ -38,6 +38,7 @@ struct WindowSizes {
     int commandWidth = 0;   // Frame_command
     int progressHeight = 0; // pb
     QRect statusPanel2;     // in the status bar's coordinates
+    QRect topButtons;       // the three buttons at the top right, at their design places
     // Below these sizes a step page scrolls rather than cut its controls; 0 for none.
     std::array<QSize, 4> pageMinimum{};
     int scrollBar = 0; // a scroll bar's thickness
@@ -56,6 +57,11 @@ struct WindowLayout {
     QRect rtf;                    // row 14, on the step 4 page
     int frameCommandLeft;         // row 15: only its left moves
     QRect pb;                     // row 16
+    // The top buttons keep their design places where they fit beside the tab strip's right
+    // end; in a narrower window they move left together (by this much, 0 or less) and stay
+    // whole. The tabs end where the buttons begin.
+    int topButtonsShift;
+    int tabRowWidth;
 };
 
 WindowLayout windowLayout(const WindowSizes& s);

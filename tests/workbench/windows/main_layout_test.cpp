@@ -38,6 +38,8 @@ WindowSizes designSizes(QSize client) {
     s.commandWidth = 137;
     s.progressHeight = 17;
     s.statusPanel2 = QRect(124, 2, 160, 18); // in the status bar
+    // Help at 8,640 twips to About's end at 10,320 + 735 twips: 576 to 737 pixels.
+    s.topButtons = QRect(576, 1, 161, 20);
     return s;
 }
 
@@ -85,6 +87,23 @@ TEST(MainLayout, TheTableAtTheSmallestAndTheDesignedClientArea) {
         EXPECT_EQ(L.rtf, c.rtf);
         EXPECT_EQ(L.frameCommandLeft, c.commandLeft);
         EXPECT_EQ(L.pb, c.pb);
+    }
+}
+
+// The top buttons keep their places while About ends no further right than the tab strip
+// (W - 3 >= 737); in a narrower window all three move left by what is missing, and the tabs
+// end 2 pixels before Help.
+TEST(MainLayout, TheTopButtonsStayWithinTheWindow) {
+    const struct {
+        int W, shift, tabRow;
+    } cases[] = {
+        {881, 0, 574}, {740, 0, 574}, {739, -1, 573}, {640, -100, 474}, {496, -244, 330},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.W);
+        const WindowLayout L = windowLayout(designSizes(QSize(c.W, 400)));
+        EXPECT_EQ(L.topButtonsShift, c.shift);
+        EXPECT_EQ(L.tabRowWidth, c.tabRow);
     }
 }
 
@@ -316,12 +335,23 @@ TEST_F(LaidOutWindow, MinimizingChangesNothingInside) {
     window.showNormal();
 }
 
-TEST_F(LaidOutWindow, TopButtonsKeepTheirDesignPlaces) {
-    window.resize(1200, 900);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == QSize(1200, 900); }));
-    EXPECT_EQ(window.cmdHelp->geometry(), QRect(576, 1, 49, 20));
-    EXPECT_EQ(window.cmdOnline->geometry(), QRect(632, 1, 49, 20));
-    EXPECT_EQ(window.cmdAbout->geometry(), QRect(688, 1, 49, 20));
+// At their design places where the window is wide enough; in the smallest window 244 pixels
+// further left (W 496: About ends at 493, where the tab strip ends), the tabs ending before them.
+TEST_F(LaidOutWindow, TopButtonsKeepTheirDesignPlacesWhereTheyFit) {
+    const struct {
+        QSize client;
+        int help;
+    } cases[] = {{{1200, 900}, 576}, {{740, 600}, 576}, {{496, 396}, 332}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.client.width());
+        window.resize(c.client);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == c.client; }));
+        EXPECT_EQ(window.cmdHelp->geometry(), QRect(c.help, 1, 49, 20));
+        EXPECT_EQ(window.cmdOnline->geometry(), QRect(c.help + 56, 1, 49, 20));
+        EXPECT_EQ(window.cmdAbout->geometry(), QRect(c.help + 112, 1, 49, 20));
+        EXPECT_EQ(window.sTab->tabs().width(),
+                  std::min(c.help - 2, window.sTab->tabs().sizeHint().width()));
+    }
 }
 
 } // namespace

@@ -1,21 +1,30 @@
 #include "workbench/windows/startup.h"
 
 #include "../fakes.h"
+#include "platform/qt/file_dialog.h"
 #include "workbench/windows/batch_window.h"
+#include "workbench/windows/browse.h"
 #include "workbench/windows/picture_box.h"
 #include "workbench/windows/splash_window.h"
 #include "workbench/windows/startup_windows.h"
+#include "workbench/windows/step1_page.h"
+#include "workbench/windows/step2_page.h"
+#include "workbench/windows/step3_page.h"
+#include "workbench/windows/toolbar.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -197,6 +206,25 @@ TEST(StartupWindows, StoredSizesLargerThanTheScreenAreBroughtInside) {
     }
 }
 
+// The program started on these services as main starts it, its settings in a fake store; a
+// second copy stops at the single-copy lock.
+struct StartedProgram {
+    StartedProgram(const Services& services, test::Fakes& fakes, MessageBoxService& messages,
+                   bool firstCopy)
+        : store(fakes.log) {
+        store.stored = defaultStartupConfig("/nonexistent");
+        store.script.expect("LoadStartupConfig()");
+        fakes.singleCopy.script.expect("Acquire()", firstCopy);
+        splash.show();
+        windows = std::make_unique<StartupWindows>(splash, services, config, store, [] {});
+        StartUp(store, config, fakes.singleCopy, messages, *windows);
+    }
+    test::FakeStore store;
+    StartupConfig config;
+    fSplash splash{[] {}};
+    std::unique_ptr<StartupWindows> windows;
+};
+
 // Qt's message boxes as the program shows them: during start-up over the start-up window, then
 // over the main window.
 TEST(StartupWindows, MessagesOpenOverTheWindowTheyBelongTo) {
@@ -212,30 +240,61 @@ TEST(StartupWindows, MessagesOpenOverTheWindowTheyBelongTo) {
             messages,           fakes.fileDialogs,           fakes.shell,
             fakes.singleCopy,   fakes.pendingEvents,         fakes.folderChooser,
             fakes.colourPicker, fakes.services.programFolder};
-        test::FakeStore store(fakes.log);
-        store.stored = defaultStartupConfig("/nonexistent");
-        store.script.expect("LoadStartupConfig()");
-        fakes.singleCopy.script.expect("Acquire()", firstCopy);
-        StartupConfig config;
-        fSplash splash{[] {}};
-        splash.show();
-        StartupWindows windows{splash, services, config, store, [] {}};
-        StartUp(store, config, fakes.singleCopy, messages, windows);
+        StartedProgram program(services, fakes, messages, firstCopy);
         if (!firstCopy) {
             ASSERT_EQ(shown.size(), 1u);
-            EXPECT_EQ(shown[0].second, &splash);
+            EXPECT_EQ(shown[0].second, &program.splash);
             continue;
         }
         // The help page is missing below this program's folder.
-        fBatch& main = *windows.mainWindow();
+        fBatch& main = *program.windows->mainWindow();
         QTest::mouseClick(main.cmdHelp, Qt::LeftButton);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].first, QStringLiteral("Help Files are Missing! Please Re-install "
                                                  "Tessaloom Again"));
         EXPECT_EQ(shown[0].second, &main);
-        store.script.expect("SaveStartupConfig()");
+        program.store.script.expect("SaveStartupConfig()");
         main.close();
     }
+}
+
+// The list files' open dialogs and the folder chooser as the program shows them: over the main
+// window, whichever window is active.
+TEST(StartupWindows, DialogsOpenOverTheMainWindow) {
+    test::Fakes fakes;
+    QtFileDialogService fileDialogs;
+    BrowseFolderChooser folderChooser(fakes.messages);
+    std::vector<std::pair<std::string, QWidget*>> shown;
+    fileDialogs.runModal = [&](QFileDialog& d) {
+        shown.emplace_back(d.acceptMode() == QFileDialog::AcceptOpen ? "open" : "save",
+                           d.parentWidget());
+    };
+    folderChooser.runModal = [&](QDialog& d) {
+        shown.emplace_back("folder", d.parentWidget());
+        d.show(); // centred on the window it belongs to, kept with it
+        if (QWidget* parent = d.parentWidget()) {
+            EXPECT_EQ(d.windowHandle()->transientParent(), parent->windowHandle());
+            EXPECT_TRUE(parent->frameGeometry().contains(d.frameGeometry().center()));
+        }
+        d.reject();
+    };
+    const Services services{
+        fakes.messages,      fileDialogs,   fakes.shell,        fakes.singleCopy,
+        fakes.pendingEvents, folderChooser, fakes.colourPicker, fakes.services.programFolder};
+    StartedProgram program(services, fakes, fakes.messages, /*firstCopy=*/true);
+    fBatch& main = *program.windows->mainWindow();
+    ASSERT_TRUE(main.isVisible());
+    QWidget other; // another window of the program is the active one
+    other.show();
+    QApplication::setActiveWindow(&other);
+
+    main.Frame_step1->TBSelected->button(3)->click(); // a picture list
+    main.Frame_step2->TBTray->button(4)->click();     // a function list
+    main.Frame_step3->cmdBrowse->click();
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, QWidget*>>{
+                         {"open", &main}, {"open", &main}, {"folder", &main}}));
+    program.store.script.expect("SaveStartupConfig()");
+    main.close();
 }
 
 // The program's start as main wires it, with a message during start-up shown the way a window

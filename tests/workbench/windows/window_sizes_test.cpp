@@ -1,5 +1,6 @@
-// Every control of every step page within reach at every size the window allows: a page the
-// window is too small for scrolls; at the size of a first start nothing needs to.
+// Every control of every step page, every tab and the three top buttons within reach at every
+// size the window allows: a page the window is too small for scrolls, and the top buttons move
+// in from the right; at the size of a first start nothing needs to.
 #include "step2_fixture.h"
 #include "ui/lux_slider.h"
 #include "ui/splitter.h"
@@ -20,7 +21,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTreeWidget>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -122,6 +125,42 @@ protected:
         }
     }
 
+    // Outside the pages: each step's tab and each top button whole in the window, and what a
+    // click anywhere on it reaches (its middle and its corners, so nothing lies over a part of
+    // it); a click on a tab shows its step.
+    void expectTopRowInReach() {
+        const QRect client = window->rect();
+        const auto reached = [&](const QRect& r, const QWidget& target) {
+            for (const QPoint p :
+                 {r.center(), r.topLeft() + QPoint(1, 1), r.topRight() + QPoint(-1, 1),
+                  r.bottomLeft() + QPoint(1, -1), r.bottomRight() - QPoint(1, 1)})
+                if (window->childAt(p) != &target) return false;
+            return true;
+        };
+        const std::array<QPushButton*, 3> buttons{window->cmdHelp, window->cmdOnline,
+                                                  window->cmdAbout};
+        for (QPushButton* b : buttons) {
+            EXPECT_TRUE(b->isVisible());
+            EXPECT_TRUE(client.contains(b->geometry())) << nameOf(*b) << " in " << client.width();
+            EXPECT_TRUE(reached(b->geometry(), *b)) << nameOf(*b);
+        }
+        QTabBar& tabs = window->sTab->tabs();
+        ASSERT_EQ(tabs.count(), 4);
+        for (int i = 0; i < tabs.count(); ++i) {
+            const QRect r(tabs.mapTo(window.get(), tabs.tabRect(i).topLeft()),
+                          tabs.tabRect(i).size());
+            // Within the bar (past its end a tab is not drawn) and the window.
+            EXPECT_TRUE(tabs.rect().contains(tabs.tabRect(i))) << "tab " << i + 1;
+            EXPECT_TRUE(client.contains(r)) << "tab " << i + 1;
+            EXPECT_TRUE(reached(r, tabs)) << "tab " << i + 1;
+            for (const QPushButton* b : buttons) EXPECT_FALSE(r.intersects(b->geometry()));
+            window->sTab->setSelectedItem(i == 0 ? 2 : 1);
+            QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.tabRect(i).center());
+            EXPECT_EQ(window->sTab->SelectedItem(), i + 1);
+            EXPECT_TRUE(view(i + 1).isVisible()) << "tab " << i + 1;
+        }
+    }
+
     std::vector<QString> functionNames() {
         std::vector<QString> names;
         QTreeWidget& tree = *page().Lfunctions;
@@ -149,6 +188,7 @@ TEST_F(WindowSizes, EveryControlIsInReachAtTheSmallestSizeAnd640x480) {
     for (const QSize outer : {QSize(500, 400), QSize(640, 480)}) {
         SCOPED_TRACE(outer.width());
         setOuter(outer);
+        expectTopRowInReach();
         walkEveryPage(/*scrolling=*/true);
         // The step 2 page is taller and wider than the window: it scrolls both ways.
         EXPECT_TRUE(view(2).verticalScrollBar()->isVisible());
@@ -181,6 +221,7 @@ TEST_F(WindowSizes, TheTabKeyScrollsToTheControlItFocuses) {
 
 TEST_F(WindowSizes, AtTheFirstStartsSizeEveryPageShowsWholeWithoutScrolling) {
     setOuter(firstStartSize());
+    expectTopRowInReach();
     walkEveryPage(/*scrolling=*/false);
     for (int step = 1; step <= 4; ++step) {
         window->sTab->setSelectedItem(step);
@@ -191,6 +232,12 @@ TEST_F(WindowSizes, AtTheFirstStartsSizeEveryPageShowsWholeWithoutScrolling) {
     QTreeWidget& tree = *page().Lfunctions;
     EXPECT_GE(tree.viewport()->width(), static_cast<QAbstractItemView&>(tree).sizeHintForColumn(0));
     EXPECT_GE(page().pLSelectedFunctions->width(), page().TBTray->childrenRect().right() + 1);
+    // The top buttons at their design places, every tab's caption whole before them.
+    EXPECT_EQ(window->cmdHelp->geometry(), QRect(576, 1, 49, 20));
+    EXPECT_EQ(window->cmdAbout->geometry(), QRect(688, 1, 49, 20));
+    QTabBar& tabs = window->sTab->tabs();
+    EXPECT_EQ(tabs.width(), tabs.sizeHint().width());
+    EXPECT_LE(tabs.width(), window->cmdHelp->x() - 2);
 }
 
 } // namespace
