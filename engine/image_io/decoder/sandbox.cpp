@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <linux/landlock.h>
 #include <memory>
 #include <sched.h>
@@ -68,135 +69,77 @@ struct Rule {
     scmp_arg_cmp arg{};
 };
 
-Rule any(int call) {
-    return Rule{call};
-}
-Rule when(int call, scmp_arg_cmp arg) {
-    return Rule{call, true, arg};
-}
-
 // Everything the decoder may call once its libraries are set up, traced over decodes of every
 // kind of file the loader reads (BMP through Qt's module loaded on demand included). A call that
 // is not here fails with EPERM.
 std::vector<Rule> allowedCalls(const SandboxDescriptors& fds) {
-    const auto pid = uint64_t(getpid());
-    std::vector<Rule> rules = {
-        // Files, read only: opened without any flag that writes, creates or empties (Landlock
-        // refuses writing too); read, sought, looked at. A mapping of a file opened read-only
-        // cannot be written to the file.
-        when(SCMP_SYS(openat), SCMP_A2(SCMP_CMP_MASKED_EQ, kWritingOpen, 0)),
-        when(SCMP_SYS(open), SCMP_A1(SCMP_CMP_MASKED_EQ, kWritingOpen, 0)),
-        any(SCMP_SYS(read)),
-        any(SCMP_SYS(readv)),
-        any(SCMP_SYS(pread64)),
-        any(SCMP_SYS(preadv)),
-        any(SCMP_SYS(lseek)),
-        any(SCMP_SYS(close)),
-        any(SCMP_SYS(newfstatat)),
-        any(SCMP_SYS(fstat)),
-        any(SCMP_SYS(stat)),
-        any(SCMP_SYS(lstat)),
-        any(SCMP_SYS(statx)),
-        any(SCMP_SYS(statfs)),
-        any(SCMP_SYS(fstatfs)),
-        any(SCMP_SYS(access)),
-        any(SCMP_SYS(faccessat)),
-        any(SCMP_SYS(faccessat2)),
-        any(SCMP_SYS(readlink)),
-        any(SCMP_SYS(readlinkat)),
-        any(SCMP_SYS(getdents64)),
-        any(SCMP_SYS(getcwd)),
-        // A descriptor's own flags only (fdopen reads them): no locks or leases on a person's
-        // files, no duplicates, no seals.
-        when(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, F_GETFD)),
-        when(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, F_SETFD)),
-        when(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, F_GETFL)),
-        when(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, F_SETFL)),
-        // The socket: requests come in (a descriptor sent along is dropped unread), answers go
-        // out on it alone, and never with descriptors (sendmsg is refused).
-        any(SCMP_SYS(recvmsg)),
-        any(SCMP_SYS(recvfrom)),
-        any(SCMP_SYS(poll)),
-        any(SCMP_SYS(ppoll)),
-        when(SCMP_SYS(sendto), SCMP_A0(SCMP_CMP_EQ, uint64_t(fds.socket))),
-        // The shared block grows (and nothing else is cut to a size); it and the libraries'
-        // memory are mapped, moved, freed. Code is mapped executable where the dynamic loader
-        // loads Qt's BMP module on demand.
-        when(SCMP_SYS(ftruncate), SCMP_A0(SCMP_CMP_EQ, uint64_t(fds.block))),
-        any(SCMP_SYS(mmap)),
-        any(SCMP_SYS(munmap)),
-        any(SCMP_SYS(mremap)),
-        any(SCMP_SYS(mprotect)),
-        any(SCMP_SYS(brk)),
-        any(SCMP_SYS(madvise)),
-        // The libraries' messages, on the error stream only (no other file, no terminal control:
-        // ioctl is refused).
-        when(SCMP_SYS(write), SCMP_A0(SCMP_CMP_EQ, uint64_t(STDERR_FILENO))),
-        when(SCMP_SYS(writev), SCMP_A0(SCMP_CMP_EQ, uint64_t(STDERR_FILENO))),
-        // The start of the thread that watches the loader, which may still be under way when
-        // the filter comes: its restartable sequences and its robust futex list.
-        any(SCMP_SYS(rseq)),
-        any(SCMP_SYS(set_robust_list)),
-        // The threads already running, the clock, and facts about this process and machine that
-        // the C library and Qt ask for (the bounding capabilities Qt's libraries read as they
-        // load; limits read, never set).
-        any(SCMP_SYS(futex)),
-        any(SCMP_SYS(sched_yield)),
-        any(SCMP_SYS(sched_getaffinity)),
-        any(SCMP_SYS(nanosleep)),
-        any(SCMP_SYS(clock_nanosleep)),
-        any(SCMP_SYS(clock_gettime)),
-        any(SCMP_SYS(clock_getres)),
-        any(SCMP_SYS(gettimeofday)),
-        any(SCMP_SYS(getpid)),
-        any(SCMP_SYS(gettid)),
-        any(SCMP_SYS(getuid)),
-        any(SCMP_SYS(geteuid)),
-        any(SCMP_SYS(getgid)),
-        any(SCMP_SYS(getegid)),
-        any(SCMP_SYS(uname)),
-        any(SCMP_SYS(sysinfo)),
-        any(SCMP_SYS(getrandom)),
-        any(SCMP_SYS(getrlimit)),
-        when(SCMP_SYS(prlimit64), SCMP_A2(SCMP_CMP_EQ, 0)),
-        when(SCMP_SYS(prctl), SCMP_A0(SCMP_CMP_EQ, PR_CAPBSET_READ)),
-        // Its own signal handlers and masks, and a signal to itself alone (abort raises one), so
-        // a library's abort still reads as one.
-        any(SCMP_SYS(rt_sigaction)),
-        any(SCMP_SYS(rt_sigprocmask)),
-        any(SCMP_SYS(rt_sigreturn)),
-        any(SCMP_SYS(sigaltstack)),
-        any(SCMP_SYS(restart_syscall)),
-        when(SCMP_SYS(kill), SCMP_A0(SCMP_CMP_EQ, pid)),
-        when(SCMP_SYS(tgkill), SCMP_A0(SCMP_CMP_EQ, pid)),
-        // Ending.
-        any(SCMP_SYS(exit)),
-        any(SCMP_SYS(exit_group)),
+    std::vector<Rule> rules;
+    const auto any = [&](std::initializer_list<int> calls) {
+        for (const int call : calls) rules.push_back(Rule{call});
     };
+    const auto when = [&](int call, scmp_arg_cmp arg) { rules.push_back(Rule{call, true, arg}); };
+    // Files, read only: opened without any flag that writes, creates or empties (Landlock refuses
+    // writing too); read, sought, looked at; folders listed. A mapping of a file opened read-only
+    // cannot be written to the file.
+    when(SCMP_SYS(openat), SCMP_A2(SCMP_CMP_MASKED_EQ, kWritingOpen, 0));
+    when(SCMP_SYS(open), SCMP_A1(SCMP_CMP_MASKED_EQ, kWritingOpen, 0));
+    any({SCMP_SYS(read),     SCMP_SYS(readv),      SCMP_SYS(pread64),    SCMP_SYS(preadv),
+         SCMP_SYS(lseek),    SCMP_SYS(close),      SCMP_SYS(newfstatat), SCMP_SYS(fstat),
+         SCMP_SYS(stat),     SCMP_SYS(lstat),      SCMP_SYS(statx),      SCMP_SYS(statfs),
+         SCMP_SYS(fstatfs),  SCMP_SYS(access),     SCMP_SYS(faccessat),  SCMP_SYS(faccessat2),
+         SCMP_SYS(readlink), SCMP_SYS(readlinkat), SCMP_SYS(getdents64), SCMP_SYS(getcwd)});
+    // A descriptor's own flags only (fdopen reads them): no locks or leases on a person's files,
+    // no duplicates, no seals.
+    for (const int command : {F_GETFD, F_SETFD, F_GETFL, F_SETFL})
+        when(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, uint64_t(command)));
+    // The socket: requests come in (a descriptor sent along is dropped unread), answers go out
+    // on it alone, and never with descriptors (sendmsg is refused).
+    any({SCMP_SYS(recvmsg), SCMP_SYS(recvfrom), SCMP_SYS(poll), SCMP_SYS(ppoll)});
+    when(SCMP_SYS(sendto), SCMP_A0(SCMP_CMP_EQ, uint64_t(fds.socket)));
+    // The shared block grows (and nothing else is cut to a size); it and the libraries' memory
+    // are mapped, moved, freed. Code is mapped executable where the dynamic loader loads Qt's BMP
+    // module on demand.
+    when(SCMP_SYS(ftruncate), SCMP_A0(SCMP_CMP_EQ, uint64_t(fds.block)));
+    any({SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect), SCMP_SYS(brk),
+         SCMP_SYS(madvise)});
+    // The libraries' messages, on the error stream only (no other file, no terminal control:
+    // ioctl is refused).
+    when(SCMP_SYS(write), SCMP_A0(SCMP_CMP_EQ, uint64_t(STDERR_FILENO)));
+    when(SCMP_SYS(writev), SCMP_A0(SCMP_CMP_EQ, uint64_t(STDERR_FILENO)));
+    // The start of the thread that watches the loader, which may still be under way when the
+    // filter comes: its restartable sequences and its robust futex list.
+    any({SCMP_SYS(rseq), SCMP_SYS(set_robust_list)});
+    // The threads running, the clock, and facts about this process and machine that the C
+    // library and Qt ask for (the bounding capabilities Qt's libraries read as they load; limits
+    // read, never set).
+    any({SCMP_SYS(futex), SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity), SCMP_SYS(nanosleep),
+         SCMP_SYS(clock_nanosleep), SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres),
+         SCMP_SYS(gettimeofday), SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getuid)});
+    any({SCMP_SYS(geteuid), SCMP_SYS(getgid), SCMP_SYS(getegid), SCMP_SYS(uname), SCMP_SYS(sysinfo),
+         SCMP_SYS(getrandom), SCMP_SYS(getrlimit)});
+    when(SCMP_SYS(prlimit64), SCMP_A2(SCMP_CMP_EQ, 0));
+    when(SCMP_SYS(prctl), SCMP_A0(SCMP_CMP_EQ, PR_CAPBSET_READ));
+    // Its own signal handlers and masks, and a signal to itself alone, so that a library's abort
+    // still reads as one; and ending.
+    any({SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn),
+         SCMP_SYS(sigaltstack), SCMP_SYS(restart_syscall), SCMP_SYS(exit), SCMP_SYS(exit_group)});
+    const auto pid = uint64_t(getpid());
+    when(SCMP_SYS(kill), SCMP_A0(SCMP_CMP_EQ, pid));
+    when(SCMP_SYS(tgkill), SCMP_A0(SCMP_CMP_EQ, pid));
 #ifdef TL_ADDRESS_SANITIZER
     // The sanitizers' own needs, in the sanitized build only (it decodes nothing but the tests'
     // files): a pipe and a write into it, through which they test whether memory can be read
     // (UndefinedBehaviorSanitizer's check of a dynamic type, the reports); and LeakSanitizer's
     // check as the decoder ends, which stops its threads from a helper that shares its memory
-    // (a clone of exactly that kind), lists them with the older getdents, attaches to them
-    // with ptrace and waits for them.
-    rules.insert(rules.end(),
-                 {
-                     any(SCMP_SYS(pipe2)),
-                     any(SCMP_SYS(write)),
-                     when(SCMP_SYS(clone),
-                          SCMP_A0(SCMP_CMP_EQ, CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_UNTRACED)),
-                     any(SCMP_SYS(wait4)),
-                     any(SCMP_SYS(getppid)),
-                     any(SCMP_SYS(getdents)),
-                     when(SCMP_SYS(prctl), SCMP_A0(SCMP_CMP_EQ, PR_GET_DUMPABLE)),
-                     when(SCMP_SYS(prctl), SCMP_A0(SCMP_CMP_EQ, PR_SET_DUMPABLE)),
-                     when(SCMP_SYS(prctl), SCMP_A0(SCMP_CMP_EQ, PR_SET_PTRACER)),
-                     when(SCMP_SYS(prctl), SCMP_A0(SCMP_CMP_EQ, PR_SET_PDEATHSIG)),
-                 });
+    // (a clone of exactly that kind), lists them with the older getdents, attaches to them with
+    // ptrace and waits for them.
+    any({SCMP_SYS(pipe2), SCMP_SYS(write), SCMP_SYS(wait4), SCMP_SYS(getppid), SCMP_SYS(getdents)});
+    when(SCMP_SYS(clone), SCMP_A0(SCMP_CMP_EQ, CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_UNTRACED));
+    for (const int option : {PR_GET_DUMPABLE, PR_SET_DUMPABLE, PR_SET_PTRACER, PR_SET_PDEATHSIG})
+        when(SCMP_SYS(prctl), SCMP_A0(SCMP_CMP_EQ, uint64_t(option)));
     for (const long request : {PTRACE_ATTACH, PTRACE_CONT, PTRACE_DETACH, PTRACE_GETREGS,
                                PTRACE_GETFPREGS, PTRACE_GETREGSET, PTRACE_KILL})
-        rules.push_back(when(SCMP_SYS(ptrace), SCMP_A0(SCMP_CMP_EQ, uint64_t(request))));
+        when(SCMP_SYS(ptrace), SCMP_A0(SCMP_CMP_EQ, uint64_t(request)));
 #endif
     return rules;
 }

@@ -75,7 +75,7 @@ public:
     const Bytes content{'B', 'M', 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
     std::string picture, stranger;
     int listening = -1, tcp = -1, local = -1, localListening = -1, written = -1;
-    pid_t bystander = -1; // a process outside the sandbox, to signal and to trace
+    pid_t bystander = -1; // a process outside the sandbox, to trace
     int report[2] = {-1, -1}, passing[2] = {-1, -1};
     sockaddr_in tcpAddress{};
     sockaddr_un localAddress{};
