@@ -63,6 +63,14 @@ struct Descriptor {
 constexpr uint64_t kWritingOpen =
     O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | (O_TMPFILE & ~O_DIRECTORY);
 
+// Argument n equal to the value; argument n holding none of the mask's bits.
+scmp_arg_cmp equals(unsigned n, uint64_t value) {
+    return scmp_arg_cmp{n, SCMP_CMP_EQ, value, 0};
+}
+scmp_arg_cmp without(unsigned n, uint64_t mask) {
+    return scmp_arg_cmp{n, SCMP_CMP_MASKED_EQ, mask, 0};
+}
+
 struct Rule {
     int call;
     bool checked = false; // whether `arg` applies
@@ -81,8 +89,8 @@ std::vector<Rule> allowedCalls(const SandboxDescriptors& fds) {
     // Files, read only: opened without any flag that writes, creates or empties (Landlock refuses
     // writing too); read, sought, looked at; folders listed. A mapping of a file opened read-only
     // cannot be written to the file.
-    when(SCMP_SYS(openat), SCMP_A2(SCMP_CMP_MASKED_EQ, kWritingOpen, 0));
-    when(SCMP_SYS(open), SCMP_A1(SCMP_CMP_MASKED_EQ, kWritingOpen, 0));
+    when(SCMP_SYS(openat), without(2, kWritingOpen));
+    when(SCMP_SYS(open), without(1, kWritingOpen));
     any({SCMP_SYS(read),     SCMP_SYS(readv),      SCMP_SYS(pread64),    SCMP_SYS(preadv),
          SCMP_SYS(lseek),    SCMP_SYS(close),      SCMP_SYS(newfstatat), SCMP_SYS(fstat),
          SCMP_SYS(stat),     SCMP_SYS(lstat),      SCMP_SYS(statx),      SCMP_SYS(statfs),
@@ -91,21 +99,21 @@ std::vector<Rule> allowedCalls(const SandboxDescriptors& fds) {
     // A descriptor's own flags only (fdopen reads them): no locks or leases on a person's files,
     // no duplicates, no seals.
     for (const int command : {F_GETFD, F_SETFD, F_GETFL, F_SETFL})
-        when(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, uint64_t(command)));
+        when(SCMP_SYS(fcntl), equals(1, uint64_t(command)));
     // The socket: requests come in (a descriptor sent along is dropped unread), answers go out
     // on it alone, and never with descriptors (sendmsg is refused).
     any({SCMP_SYS(recvmsg), SCMP_SYS(recvfrom), SCMP_SYS(poll), SCMP_SYS(ppoll)});
-    when(SCMP_SYS(sendto), SCMP_A0(SCMP_CMP_EQ, uint64_t(fds.socket)));
+    when(SCMP_SYS(sendto), equals(0, uint64_t(fds.socket)));
     // The shared block grows (and nothing else is cut to a size); it and the libraries' memory
     // are mapped, moved, freed. Code is mapped executable where the dynamic loader loads Qt's BMP
     // module on demand.
-    when(SCMP_SYS(ftruncate), SCMP_A0(SCMP_CMP_EQ, uint64_t(fds.block)));
+    when(SCMP_SYS(ftruncate), equals(0, uint64_t(fds.block)));
     any({SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect), SCMP_SYS(brk),
          SCMP_SYS(madvise)});
     // The libraries' messages, on the error stream only (no other file, no terminal control:
     // ioctl is refused).
-    when(SCMP_SYS(write), SCMP_A0(SCMP_CMP_EQ, uint64_t(STDERR_FILENO)));
-    when(SCMP_SYS(writev), SCMP_A0(SCMP_CMP_EQ, uint64_t(STDERR_FILENO)));
+    when(SCMP_SYS(write), equals(0, uint64_t(STDERR_FILENO)));
+    when(SCMP_SYS(writev), equals(0, uint64_t(STDERR_FILENO)));
     // The start of the thread that watches the loader, which may still be under way when the
     // filter comes: its restartable sequences and its robust futex list.
     any({SCMP_SYS(rseq), SCMP_SYS(set_robust_list)});
@@ -117,15 +125,15 @@ std::vector<Rule> allowedCalls(const SandboxDescriptors& fds) {
          SCMP_SYS(gettimeofday), SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getuid)});
     any({SCMP_SYS(geteuid), SCMP_SYS(getgid), SCMP_SYS(getegid), SCMP_SYS(uname), SCMP_SYS(sysinfo),
          SCMP_SYS(getrandom), SCMP_SYS(getrlimit)});
-    when(SCMP_SYS(prlimit64), SCMP_A2(SCMP_CMP_EQ, 0));
-    when(SCMP_SYS(prctl), SCMP_A0(SCMP_CMP_EQ, PR_CAPBSET_READ));
+    when(SCMP_SYS(prlimit64), equals(2, 0));
+    when(SCMP_SYS(prctl), equals(0, PR_CAPBSET_READ));
     // Its own signal handlers and masks, and a signal to itself alone, so that a library's abort
     // still reads as one; and ending.
     any({SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn),
          SCMP_SYS(sigaltstack), SCMP_SYS(restart_syscall), SCMP_SYS(exit), SCMP_SYS(exit_group)});
     const auto pid = uint64_t(getpid());
-    when(SCMP_SYS(kill), SCMP_A0(SCMP_CMP_EQ, pid));
-    when(SCMP_SYS(tgkill), SCMP_A0(SCMP_CMP_EQ, pid));
+    when(SCMP_SYS(kill), equals(0, pid));
+    when(SCMP_SYS(tgkill), equals(0, pid));
 #ifdef TL_ADDRESS_SANITIZER
     // The sanitizers' own needs, in the sanitized build only (it decodes nothing but the tests'
     // files): a pipe and a write into it, through which they test whether memory can be read
@@ -134,12 +142,12 @@ std::vector<Rule> allowedCalls(const SandboxDescriptors& fds) {
     // (a clone of exactly that kind), lists them with the older getdents, attaches to them with
     // ptrace and waits for them.
     any({SCMP_SYS(pipe2), SCMP_SYS(write), SCMP_SYS(wait4), SCMP_SYS(getppid), SCMP_SYS(getdents)});
-    when(SCMP_SYS(clone), SCMP_A0(SCMP_CMP_EQ, CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_UNTRACED));
+    when(SCMP_SYS(clone), equals(0, CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_UNTRACED));
     for (const int option : {PR_GET_DUMPABLE, PR_SET_DUMPABLE, PR_SET_PTRACER, PR_SET_PDEATHSIG})
-        when(SCMP_SYS(prctl), SCMP_A0(SCMP_CMP_EQ, uint64_t(option)));
+        when(SCMP_SYS(prctl), equals(0, uint64_t(option)));
     for (const long request : {PTRACE_ATTACH, PTRACE_CONT, PTRACE_DETACH, PTRACE_GETREGS,
                                PTRACE_GETFPREGS, PTRACE_GETREGSET, PTRACE_KILL})
-        when(SCMP_SYS(ptrace), SCMP_A0(SCMP_CMP_EQ, uint64_t(request)));
+        when(SCMP_SYS(ptrace), equals(0, uint64_t(request)));
 #endif
     return rules;
 }
