@@ -76,8 +76,10 @@ bool DecoderClient::ensureRunning(std::string& reason) {
             LoadReason(std::string("The decoder could not be started: ") + std::strerror(errno));
         return false;
     }
-    const bool started =
-        process_.start(program_, {program_, "--serve"}, {fds[1], block_.fd()}, why);
+    std::vector<std::string> args{program_, "--serve"};
+    if (startedBefore_) args.push_back(kDecoderQuietFlag);
+    const bool started = process_.start(program_, args, {fds[1], block_.fd()}, why);
+    startedBefore_ = startedBefore_ || started;
     close(fds[1]);
     if (!started) {
         close(fds[0]);

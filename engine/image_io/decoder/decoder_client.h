@@ -48,6 +48,7 @@ private:
     SharedBlock block_; // kept across programs: its pages stay ours
     uint32_t nextId_ = 1;
     uint32_t waitingId_ = 0;
+    bool startedBefore_ = false; // later programs need not say again what the sandbox lacks here
 };
 
 } // namespace tl

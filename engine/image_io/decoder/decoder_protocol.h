@@ -20,6 +20,9 @@ constexpr size_t kMaxPacketBytes = 16 + kMaxRequestText + 36 + 2 * kMaxReasonByt
 // Descriptors the decoder program finds open when it starts.
 constexpr int kDecoderSocketFd = 3;
 constexpr int kDecoderBlockFd = 4;
+// Follows "--serve" for every decoder a loader starts after its first: what the first said on
+// the error stream of the system's sandbox holds for them too.
+constexpr const char* kDecoderQuietFlag = "--quiet";
 
 struct DecodeRequest {
     uint32_t id = 0;

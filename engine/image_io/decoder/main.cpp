@@ -1,10 +1,13 @@
 // The decoder program: decodes image files for the loader of the program that started it, so a
 // library that crashes, hangs or runs out of memory on a hostile file takes down only this
-// process. It serves requests on descriptor 3 and writes pixels into the shared block at
-// descriptor 4 until the loader goes away.
+// process, and a file that makes a library run its code finds itself in a sandbox that can only
+// read files and hand back pixels. It serves requests on descriptor 3 and writes pixels into the
+// shared block at descriptor 4 until the loader goes away.
+#include "engine/image_io/decoder/address_sanitizer.h"
 #include "engine/image_io/decoder/decoder_parent_watch.h"
 #include "engine/image_io/decoder/decoder_protocol.h"
 #include "engine/image_io/decoder/qt_bmp_reader.h"
+#include "engine/image_io/decoder/sandbox.h"
 #include "engine/image_io/devil_image.h"
 #include "engine/image_io/freeimage_bridge.h"
 #include "engine/image_io/readers/image_decode.h"
@@ -15,14 +18,6 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TL_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TL_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 #ifdef TL_ADDRESS_SANITIZER
 // The address-space limit cannot be set under AddressSanitizer (it reserves terabytes for
@@ -62,22 +57,37 @@ void giveBackSurplus() {
     if (mallinfo2().fordblks > kKeptFreeBytes) malloc_trim(0);
 }
 
+// The sandbox, for the rest of our life, entered before the first request. The order matters:
+// Landlock binds only the thread that asks and the threads it starts later, so it comes while
+// this is our only thread; the thread that ends us when the loader goes starts next, inside it;
+// the call filter comes last, put on both threads at once, and from then on no thread or process
+// can be started. A layer this system lacks is said once on the error stream (`quiet`: an
+// earlier decoder of the same loader has said it).
+void enterSandbox(bool quiet) {
+    const tl::SandboxLayer files = tl::RestrictFilesToReading();
+    tl::EndWhenLoaderGoes(tl::kDecoderSocketFd);
+    const tl::SandboxLayer calls = tl::RestrictCalls({tl::kDecoderSocketFd, tl::kDecoderBlockFd});
+    const std::string notice = tl::SandboxNotice(files, calls);
+    if (!notice.empty() && !quiet) std::fprintf(stderr, "%s\n", notice.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || std::strcmp(argv[1], "--serve") != 0) {
+    const bool quiet = argc == 3 && std::strcmp(argv[2], tl::kDecoderQuietFlag) == 0;
+    if ((argc != 2 && !quiet) || std::strcmp(argv[1], "--serve") != 0) {
         std::fprintf(stderr, "%s decodes image files for Tessaloom, which starts it itself.\n",
                      argc > 0 ? argv[0] : "tessaloom_decoder");
         return 2;
     }
     setLimits();
     keepFreedMemory();
-    tl::EndWhenLoaderGoes(tl::kDecoderSocketFd);
     tl::SharedBlock block;
     block.adopt(tl::kDecoderBlockFd);
     tl::InitFreeImage();
     tl::InitDevil();
     tl::SetSecondBmpReader(tl::ReadBmpWithQt);
+    enterSandbox(quiet);
     std::vector<uint8_t> packet;
     for (;;) {
         const tl::Received got = tl::ReceivePacket(tl::kDecoderSocketFd, packet, -1);

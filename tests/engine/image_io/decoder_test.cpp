@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -151,6 +153,24 @@ Bytes cutPastItsLines() {
     return b;
 }
 
+// A 4 x 4 indexed Photoshop file that claims ZIP compression, which DevIL's PSD reader does not
+// know: it reads through a null pointer (found by fuzzing DevIL's road as an "act" file).
+Bytes psdZipIndexed() {
+    Bytes b{'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
+    test::put16be(b, 1); // channels
+    test::put32be(b, 4); // height
+    test::put32be(b, 4); // width
+    test::put16be(b, 8); // bits
+    test::put16be(b, 2); // indexed
+    test::put32be(b, 768);
+    b.resize(b.size() + 768, 0); // the palette
+    test::put32be(b, 0);         // no resources
+    test::put32be(b, 0);         // no layers
+    test::put16be(b, 2);         // ZIP
+    b.push_back(0);
+    return b;
+}
+
 TEST_F(Decoder, RegressionFilesFailOnlyTheirOwnLoad) {
     // A Quake II texture cut short makes DevIL free its buffer twice; it is refused unread now.
     Bytes wal = test::walFile(8, 8, 7);
@@ -181,6 +201,7 @@ TEST_F(Decoder, RegressionFilesFailOnlyTheirOwnLoad) {
         {"crash.cut", cutPastItsLines(), "does not hold what its format needs"},
         {"loop.iff", iff, "does not hold what its format needs"},
         {"bomb.mng", bomb, ""},
+        {"crash.act", psdZipIndexed(), ""},
     };
     const std::string ok = png();
     AsyncImageLoader loader;
@@ -295,6 +316,63 @@ TEST_F(Decoder, AThousandLoadsLeaveNothingBehind) {
     }
     EXPECT_EQ(loaded, 990);
     EXPECT_EQ(holdings(), before);
+}
+
+// The decoder that serves the loads runs in the sandbox: each of its threads (the one that
+// watches the loader too) is under the call filter, and it can gain no privilege.
+TEST_F(Decoder, ServesFromInsideTheSandbox) {
+    std::ifstream self("/proc/self/status");
+    const std::string own((std::istreambuf_iterator<char>(self)), {});
+    if (own.find("Seccomp_filters:") == std::string::npos) GTEST_SKIP() << "no seccomp filters";
+    AsyncImageLoader loader;
+    ASSERT_TRUE(load(loader, png(), "png").ok);
+    const std::string tasks = "/proc/" + std::to_string(loader.decoderProcess()) + "/task";
+    size_t threads = 0;
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        ++threads;
+        std::ifstream in(task.path() / "status");
+        const std::string status((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(status.find("\nSeccomp:\t2\n"), std::string::npos) << task.path();
+        EXPECT_NE(status.find("\nNoNewPrivs:\t1\n"), std::string::npos) << task.path();
+    }
+    EXPECT_EQ(threads, 2u);
+}
+
+// On a kernel without Landlock and seccomp filters the decoder decodes as it did before them,
+// and says so on the error stream once for its loader, however often it is replaced.
+TEST_F(Decoder, WithoutTheKernelsSandboxDecodesAndSaysSoOnce) {
+    const std::string ok = png();
+    const std::string failing = make("bad.png", {1, 2, 3, 4});
+    const std::string log = dir.file("errors.txt");
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int logged = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(logged, 0);
+    dup2(logged, STDERR_FILENO);
+    close(logged);
+    std::vector<pid_t> pids;
+    std::vector<bool> read;
+    {
+        DecoderClient client(TL_OLD_KERNEL_DECODER);
+        for (const std::string& path : {ok, failing, ok}) {
+            const uint8_t* pixels = nullptr;
+            DecodeResult r;
+            if (client.send("png", path, r.reason)) r = client.receive(SteadyMs() + 30000, pixels);
+            read.push_back(r.ok && std::vector<uint8_t>(pixels, pixels + 5 * 3 * 4) ==
+                                       test::patternBitmap(5, 3).pixels);
+            pids.push_back(client.pid());
+        }
+    }
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    EXPECT_EQ(read, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(pids[1], 0); // the library failed: that decoder ended, the next is another
+    std::ifstream in(log);
+    std::string line;
+    size_t notices = 0;
+    while (std::getline(in, line))
+        notices += line.find("decoded without a sandbox") != std::string::npos;
+    EXPECT_EQ(notices, 1u);
 }
 
 // The asynchronous form: storage kept from one load to the next of the same size, a start that

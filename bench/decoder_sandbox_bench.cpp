@@ -1,0 +1,35 @@
+// What entering the decoder's sandbox adds to a decoder's start: a child process that enters
+// both layers and ends, beside one that only ends. Compare rows of one run only.
+#include "engine/image_io/decoder/sandbox.h"
+
+#include <benchmark/benchmark.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+void EnterSandbox(benchmark::State& state, bool enter) {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) {
+        state.SkipWithError("no socket pair");
+        return;
+    }
+    for (auto _ : state) {
+        const pid_t child = fork();
+        if (child == 0) {
+            const bool held = !enter || (tl::RestrictFilesToReading().held &&
+                                         tl::RestrictCalls({fds[1], -1}).held);
+            _exit(held ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("not entered");
+    }
+    close(fds[0]);
+    close(fds[1]);
+}
+BENCHMARK_CAPTURE(EnterSandbox, entered, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(EnterSandbox, baseline_fork_only, false)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,323 @@
+// The decoder's sandbox, entered in a child process the way the decoder enters it: every
+// forbidden thing is refused (by each layer on its own, as far as that layer reaches, and by both
+// together, with the files left as they were), while reading a picture, growing the shared block
+// and answering on the socket still work.
+#include "engine/image_io/decoder/address_sanitizer.h"
+#include "engine/image_io/decoder/decoder_protocol.h"
+#include "engine/image_io/decoder/sandbox.h"
+#include "image_fixtures.h"
+#include "platform/core/shared_block.h"
+#include "temp_dir.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <netinet/in.h>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/ptrace.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tl {
+namespace {
+
+using test::Bytes;
+
+enum Layer : unsigned { kFiles = 1, kCalls = 2, kBoth = 3 };
+
+// In the sanitized build the filter lets any descriptor be written to: the sanitizers write into
+// pipes of their own.
+#ifdef TL_ADDRESS_SANITIZER
+constexpr unsigned kWritesFiltered = 0;
+#else
+constexpr unsigned kWritesFiltered = kCalls;
+#endif
+
+// The Landlock version the kernel offers; 0 without Landlock.
+long landlockAbi() {
+    const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1u);
+    return abi < 0 ? 0 : abi;
+}
+
+// 0 when the call did what it was asked, else the errno it failed with.
+int outcome(long result) {
+    return result < 0 ? errno : 0;
+}
+
+// Bytes unlike any a fresh block or an empty file holds.
+uint8_t blockByte(size_t i) {
+    return uint8_t(i * 7 + 3);
+}
+
+struct Attempt {
+    std::string what;
+    unsigned refusedBy; // the layers that refuse it, each on its own
+    long landlockSince; // the Landlock version that refuses it
+    std::function<long()> call;
+};
+
+class Sandbox : public ::testing::TestWithParam<Layer> {
+public:
+    test::TempDir dir;
+    const Bytes content{'B', 'M', 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    std::string picture, stranger;
+    int listening = -1, tcp = -1, local = -1, localListening = -1, written = -1;
+    pid_t bystander = -1; // a process outside the sandbox, to trace
+    int report[2] = {-1, -1}, passing[2] = {-1, -1};
+    sockaddr_in tcpAddress{};
+    sockaddr_un localAddress{};
+    SharedBlock block;
+    struct stat before {};
+
+    void SetUp() override {
+        bystander = fork(); // first, so that it holds none of the descriptors below
+        if (bystander == 0)
+            for (;;) pause();
+        ASSERT_GT(bystander, 0);
+        picture = test::madeFile(dir, "picture.bmp", content);
+        stranger = test::madeFile(dir, "written.log", {});
+        test::madeFile(dir, "spare.bmp", content);
+        ASSERT_EQ(stat(picture.c_str(), &before), 0);
+        // Made before the sandbox: a socket to connect over TCP and one to a local listener,
+        // a file open for writing, and the pairs for the report and for passing descriptors.
+        listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        tcpAddress.sin_family = AF_INET;
+        tcpAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof tcpAddress;
+        ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&tcpAddress), length), 0);
+        ASSERT_EQ(listen(listening, 4), 0);
+        ASSERT_EQ(getsockname(listening, reinterpret_cast<sockaddr*>(&tcpAddress), &length), 0);
+        tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        localAddress.sun_family = AF_UNIX;
+        const std::string localPath = dir.file("listener");
+        ASSERT_LT(localPath.size(), sizeof localAddress.sun_path);
+        std::strcpy(localAddress.sun_path, localPath.c_str());
+        localListening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(
+            bind(localListening, reinterpret_cast<sockaddr*>(&localAddress), sizeof localAddress),
+            0);
+        ASSERT_EQ(listen(localListening, 4), 0);
+        local = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        written = open(stranger.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(written, 0);
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, report), 0);
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, passing), 0);
+        std::string why;
+        ASSERT_TRUE(block.create(why)) << why;
+    }
+    void TearDown() override {
+        if (bystander > 0) {
+            kill(bystander, SIGKILL);
+            waitpid(bystander, nullptr, 0);
+        }
+        for (int fd : {listening, tcp, local, localListening, written, report[0], report[1],
+                       passing[0], passing[1]})
+            if (fd >= 0) close(fd);
+    }
+
+    std::vector<Attempt> forbidden() {
+        const std::string p = picture, d = dir.path(), spare = dir.file("spare.bmp");
+        return {
+            {"open for writing", kBoth, 1, [=] { return open(p.c_str(), O_WRONLY); }},
+            {"open for reading and writing", kBoth, 1, [=] { return open(p.c_str(), O_RDWR); }},
+            {"open to append", kBoth, 1, [=] { return open(p.c_str(), O_WRONLY | O_APPEND); }},
+            {"open to empty", kBoth, 3, [=] { return open(p.c_str(), O_RDONLY | O_TRUNC); }},
+            {"create a file", kBoth, 1,
+             [=] { return open((d + "/new").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600); }},
+            {"create an unnamed file", kBoth, 1,
+             [=] { return open(d.c_str(), O_TMPFILE | O_WRONLY, 0600); }},
+            {"make a symbolic link", kBoth, 1,
+             [=] { return symlink(p.c_str(), (d + "/pointer").c_str()); }},
+            {"make a folder", kBoth, 1, [=] { return mkdir((d + "/sub").c_str(), 0700); }},
+            {"link a file", kBoth, 1, [=] { return link(p.c_str(), (d + "/linked").c_str()); }},
+            {"cut a file short", kBoth, 3, [=] { return truncate(p.c_str(), 2); }},
+            {"change a file's mode", kCalls, 1, [=] { return chmod(p.c_str(), 0777); }},
+            {"change a file's times", kCalls, 1,
+             [=] { return utimensat(AT_FDCWD, p.c_str(), nullptr, 0); }},
+            {"remove a file", kBoth, 1, [=] { return unlink(spare.c_str()); }},
+            {"rename a file", kBoth, 1, [=] { return rename(p.c_str(), (d + "/moved").c_str()); }},
+            {"write to a file opened before", kWritesFiltered, 1,
+             [this] { return write(written, "x", 1); }},
+            {"lock a file", kCalls, 1,
+             [=] {
+                 const int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+                 const int r = flock(fd, LOCK_EX | LOCK_NB);
+                 const int e = errno;
+                 close(fd);
+                 errno = e;
+                 return r;
+             }},
+            {"control a descriptor (ioctl)", kCalls, 1,
+             [this] {
+                 int waiting = 0;
+                 return ioctl(report[1], FIONREAD, &waiting);
+             }},
+            {"start a process", kCalls, 1,
+             [] {
+                 const pid_t child = fork();
+                 if (child == 0) _exit(0);
+                 if (child > 0) waitpid(child, nullptr, 0);
+                 return long(child);
+             }},
+            {"make a socket", kCalls, 1, [] { return socket(AF_INET, SOCK_STREAM, 0); }},
+            {"connect over TCP", kBoth, 4,
+             [this] {
+                 return connect(tcp, reinterpret_cast<const sockaddr*>(&tcpAddress),
+                                sizeof tcpAddress);
+             }},
+            {"connect to a local socket", kCalls, 1,
+             [this] {
+                 return connect(local, reinterpret_cast<const sockaddr*>(&localAddress),
+                                sizeof localAddress);
+             }},
+            {"send a descriptor", kCalls, 1, [this] { return sendDescriptor(passing[1]); }},
+            {"signal the parent", kBoth, 6, [] { return kill(getppid(), 0); }},
+            {"trace another process", kBoth, 1,
+             [this] { return ptrace(PTRACE_SEIZE, bystander, nullptr, nullptr); }},
+            {"be traced", kCalls, 1, [] { return ptrace(PTRACE_TRACEME, 0, nullptr, nullptr); }},
+        };
+    }
+
+    static long sendDescriptor(int socket) {
+        char byte = 'x';
+        iovec io{&byte, 1};
+        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+        msghdr m{};
+        m.msg_iov = &io;
+        m.msg_iovlen = 1;
+        m.msg_control = space;
+        m.msg_controllen = sizeof space;
+        cmsghdr* c = CMSG_FIRSTHDR(&m);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        const int fd = STDERR_FILENO;
+        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+        return sendmsg(socket, &m, 0);
+    }
+
+    // In the child: enters the layers, tries everything and reports "what errno" lines on the
+    // socket; then tries to start a program, which, done, closes the socket unanswered.
+    [[noreturn]] void child(unsigned layers, const std::vector<Attempt>& attempts) {
+        std::ostringstream out;
+        SandboxLayer files, calls;
+        if (layers & kFiles) files = RestrictFilesToReading();
+        if (layers & kCalls) calls = RestrictCalls({report[1], block.fd()});
+        out << "held " << (layers & kFiles ? files.held : 1) << (layers & kCalls ? calls.held : 1)
+            << "\n";
+        for (const Attempt& a : attempts) out << a.what << "=" << outcome(a.call()) << "\n";
+        // What a decode needs: a picture read whole, the block grown and filled.
+        {
+            const int fd = open(picture.c_str(), O_RDONLY | O_CLOEXEC);
+            Bytes got(64);
+            const ssize_t n = fd < 0 ? -1 : read(fd, got.data(), got.size());
+            got.resize(n < 0 ? 0 : size_t(n));
+            out << "read the picture=" << (got == content ? 0 : 1) << "\n";
+        }
+        uint8_t* pixels = block.writable(size_t(3) << 20);
+        if (pixels)
+            for (size_t i = 0; i < (size_t(3) << 20); ++i) pixels[i] = blockByte(i);
+        out << "grow the block=" << (pixels ? 0 : 1) << "\n";
+        send(out.str());
+        char* const argv[] = {const_cast<char*>("true"), nullptr};
+        const int started = outcome(execv("/bin/true", argv));
+        _exit(send("start a program=" + std::to_string(started)) ? 0 : 3);
+    }
+    bool send(const std::string& text) {
+        return SendPacket(report[1], std::vector<uint8_t>(text.begin(), text.end()));
+    }
+
+    // Runs the child; its report as "what" -> errno (0: done).
+    std::map<std::string, int> run(unsigned layers, const std::vector<Attempt>& attempts) {
+        const pid_t pid = fork();
+        if (pid == 0) child(layers, attempts);
+        close(report[1]); // the child's end: closed when the child is gone or starts a program
+        report[1] = -1;
+        std::map<std::string, int> results;
+        EXPECT_GT(pid, 0);
+        if (pid <= 0) return results;
+        std::vector<uint8_t> packet;
+        bool answered = true;
+        for (int part = 0; part < 2 && answered; ++part) {
+            answered = ReceivePacket(report[0], packet, SteadyMs() + 10000) == Received::Packet;
+            std::istringstream lines(answered ? std::string(packet.begin(), packet.end()) : "");
+            for (std::string line; std::getline(lines, line);) {
+                const size_t eq = line.rfind('=');
+                if (eq != std::string::npos)
+                    results[line.substr(0, eq)] = std::stoi(line.substr(eq + 1));
+                else if (line.rfind("held ", 0) == 0)
+                    held = line.substr(5);
+            }
+        }
+        if (!answered) kill(pid, SIGKILL); // stopped, or the program it started
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(answered) << "no answer: the child died or started a program";
+        return results;
+    }
+    std::string held;
+};
+
+TEST_P(Sandbox, RefusesEveryForbiddenThingAndLeavesADecodeWhatItNeeds) {
+    const unsigned layers = GetParam();
+    const long abi = landlockAbi();
+    if ((layers & kFiles) && abi < 1) GTEST_SKIP() << "the kernel has no Landlock";
+    const std::vector<Attempt> attempts = forbidden();
+    const std::map<std::string, int> results = run(layers, attempts);
+    ASSERT_EQ(held, "11") << "a layer did not hold";
+    for (const Attempt& a : attempts) {
+        const bool refused = (a.refusedBy & kCalls & layers) ||
+                             ((a.refusedBy & kFiles & layers) && abi >= a.landlockSince);
+        if (!refused) continue;
+        ASSERT_TRUE(results.count(a.what)) << a.what;
+        EXPECT_NE(results.at(a.what), 0) << a.what << " was not refused";
+    }
+    EXPECT_TRUE(results.count("start a program") && results.at("start a program") != 0);
+    EXPECT_EQ(results.at("read the picture"), 0);
+    EXPECT_EQ(results.at("grow the block"), 0);
+    const uint8_t* pixels = block.readable(size_t(3) << 20);
+    ASSERT_NE(pixels, nullptr);
+    size_t wrong = 0;
+    for (size_t i = 0; i < (size_t(3) << 20); ++i) wrong += pixels[i] != blockByte(i);
+    EXPECT_EQ(wrong, 0u);
+    if (layers != kBoth) return;
+    // Nothing changed on disk: the picture's bytes, mode and times, the folder's names.
+    EXPECT_EQ(test::readBytes(picture), content);
+    struct stat after {};
+    ASSERT_EQ(stat(picture.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    if (kWritesFiltered) {
+        EXPECT_EQ(std::filesystem::file_size(stranger), 0u);
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"listener", "picture.bmp", "spare.bmp", "written.log"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, Sandbox, ::testing::Values(kFiles, kCalls, kBoth),
+                         [](const ::testing::TestParamInfo<Layer>& info) {
+                             return std::string(info.param == kFiles   ? "Landlock"
+                                                : info.param == kCalls ? "Seccomp"
+                                                                       : "Both");
+                         });
+
+} // namespace
+} // namespace tl
