@@ -143,6 +143,9 @@ std::vector<Road> roads(const test::TempDir& dir) {
         tga.resize(tga.size() / 2);
         r.push_back({"run-length Targa cut short", "tga", tga, true, std::nullopt,
                      "ends before its last pixels"});
+        // The same under a name DevIL has no reader for: DevIL alone reads it, by its content.
+        r.push_back({"run-length Targa cut short, DevIL's", "act", tga, true, std::nullopt,
+                     "ends before its last pixels"});
     }
     // DevIL.
     // DevIL refuses rows that end early; were it to read them, nothing bright may show.
