@@ -502,9 +502,9 @@ struct Header {
 };
 constexpr uint32_t kHeaderBytes = 128;
 constexpr uint32_t kLinearSize = 0x80000, kPitch = 0x8, kMipmapCount = 0x20000; // flags
-constexpr uint32_t kFourCC = 0x4;                                                // formatFlags
-constexpr uint32_t kComplex = 0x8;                                               // caps1
-constexpr uint32_t kCubemap = 0x200, kFaces = 0xFC00, kVolume = 0x200000;        // caps2
+constexpr uint32_t kFourCC = 0x4;                                               // formatFlags
+constexpr uint32_t kComplex = 0x8;                                              // caps1
+constexpr uint32_t kCubemap = 0x200, kFaces = 0xFC00, kVolume = 0x200000;       // caps2
 
 // The pixel formats DevIL tells apart, and what each takes.
 struct Format {
@@ -512,7 +512,8 @@ struct Format {
     uint32_t pixelBytes; // bytes of a pixel the decoder reads (0: the header's bit count says)
     uint32_t devilBpp;   // DevIL's bytes a pixel, where it takes them from the format
     uint32_t shrink;     // DevIL's divisor of devilBpp for a block format's mipmaps
-    bool floating = false;
+    // The decoder writes the level's floats itself (DevIL copies only RGBA of 32-bit floats).
+    bool writesFloats = false;
     // The decoder writes a volume's last row of blocks whole, past the picture where its height
     // is not a multiple of 4.
     bool wholeLastBlocks = false;
@@ -522,7 +523,7 @@ constexpr Format kAti1{8, 0, 1, 2, false, true}, kAti2{16, 0, 3, 3, false, true}
 constexpr Format kPixels{0, 0, 0, 1}; // colour or luminance, by the header's masks
 constexpr Format kRgba16{0, 8, 8, 1};
 constexpr Format kR16F{0, 2, 4, 1, true}, kG16R16F{0, 4, 4, 1, true}, kRgba16F{0, 8, 8, 1, true};
-constexpr Format kR32F{0, 4, 4, 1, true}, kG32R32F{0, 8, 8, 1, true}, kRgba32F{0, 16, 16, 1, true};
+constexpr Format kR32F{0, 4, 4, 1, true}, kG32R32F{0, 8, 8, 1, true}, kRgba32F{0, 16, 16, 1};
 
 bool formatOf(const Header& h, Format& f) {
     if (!(h.formatFlags & kFourCC)) {
@@ -574,8 +575,8 @@ bool formatOf(const Header& h, Format& f) {
     }
 }
 
-// Masks of 10-bit colour with 2-bit alpha: DevIL then makes its mipmaps and extra faces with
-// 16-bit channels, whatever the format.
+// Masks of 10-bit colour with 2-bit alpha: DevIL then makes its mipmaps with 16-bit channels,
+// whatever the format.
 bool tenBitMasks(const Header& h) {
     const uint32_t* m = h.masks;
     return m[3] == 0xC0000000u && m[1] == 0xFFC00u &&
@@ -595,8 +596,7 @@ uint32_t pixelBytes(const Format& f, const Header& h) {
 // at a time whatever the pixel's size, so it reads up to three bytes past the last pixel:
 // DevIL's buffers are given room for that (devil_image.cpp).
 uint64_t decoderReads(const Format& f, const Header& h, Size s) {
-    if (f.blockBytes)
-        return mul(mul(mul(ceilDiv(s.w, 4), ceilDiv(s.h, 4)), s.d), f.blockBytes);
+    if (f.blockBytes) return mul(mul(mul(ceilDiv(s.w, 4), ceilDiv(s.h, 4)), s.d), f.blockBytes);
     return mul(mul(mul(s.w, s.h), s.d), pixelBytes(f, h));
 }
 
@@ -609,7 +609,8 @@ uint32_t blockSize(const Format& f, const Header& h, uint32_t depth) {
 // A volume's size, which DevIL works out anew for every volume, whatever the header says.
 uint32_t volumeSize(const Format& f, const Header& h, uint32_t depth) {
     const uint32_t area = std::max(h.width, 1u) * std::max(h.height, 1u);
-    const uint32_t level = f.blockBytes ? ((h.width + 3) >> 2) * ((h.height + 3) >> 2) * f.blockBytes
+    const uint32_t level = f.blockBytes
+                               ? ((h.width + 3) >> 2) * ((h.height + 3) >> 2) * f.blockBytes
                            : f.pixelBytes ? area * f.devilBpp
                                           : area * (h.bits >> 3);
     return level * depth;
@@ -688,8 +689,14 @@ uint64_t dds(const File& f, Declared& d) {
     const uint32_t largest = std::max({h.width, h.height, depth});
     if (levels > uint32_t(std::bit_width(largest))) return kNeverEnough;
     const uint32_t faces = cube ? uint32_t(std::popcount(h.caps2 & kFaces)) : 1;
-    // Float levels made with 16-bit channels hold half of what their decoder writes.
-    if (format.floating && tenBitMasks(h) && (levels > 1 || cube)) return kNeverEnough;
+    // DevIL reads a cube's first face into the picture and each later one into a new image,
+    // which it then finds by the face's number along the chain of those read so far: past a
+    // missing face it finds none, and decodes into the image it has just freed.
+    const uint32_t later = cube ? (h.caps2 & kFaces) >> 11 : 0;
+    if ((later & (later + 1)) != 0) return kNeverEnough;
+    // Under those masks DevIL makes float mipmaps with 16-bit channels, which hold half of what
+    // their decoder writes.
+    if (format.writesFloats && tenBitMasks(h) && levels > 1) return kNeverEnough;
     const uint64_t face =
         faceBytes(format, h, {h.width, h.height, depth}, flags, linearSize, levels);
     return add(kHeaderBytes, mul(face, faces));

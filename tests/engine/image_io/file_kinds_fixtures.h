@@ -83,9 +83,10 @@ struct DdsHeader {
     std::array<uint32_t, 4> masks{};
     uint32_t flags = 0x81007; // caps, height, width, pixel format, linear size
     uint32_t depth = 0, mipmaps = 0;
-    uint32_t caps2 = 0;
+    uint32_t caps1 = 0x1000, caps2 = 0; // a texture; a cube map adds 0x8 and 0x200
 };
 constexpr uint32_t kDdsPitch = 0x8, kDdsMipmapCount = 0x20000, kDdsVolume = 0x200000;
+constexpr uint32_t kDdsCube = 0x200, kDdsFirstFace = 0x400; // the next faces follow bit by bit
 
 inline Bytes ddsFile(const DdsHeader& h, const Bytes& data) {
     Bytes b{'D', 'D', 'S', ' '};
@@ -99,7 +100,7 @@ inline Bytes ddsFile(const DdsHeader& h, const Bytes& data) {
     if (compressed) std::memcpy(&b[84], h.fourCC.data(), std::min<size_t>(4, h.fourCC.size()));
     put32le(b, h.bits);
     for (uint32_t m : h.masks) put32le(b, m);
-    put32le(b, 0x1000 | (h.mipmaps > 1 ? 0x400008 : 0)); // a texture, with mipmaps
+    put32le(b, h.caps1 | (h.mipmaps > 1 ? 0x400008 : 0)); // with mipmaps
     put32le(b, h.caps2);
     b.resize(128, 0);
     b.insert(b.end(), data.begin(), data.end());

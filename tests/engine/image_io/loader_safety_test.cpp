@@ -284,6 +284,16 @@ TEST_P(LoaderSafety, DirectDrawSurfacesAreCheckedAsDevilReadsThem) {
                                        .depth = 2,
                                        .caps2 = test::kDdsVolume},
                                       Bytes(32, 0))},
+        // A cube's first and third faces: DevIL looks for the third after the first, finds
+        // none, and decodes into the face it has just freed.
+        {"cube missing a face",
+         test::ddsFile({.width = 4,
+                        .height = 4,
+                        .fourCC = "DXT1",
+                        .linearSize = 8,
+                        .caps1 = 0x1008,
+                        .caps2 = test::kDdsCube | test::kDdsFirstFace | test::kDdsFirstFace << 2},
+                       Bytes(16, 0))},
         // 10-bit masks have DevIL make the 2 x 2 level's floats in 16-bit channels.
         {"float levels", test::ddsFile({.width = 4,
                                         .height = 4,
