@@ -38,8 +38,10 @@ FormatNeeds ReadQuakeTextureNeeds(int fd, uint64_t fileSize);
 
 // The same for three more formats DevIL reads: Silicon Graphics pictures (their 512-byte header
 // and the pixels, raw or as the run-length rows its tables place in the file, no run passing
-// its row's end), DirectDraw surfaces (the size only) and Alias PIX files (runs of at most 255
-// pixels, none passing the picture's end). DevIL writes a run whole wherever it ends.
+// its row's end), DirectDraw surfaces (every face and level DevIL reads, each in a buffer of
+// the size DevIL gives it, which must hold what its pixel format decodes) and Alias PIX files
+// (runs of at most 255 pixels, none passing the picture's end). DevIL writes a run whole
+// wherever it ends.
 FormatNeeds ReadSgiNeeds(int fd, uint64_t fileSize);
 FormatNeeds ReadDdsNeeds(int fd, uint64_t fileSize);
 FormatNeeds ReadAliasPixNeeds(int fd, uint64_t fileSize);

@@ -5,6 +5,7 @@
 #include "image_fixtures.h"
 
 #include <algorithm>
+#include <array>
 
 #include <cstring>
 #include <functional>
@@ -68,6 +69,41 @@ inline Bytes sgiShortRowsFile(uint16_t width, uint16_t height, uint8_t run, uint
     for (uint32_t y = 0; y < height; ++y) put32be(b, data + 3 * y); // offsets
     for (uint32_t y = 0; y < height; ++y) put32be(b, 3);            // lengths
     for (uint32_t y = 0; y < height; ++y) b.insert(b.end(), {run, value, 0});
+    return b;
+}
+
+// A DirectDraw surface: its 128-byte header, then `data`. By default the header declares
+// `linearSize` as the size of the data (`flags`), one level, no depth, and the compressed format
+// `fourCC`; with no `fourCC`, pixels of `bits` bits under `masks` (red, green, blue, alpha).
+struct DdsHeader {
+    uint32_t width = 0, height = 0;
+    std::string fourCC{};
+    uint32_t linearSize = 0;
+    uint32_t bits = 0;
+    std::array<uint32_t, 4> masks{};
+    uint32_t flags = 0x81007; // caps, height, width, pixel format, linear size
+    uint32_t depth = 0, mipmaps = 0;
+    uint32_t caps1 = 0x1000, caps2 = 0; // a texture; a cube map adds 0x8 and 0x200
+};
+constexpr uint32_t kDdsPitch = 0x8, kDdsMipmapCount = 0x20000, kDdsVolume = 0x200000;
+constexpr uint32_t kDdsCube = 0x200, kDdsFirstFace = 0x400; // the next faces follow bit by bit
+
+inline Bytes ddsFile(const DdsHeader& h, const Bytes& data) {
+    Bytes b{'D', 'D', 'S', ' '};
+    for (uint32_t v : {124u, h.flags, h.height, h.width, h.linearSize, h.depth, h.mipmaps})
+        put32le(b, v);
+    b.resize(76, 0);
+    put32le(b, 32);
+    const bool compressed = !h.fourCC.empty();
+    put32le(b, compressed ? 0x4 : 0x40 | (h.masks[3] ? 0x1 : 0)); // four CC, else RGB (and alpha)
+    b.resize(88, 0);
+    if (compressed) std::memcpy(&b[84], h.fourCC.data(), std::min<size_t>(4, h.fourCC.size()));
+    put32le(b, h.bits);
+    for (uint32_t m : h.masks) put32le(b, m);
+    put32le(b, h.caps1 | (h.mipmaps > 1 ? 0x400008 : 0)); // with mipmaps
+    put32le(b, h.caps2);
+    b.resize(128, 0);
+    b.insert(b.end(), data.begin(), data.end());
     return b;
 }
 

@@ -254,6 +254,99 @@ TEST_P(LoaderSafety, DevilPnmHeadersAreCheckedAsDevilReadsThem) {
             EXPECT_EQ(test::bgrAt(got, x, y), uint32_t(10 * (12 * y + x)) * 0x010101u) << x << y;
 }
 
+// DevIL reads each level of a DirectDraw surface into a buffer of the size it works out (from
+// the header, in 32 bits) and decodes it without looking at that size; a file whose buffers
+// would not hold what DevIL reads into them or decodes from them is refused unread.
+TEST_P(LoaderSafety, DirectDrawSurfacesAreCheckedAsDevilReadsThem) {
+    using test::DdsHeader;
+    // Rows of one pixel of 2^31 bits, declared by their pitch: 16 rows of 2^28 bytes are 2^32
+    // bytes, a buffer of 0 bytes in 32 bits, into which DevIL would read the whole file.
+    DdsHeader wrapping{.width = 1, .height = 16, .linearSize = 1, .bits = 0x80000000u};
+    wrapping.flags = 0x1007 | test::kDdsPitch;
+    const struct {
+        std::string name;
+        Bytes file;
+    } refused[] = {
+        {"rows wrapping", test::ddsFile(wrapping, Bytes(4096, 0x55))},
+        // 4 x 4 halves to 2 x 2 and 1 x 1: a fourth level is not the picture's.
+        {"four levels of 4 x 4", test::ddsFile({.width = 4,
+                                                .height = 4,
+                                                .fourCC = "DXT1",
+                                                .linearSize = 8,
+                                                .flags = 0x81007 | test::kDdsMipmapCount,
+                                                .mipmaps = 4},
+                                               Bytes(32, 0))},
+        // The ATI2 decoder writes a volume's last blocks whole, three rows past 4 x 3 x 2.
+        {"ATI2 volume", test::ddsFile({.width = 4,
+                                       .height = 3,
+                                       .fourCC = "ATI2",
+                                       .linearSize = 32,
+                                       .depth = 2,
+                                       .caps2 = test::kDdsVolume},
+                                      Bytes(32, 0))},
+        // A cube's first and third faces: DevIL looks for the third after the first, finds
+        // none, and decodes into the face it has just freed.
+        {"cube missing a face",
+         test::ddsFile({.width = 4,
+                        .height = 4,
+                        .fourCC = "DXT1",
+                        .linearSize = 8,
+                        .caps1 = 0x1008,
+                        .caps2 = test::kDdsCube | test::kDdsFirstFace | test::kDdsFirstFace << 2},
+                       Bytes(16, 0))},
+        // 10-bit masks have DevIL make the 2 x 2 level's floats in 16-bit channels.
+        {"float levels", test::ddsFile({.width = 4,
+                                        .height = 4,
+                                        .fourCC = std::string("\x6F\0\0\0", 4),
+                                        .linearSize = 32,
+                                        .masks = {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000},
+                                        .flags = 0x81007 | test::kDdsMipmapCount,
+                                        .mipmaps = 2},
+                                       Bytes(48, 0))},
+    };
+    for (const auto& c : refused)
+        expectRefused(make(c.name + ".dds", c.file), "dds", "does not hold what its format needs");
+
+    // 6 x 5 in DXT1 with its 3 x 2 and 1 x 1 levels: four magenta blocks (colour 0 of 5-6-5
+    // bits F81F, every index 0), then a green block for each level.
+    Bytes blocks;
+    for (int i = 0; i < 6; ++i) {
+        test::put16le(blocks, i < 4 ? 0xF81F : 0x07E0);
+        for (int j = 0; j < 6; ++j) blocks.push_back(0);
+    }
+    const Bitmap32 dxt =
+        LoadImageFile(make("levels.dds", test::ddsFile({.width = 6,
+                                                        .height = 5,
+                                                        .fourCC = "DXT1",
+                                                        .linearSize = 32,
+                                                        .flags = 0x81007 | test::kDdsMipmapCount,
+                                                        .mipmaps = 3},
+                                                       blocks)),
+                      "dds");
+    ASSERT_EQ(dxt.width, 6) << FreeImageLastError();
+    ASSERT_EQ(dxt.height, 5);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(test::bgrAt(dxt, x, y), 0xFF00FFu) << x << y;
+
+    // 4 x 3 pixels of 16 bits under masks of 32: DevIL loads four bytes a pixel, so each red is
+    // the first byte of the next pixel, and the last pixel's is whatever follows the 24 bytes
+    // of data; that is nothing, not memory the file never held.
+    DdsHeader wide{.width = 4, .height = 3, .linearSize = 24, .bits = 16};
+    wide.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    Bytes pixels;
+    for (uint8_t i = 0; i < 12; ++i)
+        pixels.insert(pixels.end(), {uint8_t(0x10 + i), uint8_t(0x80 + i)});
+    const Bitmap32 got = LoadImageFile(make("wide.dds", test::ddsFile(wide, pixels)), "dds");
+    ASSERT_EQ(got.width, 4) << FreeImageLastError();
+    ASSERT_EQ(got.height, 3);
+    for (uint32_t i = 0; i < 12; ++i) {
+        const uint32_t red = i < 11 ? 0x11 + i : 0;
+        EXPECT_EQ(test::bgrAt(got, int32_t(i % 4), int32_t(i / 4)),
+                  red << 16 | (0x80 + i) << 8 | (0x10 + i))
+            << i;
+    }
+}
+
 TEST_P(LoaderSafety, OnlyRegularFilesAreOpened) {
     const std::string fifo = dir.file("f.png");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

@@ -143,6 +143,9 @@ std::vector<Road> roads(const test::TempDir& dir) {
         tga.resize(tga.size() / 2);
         r.push_back({"run-length Targa cut short", "tga", tga, true, std::nullopt,
                      "ends before its last pixels"});
+        // The same under a name DevIL has no reader for: DevIL alone reads it, by its content.
+        r.push_back({"run-length Targa cut short, DevIL's", "act", tga, true, std::nullopt,
+                     "ends before its last pixels"});
     }
     // DevIL.
     // DevIL refuses rows that end early; were it to read them, nothing bright may show.
@@ -157,6 +160,30 @@ std::vector<Road> roads(const test::TempDir& dir) {
         tga.resize(tga.size() / 4);
         r.push_back({"grey Targa cut short", "tga", tga, true, std::nullopt,
                      "ends before its last pixels"});
+    }
+    {
+        // DirectDraw surfaces declaring half the data their pixels need, and holding that half
+        // (zeros, so black): DevIL would decode the other half from whatever lies past its
+        // buffer.
+        const uint32_t blocks = (kW / 4) * (kH / 4);
+        auto halfDeclared = [](test::DdsHeader h, uint32_t needs) {
+            h.width = kW;
+            h.height = kH;
+            h.linearSize = needs / 2;
+            return test::ddsFile(h, Bytes(needs / 2, 0));
+        };
+        const Bitmap32 black = filled(kW, kH, 0);
+        r.push_back({"DXT1 declaring half its blocks", "dds",
+                     halfDeclared({.fourCC = "DXT1"}, blocks * 8), false, black, ""});
+        r.push_back({"DXT3 declaring half its blocks", "dds",
+                     halfDeclared({.fourCC = "DXT3"}, blocks * 16), false, black, ""});
+        r.push_back({"DXT5 declaring half its blocks", "dds",
+                     halfDeclared({.fourCC = "DXT5"}, blocks * 16), false, black, ""});
+        test::DdsHeader argb;
+        argb.bits = 32;
+        argb.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+        r.push_back({"ARGB declaring half its pixels", "dds",
+                     halfDeclared(argb, uint32_t(kW * kH * 4)), false, black, ""});
     }
     return r;
 }
@@ -174,10 +201,14 @@ TEST(ReaderRoads, NoPixelOfAnEarlierPictureShows) {
         // The bright picture's decoder goes on: it failed on nothing.
         loader.start(test::madeFile(dir, "road." + road.extension, road.file), road.extension);
         const LoadResult r = loader.collect(got);
-        if (road.loads) EXPECT_TRUE(r.ok) << road.name << ": " << r.reason;
+        if (road.loads) {
+            EXPECT_TRUE(r.ok) << road.name << ": " << r.reason;
+        }
         if (!r.ok) continue;
         EXPECT_EQ(brightPixels(got), 0u) << road.name;
-        if (road.picture) EXPECT_TRUE(got.pixels == road.picture->pixels) << road.name;
+        if (road.picture) {
+            EXPECT_TRUE(got.pixels == road.picture->pixels) << road.name;
+        }
         EXPECT_NE(r.damage.find(road.damage), std::string::npos) << road.name << ": " << r.damage;
     }
 }
