@@ -6,7 +6,6 @@
 #include <IL/ilu.h>
 #include <algorithm>
 #include <cstring>
-#include <sys/stat.h>
 #include <vector>
 
 namespace tl {
@@ -20,6 +19,9 @@ FILE* devilInput = nullptr;
 // chunks for ever when a chunk's length leads back (an ICNS chunk of length 0), so after many
 // times the file's size the file reads as ended.
 uint64_t devilReadsLeft = 0;
+// The size of the file as it was checked: DevIL asks whether the file has ended before almost
+// every read, so it is not asked of the system each time.
+uint64_t devilInputSize = 0;
 
 bool devilSpent(uint64_t bytes) {
     if (bytes > devilReadsLeft) {
@@ -37,11 +39,8 @@ ILHANDLE ILAPIENTRY devilOpen(ILconst_string) {
 void ILAPIENTRY devilClose(ILHANDLE) {}
 // At the end once the position reaches the size, as DevIL's own files behave.
 ILboolean ILAPIENTRY devilEof(ILHANDLE h) {
-    FILE* f = static_cast<FILE*>(h);
-    struct stat st {};
-    return devilReadsLeft == 0 || fstat(fileno(f), &st) != 0 || std::ftell(f) >= st.st_size
-               ? IL_TRUE
-               : IL_FALSE;
+    const long at = std::ftell(static_cast<FILE*>(h));
+    return devilReadsLeft == 0 || at < 0 || uint64_t(at) >= devilInputSize ? IL_TRUE : IL_FALSE;
 }
 ILint ILAPIENTRY devilGetc(ILHANDLE h) {
     return devilSpent(1) ? EOF : std::fgetc(static_cast<FILE*>(h));
@@ -62,6 +61,7 @@ class DevilInput {
 public:
     DevilInput(FILE* f, uint64_t fileSize) {
         devilInput = f;
+        devilInputSize = fileSize;
         devilReadsLeft = fileSize * 16 + (uint64_t(1) << 20);
         ilSetRead(devilOpen, devilClose, devilEof, devilGetc, devilRead, devilSeek, devilTell);
     }
