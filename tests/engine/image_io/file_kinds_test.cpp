@@ -16,24 +16,9 @@ namespace {
 using test::Bytes;
 
 using test::bgrAt;
-uint32_t grey(uint8_t v) {
-    return uint32_t(v) * 0x010101u;
-}
-// 0x00RRGGBB from red, green, blue.
-constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
-    return r << 16 | g << 8 | b;
-}
-
-// A w x h picture whose pixel (x, y) is colour(x, y) (0x00RRGGBB).
-Bitmap32 pictureOf(int32_t w, int32_t h, const std::function<uint32_t(int, int)>& colour) {
-    Bitmap32 b(w, h);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const uint32_t c = colour(x, y);
-            std::memcpy(b.row(y) + 4 * x, &c, 4);
-        }
-    return b;
-}
+using test::grey;
+using test::pictureOf;
+using test::rgb;
 
 class FileKinds : public test::OnBothRoads {
 public:

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -55,6 +56,29 @@ inline void put32le(Bytes& b, uint32_t v) {
 inline uint32_t bgrAt(const Bitmap32& b, int32_t x, int32_t y) {
     const uint8_t* p = b.row(y) + x * 4;
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// 0x00RRGGBB from red, green and blue (as bgrAt gives a pixel whose fourth byte is 0), and a grey.
+constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
+    return r << 16 | g << 8 | b;
+}
+constexpr uint32_t grey(uint32_t v) {
+    return v * 0x010101u;
+}
+
+// A w x h picture whose pixel (x, y) is colour(x, y) (0x00RRGGBB, fourth byte 0).
+inline Bitmap32 pictureOf(int32_t w, int32_t h, const std::function<uint32_t(int, int)>& colour) {
+    Bitmap32 b(w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t c = colour(x, y);
+            uint8_t* p = b.row(y) + 4 * x;
+            p[0] = uint8_t(c);
+            p[1] = uint8_t(c >> 8);
+            p[2] = uint8_t(c >> 16);
+            p[3] = 0;
+        }
+    return b;
 }
 
 // Writes the bytes to the named file of the folder and gives its path; a file that could not be

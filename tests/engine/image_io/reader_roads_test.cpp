@@ -3,8 +3,8 @@
 // the file does not set comes out black (or as the reader fills it), never as the bright
 // picture, whose freed memory the decoder keeps for the next one.
 #include "engine/image_io/image_loader.h"
-#include "file_kinds_fixtures.h"
 #include "temp_dir.h"
+#include "tiff_fixtures.h"
 
 #include <cstring>
 #include <functional>
@@ -18,9 +18,7 @@ using test::Bytes;
 
 constexpr int32_t kW = 512, kH = 384;     // the size of the pictures in the batch
 constexpr uint32_t kBright = 0x00EBF5FAu; // blue FA, green F5, red EB
-constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
-    return r << 16 | g << 8 | b;
-}
+using test::rgb;
 
 Bitmap32 filled(int32_t w, int32_t h, uint32_t colour) {
     Bitmap32 b(w, h);
@@ -71,6 +69,7 @@ struct Road {
     bool loads;                      // else it may fail, as long as nothing bright shows
     std::optional<Bitmap32> picture; // the whole picture, where it is known to the pixel
     std::string damage;              // part of the damage notice it must carry
+    int32_t brightWidth = kW, brightHeight = kH; // the bright picture loaded before it
 };
 
 std::vector<Road> roads(const test::TempDir& dir) {
@@ -161,6 +160,12 @@ std::vector<Road> roads(const test::TempDir& dir) {
         r.push_back({"grey Targa cut short", "tga", tga, true, std::nullopt,
                      "ends before its last pixels"});
     }
+    // libtiff: our unpacker of grey samples and the whole-picture RGBA reader, each file after
+    // a bright picture of its own size.
+    for (test::TiffRoad& t : test::libtiffRoads()) {
+        const int32_t w = t.want.width, h = t.want.height;
+        r.push_back({t.name, "tif", std::move(t.file), true, std::move(t.want), t.damage, w, h});
+    }
     {
         // DirectDraw surfaces declaring half the data their pixels need, and holding that half
         // (zeros, so black): DevIL would decode the other half from whatever lies past its
@@ -191,13 +196,14 @@ std::vector<Road> roads(const test::TempDir& dir) {
 TEST(ReaderRoads, NoPixelOfAnEarlierPictureShows) {
     test::TempDir dir;
     const std::string bright = dir.file("bright.png");
-    ASSERT_TRUE(test::writeWithFreeImage(filled(kW, kH, kBright), FIF_PNG, bright));
     AsyncImageLoader loader;
     for (const Road& road : roads(dir)) {
+        const int32_t w = road.brightWidth, h = road.brightHeight;
+        ASSERT_TRUE(test::writeWithFreeImage(filled(w, h, kBright), FIF_PNG, bright));
         Bitmap32 got;
         loader.start(bright, "png");
         ASSERT_TRUE(loader.collect(got).ok) << road.name;
-        ASSERT_EQ(brightPixels(got), size_t(kW) * kH) << road.name;
+        ASSERT_EQ(brightPixels(got), size_t(w) * size_t(h)) << road.name;
         // The bright picture's decoder goes on: it failed on nothing.
         loader.start(test::madeFile(dir, "road." + road.extension, road.file), road.extension);
         const LoadResult r = loader.collect(got);

@@ -107,4 +107,156 @@ inline Bytes tiffBytes(const TiffParts& parts) {
     return b;
 }
 
+using TiffValue = std::function<uint32_t(int, int, int)>;
+
+// Grey levels 1 to w x h, one a pixel, below the bits a wider sample keeps (`extra` of them)
+// something else, which a reader must drop.
+inline uint32_t greyLevel(int w, int x, int y) {
+    return uint32_t(1 + x + w * y);
+}
+inline TiffValue greySamples(int w, int extraBits) {
+    return [=](int, int x, int y) {
+        return greyLevel(w, x, y) << extraBits | uint32_t(x * 7 + y) % (1u << extraBits);
+    };
+}
+
+inline TiffLayout greyLayout(uint16_t bits, uint32_t tile = 0,
+                             uint16_t planar = uint16_t(PLANARCONFIG_CONTIG)) {
+    TiffLayout l;
+    l.samples = 1;
+    l.bits = bits;
+    l.photometric = PHOTOMETRIC_MINISBLACK;
+    l.tile = tile;
+    l.planar = planar;
+    return l;
+}
+
+// Colours with every pixel its own: red by column, green by row.
+inline uint32_t colourAt(int x, int y) {
+    return rgb(uint32_t(1 + 5 * x), uint32_t(1 + 7 * y), 99);
+}
+inline const TiffValue colourSamples = [](int s, int x, int y) {
+    return colourAt(x, y) >> (16 - 8 * s) & 0xFF;
+};
+
+inline TiffLayout colourLayout(uint32_t tile = 0, uint16_t planar = uint16_t(PLANARCONFIG_CONTIG)) {
+    TiffLayout l;
+    l.tile = tile;
+    l.planar = planar;
+    return l;
+}
+
+// The file without its last `bytes` bytes.
+inline Bytes cutShort(Bytes file, size_t bytes) {
+    file.resize(file.size() - bytes);
+    return file;
+}
+
+// Every damaged, skipping or cut file of libtiff's two roads (our unpacker of grey samples, and
+// the whole-picture RGBA reader): what the file holds, read exactly; what it does not hold,
+// black; and the damage note it must carry.
+struct TiffRoad {
+    std::string name;
+    Bytes file;
+    Bitmap32 want;
+    const char* damage; // part of the damage note
+};
+
+inline std::vector<TiffRoad> libtiffRoads() {
+    std::vector<TiffRoad> cases;
+    {
+        // Unpacked grey, 12 bits in strips of 3 rows, cut within the third strip: the last two
+        // strips black; libtiff says which strip it could not read.
+        const TiffParts p = tiffParts(20, 12, greyLayout(12), greySamples(20, 4), 3);
+        cases.push_back(
+            {"grey12-strips-cut", cutShort(tiffBytes(p), 90 + 45),
+             pictureOf(20, 12, [](int x, int y) { return y < 6 ? grey(greyLevel(20, x, y)) : 0; }),
+             "Read error on strip 2"});
+    }
+    {
+        // The same with no bytes at all for the second strip.
+        TiffParts p = tiffParts(20, 12, greyLayout(12), greySamples(20, 4), 3);
+        p.tags[TIFFTAG_STRIPBYTECOUNTS] = {4, {90, 0, 90, 90}};
+        cases.push_back(
+            {"grey12-strip-empty", tiffBytes(p),
+             pictureOf(20, 12,
+                       [](int x, int y) { return y / 3 == 1 ? 0 : grey(greyLevel(20, x, y)); }),
+             "strip byte count 0"});
+    }
+    {
+        // 12 bits in tiles of 16, three across (the last cut by the picture's edge), the file
+        // cut within the second: libtiff says nothing of tiles past the end; we do.
+        const TiffParts p = tiffParts(36, 7, greyLayout(12, 16), greySamples(36, 4));
+        cases.push_back(
+            {"grey12-tiles-cut", cutShort(tiffBytes(p), 384 + 100),
+             pictureOf(36, 7, [](int x, int y) { return x < 16 ? grey(greyLevel(36, x, y)) : 0; }),
+             "does not hold 2 of its 3 tiles"});
+    }
+    {
+        // 16-bit grey, planes apart, in tiles, the last tile's offset past the end.
+        TiffParts p =
+            tiffParts(36, 7, greyLayout(16, 16, PLANARCONFIG_SEPARATE), greySamples(36, 8));
+        p.offsetOf[2] = 1u << 20;
+        cases.push_back(
+            {"grey16-planes-apart-tile-missing", tiffBytes(p),
+             pictureOf(36, 7, [](int x, int y) { return x < 32 ? grey(greyLevel(36, x, y)) : 0; }),
+             "does not hold 1 of its 3 tiles"});
+    }
+    {
+        // The RGBA reader: colour in tiles of 16, the file cut within the fourth of six.
+        const TiffParts p = tiffParts(48, 32, colourLayout(16), colourSamples);
+        cases.push_back(
+            {"rgb-tiles-cut", cutShort(tiffBytes(p), 768 * 2 + 400),
+             pictureOf(48, 32, [](int x, int y) { return y < 16 ? colourAt(x, y) : 0; }),
+             "does not hold 3 of its 6 tiles"});
+    }
+    {
+        // The same, its rows kept bottom first and its columns right first (orientation 3): the
+        // missing tiles come out turned, at the top.
+        TiffParts p = tiffParts(48, 32, colourLayout(16), colourSamples);
+        p.tags[TIFFTAG_ORIENTATION] = {3, {ORIENTATION_BOTRIGHT}};
+        cases.push_back(
+            {"rgb-tiles-turned-cut", cutShort(tiffBytes(p), 768 * 2 + 400),
+             pictureOf(48, 32, [](int x, int y) { return y >= 16 ? colourAt(47 - x, 31 - y) : 0; }),
+             "does not hold 3 of its 6 tiles"});
+    }
+    {
+        // Planes apart in tiles: the second tile of the green plane missing blacks out its tile.
+        TiffParts p = tiffParts(48, 32, colourLayout(16, PLANARCONFIG_SEPARATE), colourSamples);
+        p.offsetOf[6 + 1] = 1u << 20;
+        cases.push_back(
+            {"rgb-planes-apart-tile-missing", tiffBytes(p),
+             pictureOf(48, 32,
+                       [](int x, int y) { return x / 16 == 1 && y < 16 ? 0 : colourAt(x, y); }),
+             "does not hold 1 of its 18 tiles"});
+    }
+    {
+        // Grey with alpha in tiles, the second tile past the end. The alpha values are none of
+        // the grey levels, so a reader taking one for the other cannot pass.
+        TiffLayout ga = greyLayout(8, 16);
+        ga.samples = 2;
+        TiffParts p = tiffParts(20, 6, ga, [](int s, int x, int y) {
+            return s == 0 ? greyLevel(20, x, y) : uint32_t(128 + (x + 3 * y) % 100);
+        });
+        p.tags[TIFFTAG_EXTRASAMPLES] = {3, {EXTRASAMPLE_UNASSALPHA}};
+        cases.push_back(
+            {"grey-alpha-tiles-cut", cutShort(tiffBytes(p), 512),
+             pictureOf(20, 6, [](int x, int y) { return x < 16 ? grey(greyLevel(20, x, y)) : 0; }),
+             "does not hold 1 of its 2 tiles"});
+    }
+    {
+        // 2-bit grey in strips of 2 rows (levels 85, 170 and 255 only, so that black is never
+        // the picture's), the file cut within the third strip.
+        TiffParts p = tiffParts(
+            3, 8, greyLayout(2), [](int, int x, int y) { return uint32_t((x + y) % 3 + 1); }, 2);
+        cases.push_back({"grey2-strips-cut", cutShort(tiffBytes(p), 2 + 1),
+                         pictureOf(3, 8,
+                                   [](int x, int y) {
+                                       return y < 4 ? grey(85 * uint32_t((x + y) % 3 + 1)) : 0;
+                                   }),
+                         "Read error on strip 2"});
+    }
+    return cases;
+}
+
 } // namespace tl::test

@@ -1,7 +1,7 @@
 // TIFF files FreeImage refuses, read by libtiff in the decoder program: whole pictures, every
-// pixel's value distinct, so that no misplaced or repeated strip or tile can pass; damaged files
-// read as far as they hold, the rest black and the damage said, whatever was loaded before; and
-// hostile headers refused before anything is allocated.
+// pixel's value distinct, so that no misplaced or repeated strip or tile can pass; libtiff's word
+// on damaged files; and hostile headers refused before anything is allocated. (Damaged, cut and
+// skipping files of libtiff's roads after a bright picture: reader_roads_test.cpp.)
 #include "engine/image_io/image_loader.h"
 #include "engine/image_io/readers/tiff_read.h"
 #include "temp_dir.h"
@@ -17,34 +17,22 @@ namespace tl {
 namespace {
 
 using test::Bytes;
+using test::colourAt;
+using test::colourLayout;
+using test::colourSamples;
+using test::cutShort;
+using test::grey;
+using test::greyLayout;
+using test::greyLevel;
+using test::greySamples;
+using test::pictureOf;
+using test::rgb;
 using test::TiffLayout;
 using test::TiffParts;
-using Value = std::function<uint32_t(int, int, int)>;
+using test::TiffValue;
 
-// 0x00RRGGBB of a colour, and of a grey.
-constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
-    return r << 16 | g << 8 | b;
-}
-constexpr uint32_t grey(uint32_t v) {
-    return v * 0x010101u;
-}
 // What a batch loaded before: a colour no fixture holds.
 constexpr uint32_t kBright = rgb(0xF8, 0xF4, 0xF0);
-
-// A w x h picture whose pixel (x, y) is colour(x, y) (0x00RRGGBB).
-Bitmap32 picture(int32_t w, int32_t h, const std::function<uint32_t(int, int)>& colour) {
-    Bitmap32 b(w, h);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const uint32_t c = colour(x, y);
-            uint8_t* p = b.row(y) + x * 4;
-            p[0] = uint8_t(c);
-            p[1] = uint8_t(c >> 8);
-            p[2] = uint8_t(c >> 16);
-            p[3] = 0;
-        }
-    return b;
-}
 
 // The first pixel where two pictures differ, for the failure message.
 std::string firstDifference(const Bitmap32& got, const Bitmap32& want) {
@@ -69,49 +57,6 @@ int brightPixels(const Bitmap32& b) {
     return n;
 }
 
-// Grey levels 1 to w x h, one a pixel, below the bits a wider sample keeps (`extra` of them)
-// something else, which a reader must drop.
-uint32_t greyLevel(int w, int x, int y) {
-    return uint32_t(1 + x + w * y);
-}
-Value greySamples(int w, int extraBits) {
-    return [=](int, int x, int y) {
-        return greyLevel(w, x, y) << extraBits | uint32_t(x * 7 + y) % (1u << extraBits);
-    };
-}
-
-TiffLayout greyLayout(uint16_t bits, uint32_t tile = 0,
-                      uint16_t planar = uint16_t(PLANARCONFIG_CONTIG)) {
-    TiffLayout l;
-    l.samples = 1;
-    l.bits = bits;
-    l.photometric = PHOTOMETRIC_MINISBLACK;
-    l.tile = tile;
-    l.planar = planar;
-    return l;
-}
-
-// Colours with every pixel its own: red by column, green by row.
-uint32_t colourAt(int x, int y) {
-    return rgb(uint32_t(1 + 5 * x), uint32_t(1 + 7 * y), 99);
-}
-const Value colourSamples = [](int s, int x, int y) {
-    return colourAt(x, y) >> (16 - 8 * s) & 0xFF;
-};
-
-TiffLayout colourLayout(uint32_t tile = 0, uint16_t planar = uint16_t(PLANARCONFIG_CONTIG)) {
-    TiffLayout l;
-    l.tile = tile;
-    l.planar = planar;
-    return l;
-}
-
-// The file without its last `bytes` bytes.
-Bytes cut(Bytes file, size_t bytes) {
-    file.resize(file.size() - bytes);
-    return file;
-}
-
 class TiffReader : public ::testing::Test {
 public:
     test::TempDir dir;
@@ -127,7 +72,7 @@ public:
     // freed memory ready for the next picture.
     void loadBright(int32_t w, int32_t h) {
         const std::string path = dir.file("bright.tif");
-        ASSERT_TRUE(test::writeWithFreeImage(picture(w, h, [](int, int) { return kBright; }),
+        ASSERT_TRUE(test::writeWithFreeImage(pictureOf(w, h, [](int, int) { return kBright; }),
                                              FIF_TIFF, path, TIFF_NONE));
         Bitmap32 got;
         const LoadResult r = load(path, got);
@@ -136,131 +81,17 @@ public:
     }
 };
 
-// Every damaged, skipping or cut file of libtiff's two roads (our unpacker of grey samples, and
-// the whole-picture RGBA reader), each after a bright picture in the same decoder: what the file
-// holds is read exactly, what it does not hold is black, and the damage is said.
-TEST_F(TiffReader, DamagedFilesHoldNoEarlierPicture) {
-    struct Case {
-        std::string name;
-        Bytes file;
-        Bitmap32 want;
-        const char* damage; // part of the damage note
-    };
-    std::vector<Case> cases;
-    {
-        // Unpacked grey, 12 bits in strips of 3 rows, cut within the third strip: the last two
-        // strips black; libtiff says which strip it could not read.
-        const TiffParts p = test::tiffParts(20, 12, greyLayout(12), greySamples(20, 4), 3);
-        cases.push_back(
-            {"grey12-strips-cut", cut(test::tiffBytes(p), 90 + 45),
-             picture(20, 12, [](int x, int y) { return y < 6 ? grey(greyLevel(20, x, y)) : 0; }),
-             "Read error on strip 2"});
-    }
-    {
-        // The same with no bytes at all for the second strip.
-        TiffParts p = test::tiffParts(20, 12, greyLayout(12), greySamples(20, 4), 3);
-        p.tags[TIFFTAG_STRIPBYTECOUNTS] = {4, {90, 0, 90, 90}};
-        cases.push_back(
-            {"grey12-strip-empty", test::tiffBytes(p),
-             picture(20, 12,
-                     [](int x, int y) { return y / 3 == 1 ? 0 : grey(greyLevel(20, x, y)); }),
-             "strip byte count 0"});
-    }
-    {
-        // 12 bits in tiles of 16, three across (the last cut by the picture's edge), the file
-        // cut within the second: libtiff says nothing of tiles past the end; we do.
-        const TiffParts p = test::tiffParts(36, 7, greyLayout(12, 16), greySamples(36, 4));
-        cases.push_back(
-            {"grey12-tiles-cut", cut(test::tiffBytes(p), 384 + 100),
-             picture(36, 7, [](int x, int y) { return x < 16 ? grey(greyLevel(36, x, y)) : 0; }),
-             "does not hold 2 of its 3 tiles"});
-    }
-    {
-        // 16-bit grey, planes apart, in tiles, the last tile's offset past the end.
-        TiffParts p =
-            test::tiffParts(36, 7, greyLayout(16, 16, PLANARCONFIG_SEPARATE), greySamples(36, 8));
-        p.offsetOf[2] = 1u << 20;
-        cases.push_back(
-            {"grey16-planes-apart-tile-missing", test::tiffBytes(p),
-             picture(36, 7, [](int x, int y) { return x < 32 ? grey(greyLevel(36, x, y)) : 0; }),
-             "does not hold 1 of its 3 tiles"});
-    }
-    {
-        // The RGBA reader: colour in tiles of 16, the file cut within the fourth of six.
-        const TiffParts p = test::tiffParts(48, 32, colourLayout(16), colourSamples);
-        cases.push_back({"rgb-tiles-cut", cut(test::tiffBytes(p), 768 * 2 + 400),
-                         picture(48, 32, [](int x, int y) { return y < 16 ? colourAt(x, y) : 0; }),
-                         "does not hold 3 of its 6 tiles"});
-    }
-    {
-        // The same, its rows kept bottom first and its columns right first (orientation 3): the
-        // missing tiles come out turned, at the top.
-        TiffParts p = test::tiffParts(48, 32, colourLayout(16), colourSamples);
-        p.tags[TIFFTAG_ORIENTATION] = {3, {ORIENTATION_BOTRIGHT}};
-        cases.push_back(
-            {"rgb-tiles-turned-cut", cut(test::tiffBytes(p), 768 * 2 + 400),
-             picture(48, 32, [](int x, int y) { return y >= 16 ? colourAt(47 - x, 31 - y) : 0; }),
-             "does not hold 3 of its 6 tiles"});
-    }
-    {
-        // Planes apart in tiles: the second tile of the green plane missing blacks out its tile.
-        TiffParts p =
-            test::tiffParts(48, 32, colourLayout(16, PLANARCONFIG_SEPARATE), colourSamples);
-        p.offsetOf[6 + 1] = 1u << 20;
-        cases.push_back(
-            {"rgb-planes-apart-tile-missing", test::tiffBytes(p),
-             picture(48, 32,
-                     [](int x, int y) { return x / 16 == 1 && y < 16 ? 0 : colourAt(x, y); }),
-             "does not hold 1 of its 18 tiles"});
-    }
-    {
-        // Grey with alpha in tiles, the second tile past the end. The alpha values are none of
-        // the grey levels, so a reader taking one for the other cannot pass.
-        TiffLayout ga = greyLayout(8, 16);
-        ga.samples = 2;
-        TiffParts p = test::tiffParts(20, 6, ga, [](int s, int x, int y) {
-            return s == 0 ? greyLevel(20, x, y) : uint32_t(128 + (x + 3 * y) % 100);
-        });
-        p.tags[TIFFTAG_EXTRASAMPLES] = {3, {EXTRASAMPLE_UNASSALPHA}};
-        cases.push_back(
-            {"grey-alpha-tiles-cut", cut(test::tiffBytes(p), 512),
-             picture(20, 6, [](int x, int y) { return x < 16 ? grey(greyLevel(20, x, y)) : 0; }),
-             "does not hold 1 of its 2 tiles"});
-    }
-    {
-        // 2-bit grey in strips of 2 rows (levels 85, 170 and 255 only, so that black is never
-        // the picture's), the file cut within the third strip.
-        TiffParts p = test::tiffParts(
-            3, 8, greyLayout(2), [](int, int x, int y) { return uint32_t((x + y) % 3 + 1); }, 2);
-        cases.push_back(
-            {"grey2-strips-cut", cut(test::tiffBytes(p), 2 + 1),
-             picture(3, 8,
-                     [](int x, int y) { return y < 4 ? grey(85 * uint32_t((x + y) % 3 + 1)) : 0; }),
-             "Read error on strip 2"});
-    }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_NO_FATAL_FAILURE(loadBright(c.want.width, c.want.height));
-        Bitmap32 got;
-        const LoadResult r = load(make(c.name + ".tif", c.file), got);
-        ASSERT_TRUE(r.ok) << r.reason;
-        EXPECT_EQ(brightPixels(got), 0);
-        EXPECT_EQ(firstDifference(got, c.want), "");
-        EXPECT_NE(r.damage.find(c.damage), std::string::npos) << r.damage;
-    }
-}
-
 // FreeImage's road: libtiff's errors under FreeImage are the damage note. A cut striped file is
 // read, the strips it holds as they are, and says so.
 TEST_F(TiffReader, FreeImageSaysWhatLibtiffSaid) {
     const TiffParts p = test::tiffParts(48, 32, colourLayout(), colourSamples, 8);
     const std::string whole = make("whole.tif", test::tiffBytes(p));
-    const std::string cutFile = make("cut.tif", cut(test::tiffBytes(p), 1152 + 500));
+    const std::string cutFile = make("cut.tif", cutShort(test::tiffBytes(p), 1152 + 500));
     Bitmap32 got;
     LoadResult r = load(whole, got);
     ASSERT_TRUE(r.ok) << r.reason;
     EXPECT_EQ(r.bpp, 24); // FreeImage read it
-    EXPECT_EQ(firstDifference(got, picture(48, 32, colourAt)), "");
+    EXPECT_EQ(firstDifference(got, pictureOf(48, 32, colourAt)), "");
     EXPECT_EQ(r.damage, "");
     ASSERT_NO_FATAL_FAILURE(loadBright(48, 32));
     r = load(cutFile, got);
@@ -270,7 +101,7 @@ TEST_F(TiffReader, FreeImageSaysWhatLibtiffSaid) {
     Bitmap32 top(48, 16);
     std::copy(got.pixels.begin(), got.pixels.begin() + ptrdiff_t(top.pixels.size()),
               top.pixels.begin());
-    EXPECT_EQ(firstDifference(top, picture(48, 16, colourAt)), "");
+    EXPECT_EQ(firstDifference(top, pictureOf(48, 16, colourAt)), "");
     EXPECT_NE(r.damage.find("Read error"), std::string::npos) << r.damage;
 }
 
@@ -280,7 +111,7 @@ TEST_F(TiffReader, NothingReachesTheErrorStream) {
     TiffParts p = test::tiffParts(48, 32, colourLayout(), colourSamples, 8);
     p.tags[65000] = {4, {7}}; // a private tag
     const std::string whole = make("whole.tif", test::tiffBytes(p));
-    const std::string cutFile = make("cut.tif", cut(test::tiffBytes(p), 1152 + 500));
+    const std::string cutFile = make("cut.tif", cutShort(test::tiffBytes(p), 1152 + 500));
     const std::string errors = dir.file("errors.txt");
     const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(file, 0);
@@ -332,11 +163,11 @@ TEST_F(TiffReader, SixteenBitGreyInTilesKeepsItsRows) {
                 damage = r.damage;
             }
             EXPECT_EQ(damage, "");
-            EXPECT_EQ(firstDifference(got, picture(36, 7,
-                                                   [&](int x, int y) {
-                                                       const uint32_t v = greyLevel(36, x, y);
-                                                       return grey(whiteIsZero ? 255 - v : v);
-                                                   })),
+            EXPECT_EQ(firstDifference(got, pictureOf(36, 7,
+                                                     [&](int x, int y) {
+                                                         const uint32_t v = greyLevel(36, x, y);
+                                                         return grey(whiteIsZero ? 255 - v : v);
+                                                     })),
                       "");
         }
 }
@@ -389,7 +220,8 @@ TEST_F(TiffReader, RefusesTilesLargerThanThePictureNeeds) {
         << direct.reason;
     // Usual tiles of a writer on a small picture are read; and one strip of 2^32 - 1 rows, whose
     // length libtiff takes from the picture where the file's is absurd.
-    const Bitmap32 greys = picture(16, 15, [](int x, int y) { return grey(greyLevel(16, x, y)); });
+    const Bitmap32 greys =
+        pictureOf(16, 15, [](int x, int y) { return grey(greyLevel(16, x, y)); });
     TiffParts small = test::tiffParts(16, 15, greyLayout(12, 256), greySamples(16, 4));
     TiffParts strip = test::tiffParts(16, 15, greyLayout(12), greySamples(16, 4));
     strip.tags[TIFFTAG_ROWSPERSTRIP] = {4, {0xFFFFFFFFu}};
@@ -408,7 +240,7 @@ TEST_F(TiffReader, RefusesTilesLargerThanThePictureNeeds) {
     Bitmap32 got;
     const LoadResult r = load(make("lzw.tif", test::tiffBytes(strip)), got);
     ASSERT_TRUE(r.ok) << r.reason;
-    EXPECT_EQ(firstDifference(got, picture(16, 15, [](int, int) { return 0u; })), "");
+    EXPECT_EQ(firstDifference(got, pictureOf(16, 15, [](int, int) { return 0u; })), "");
     EXPECT_NE(r.damage, "");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
@@ -422,9 +254,10 @@ TEST_F(TiffReader, CommonFilesFreeImageRefusesAreRead) {
         Bitmap32 want;
     };
     // 2 bits: 0, 1, 2, 3 are the levels 0, 85, 170, 255.
-    const Value twoBits = [](int, int x, int) { return uint32_t(x); };
-    const Bitmap32 fourLevels = picture(4, 1, [](int x, int) { return grey(85 * uint32_t(x)); });
-    const Bitmap32 greys = picture(16, 15, [](int x, int y) { return grey(greyLevel(16, x, y)); });
+    const TiffValue twoBits = [](int, int x, int) { return uint32_t(x); };
+    const Bitmap32 fourLevels = pictureOf(4, 1, [](int x, int) { return grey(85 * uint32_t(x)); });
+    const Bitmap32 greys =
+        pictureOf(16, 15, [](int x, int y) { return grey(greyLevel(16, x, y)); });
     const Case cases[] = {
         {"grey2", test::tiffParts(4, 1, greyLayout(2), twoBits), fourLevels},
         {"grey2-tiles", test::tiffParts(4, 1, greyLayout(2, 16), twoBits), fourLevels},
@@ -432,7 +265,7 @@ TEST_F(TiffReader, CommonFilesFreeImageRefusesAreRead) {
         {"grey12-tiles", test::tiffParts(16, 15, greyLayout(12, 16), greySamples(16, 4)), greys},
         {"rgb-planes-apart-tiles",
          test::tiffParts(20, 20, colourLayout(16, PLANARCONFIG_SEPARATE), colourSamples),
-         picture(20, 20, colourAt)},
+         pictureOf(20, 20, colourAt)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
