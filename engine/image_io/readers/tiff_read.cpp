@@ -153,6 +153,7 @@ struct Blocks {
     // The bytes one uncompressed strip or tile holds, and the last strip of a plane (whose rows
     // end with the picture's).
     uint64_t bytes = 0, lastBytes = 0;
+    uint64_t rowBytes = 0; // of one row of a strip or tile, uncompressed
 };
 
 Blocks blocksOf(TIFF* t, uint32_t w, uint32_t h) {
@@ -176,6 +177,7 @@ Blocks blocksOf(TIFF* t, uint32_t w, uint32_t h) {
     b.perPlane = b.across * down;
     if (b.tiled && tilesTooLarge(w, h, b.width, b.height)) return b; // refused; sized no further
     b.bytes = b.tiled ? TIFFTileSize64(t) : TIFFVStripSize64(t, b.height);
+    b.rowBytes = b.tiled ? TIFFTileRowSize64(t) : TIFFScanlineSize64(t);
     b.lastBytes =
         b.tiled ? b.bytes : TIFFVStripSize64(t, uint32_t(h - (down - 1) * uint64_t(b.height)));
     return b;
@@ -205,8 +207,6 @@ bool held(TIFF* t, const Blocks& b, uint32_t i, uint64_t fileSize) {
 // coding bounds it; 0 where a few bytes may stand for any amount (JBIG, WebP and LERC describe a
 // blank block in a few bytes whatever its size).
 uint64_t largestExpansion(uint16_t compression, const Blocks& b) {
-    // A row of a strip or tile, uncompressed.
-    const uint64_t rowBytes = b.height == 0 ? 0 : b.bytes / b.height + 1;
     switch (compression) {
     case COMPRESSION_PACKBITS:
         return 64; // a run of 128 bytes in two
@@ -219,13 +219,16 @@ uint64_t largestExpansion(uint16_t compression, const Blocks& b) {
         return 2064; // deflate of 16-bit values, given as up to 4 bytes each
     case COMPRESSION_JPEG:
     case COMPRESSION_OJPEG:
-        return 1024; // a bit at least for each 8 x 8 block of a component, of up to 2 bytes a sample
+        return 1024; // a bit at least for each 8 x 8 block of a component, of up to 2 bytes a
+                     // sample
     case COMPRESSION_CCITTRLE:
     case COMPRESSION_CCITTRLEW:
     case COMPRESSION_CCITTFAX3:
     case COMPRESSION_CCITTFAX4:
     case COMPRESSION_NEXT:
-        return mul(8, rowBytes); // a bit at least for every row
+        // A bit at least for every row; a blank row can take no more, whatever its width, so
+        // rows of up to 131,072 pixels are taken at that (pages are narrower by far).
+        return std::min<uint64_t>(mul(8, b.rowBytes), 16384);
     case COMPRESSION_THUNDERSCAN:
         return 32; // a run of 63 pixels of 4 bits in a byte
     case COMPRESSION_SGILOG:
@@ -257,7 +260,8 @@ uint64_t leastFileSize(TIFF* t, const Blocks& b, uint64_t fileSize) {
         for (uint32_t i = 0; i < b.count; ++i) {
             const uint64_t offset = TIFFGetStrileOffset(t, i);
             if (offset < fileSize)
-                data = add(data, std::min<uint64_t>(TIFFGetStrileByteCount(t, i), fileSize - offset));
+                data =
+                    add(data, std::min<uint64_t>(TIFFGetStrileByteCount(t, i), fileSize - offset));
         }
     }
     const uint64_t needed = picture / most + (picture % most != 0);
@@ -399,8 +403,7 @@ bool unpackSamples(TIFF* t, const Blocks& blocks, uint32_t w, uint32_t h, const 
                 for (uint64_t b = bit; b < bit + bits; ++b)
                     v = v << 1 | ((row[b >> 3] >> (7 - (b & 7))) & 1u);
                 dst[0] = dst[1] = dst[2] =
-                    bits < 8 ? level[v]
-                             : uint8_t((s.whiteIsZero ? range - v : v) >> (bits - 8));
+                    bits < 8 ? level[v] : uint8_t((s.whiteIsZero ? range - v : v) >> (bits - 8));
             }
         }
     };
