@@ -204,8 +204,8 @@ bool held(TIFF* t, const Blocks& b, uint32_t i, uint64_t fileSize) {
 }
 
 // The most bytes of picture that one byte of data can give under the compression, where its
-// coding bounds it; 0 where a few bytes may stand for any amount (JBIG, WebP and LERC describe a
-// blank block in a few bytes whatever its size).
+// coding bounds it. JBIG, WebP and LERC describe a blank block in a few bytes whatever its size:
+// they are taken up to 65,536 bytes a byte, as blank fax rows are up to 16,384.
 uint64_t largestExpansion(uint16_t compression, const Blocks& b) {
     switch (compression) {
     case COMPRESSION_PACKBITS:
@@ -239,12 +239,12 @@ uint64_t largestExpansion(uint16_t compression, const Blocks& b) {
     case COMPRESSION_ZSTD:
         return 32768; // a block of one repeated byte: 128 KiB in four bytes
     default:
-        return 0;
+        return 65536;
     }
 }
 
-// The least size of a file whose data could give the picture its header declares, or 0 where
-// none is known. Uncompressed, every byte of it; compressed, enough that the data the strips and
+// The least size of a file whose data could give the picture its header declares (0 when it
+// holds enough). Uncompressed, every byte of it; compressed, enough that the data the strips and
 // tiles hold, at the compression's largest expansion, could fill the picture. So what a file
 // costs to read is bounded by what it holds: a small file declaring a large picture is refused
 // before any library allocates it.
@@ -252,7 +252,6 @@ uint64_t leastFileSize(TIFF* t, const Blocks& b, uint64_t fileSize) {
     const uint64_t picture = pictureBytes(b);
     if (b.compression == COMPRESSION_NONE) return picture;
     const uint64_t most = largestExpansion(b.compression, b);
-    if (most == 0) return 0;
     uint64_t data = 0; // what the file holds of the strips and tiles
     if (b.compression == COMPRESSION_OJPEG) {
         data = fileSize; // its data may lie anywhere the JPEG tags say
@@ -276,6 +275,10 @@ std::string headerRefusal(TIFF* t, uint32_t w, uint32_t h, const Blocks& b, uint
     if (b.tiled && tilesTooLarge(w, h, b.width, b.height))
         return LoadReason("The tiles (" + std::to_string(b.width) + " x " +
                           std::to_string(b.height) + " pixels) are larger than the picture needs");
+    // No reader decodes it (they all go through libtiff), whatever FreeImage would allocate.
+    if (!TIFFIsCODECConfigured(b.compression))
+        return LoadReason("The file's compression (" + std::to_string(b.compression) +
+                          ") is not read");
     FormatNeeds needs;
     needs.bytes = leastFileSize(t, b, fileSize);
     RefusedByHeader(needs, fileSize, reason);

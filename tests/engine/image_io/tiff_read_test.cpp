@@ -352,6 +352,15 @@ TEST_F(TiffReader, RefusesPicturesItsDataCannotFill) {
                                 std::to_string(size) + " of at least " + std::to_string(least) +
                                 " bytes)");
     }
+    // A compression no reader decodes: FreeImage allocated the picture before it found out.
+    TiffParts unknown = test::tiffParts(16, 16, greyLayout(8), greySamples(16, 0));
+    unknown.tags[TIFFTAG_IMAGEWIDTH] = {4, {8388608}};
+    unknown.tags[TIFFTAG_IMAGELENGTH] = {4, {29}};
+    unknown.tags[TIFFTAG_COMPRESSION] = {3, {16}};
+    Bitmap32 none;
+    fresh.start(make("unknown.tif", test::tiffBytes(unknown)), "tif");
+    EXPECT_EQ(fresh.collect(none).reason,
+              "[LoadImageFile] The file's compression (16) is not read");
     EXPECT_LT(peakKib(fresh.decoderProcess()), 64u * 1024);
     // A sound file of that kind: blank fax rows cost a bit or two each.
     TiffLayout bilevel = greyLayout(1);
@@ -459,24 +468,28 @@ TEST_F(TiffReader, SamplesAreReadAsTheirTagsSay) {
     }
 }
 
-// Compressed strips and tiles cut at every length, each loaded in one decoder after a bright
-// picture: no crash, nothing bright, the pixels a decoder in this process gives, and wherever
-// the file ends before its last strip or tile, the note and those it does not hold black. A
-// file cut within its directory fails, or holds too little to fill its picture and is refused.
+// Compressed strips (colour, FreeImage's road) and tiles (grey, ours) cut at every length, each
+// loaded after a bright picture in the same decoder: no crash, nothing bright, the pixels a
+// decoder in this process gives, and wherever the file ends before its last strip or tile, the
+// note and those it does not hold black. A file cut within its directory fails, or holds too
+// little to fill its picture and is refused.
 TEST_F(TiffReader, CompressedFilesCutAtEveryLength) {
     AsyncImageLoader here(false);
+    const TiffValue greys = [](int, int x, int y) { return greyLevel(20, x, y); };
     for (const uint16_t compression : {COMPRESSION_PACKBITS, COMPRESSION_LZW})
-        for (const uint32_t tile : {0u, 16u}) {
-            SCOPED_TRACE(std::to_string(compression) + (tile ? " tiles" : " strips"));
+        for (const bool tiles : {false, true}) {
+            SCOPED_TRACE(std::to_string(compression) + (tiles ? " tiles" : " strips"));
+            const int32_t w = tiles ? 20 : 12, h = 12;
             const TiffParts p =
-                test::compressed(test::tiffParts(20, 20, colourLayout(tile), colourSamples, 5),
+                test::compressed(tiles ? test::tiffParts(20, 12, greyLayout(8, 16), greys)
+                                       : test::tiffParts(12, 12, colourLayout(), colourSamples, 3),
                                  compression, dir.file("scratch.tif"));
             const Bytes whole = test::tiffBytes(p);
-            const uint32_t bw = tile ? 16 : 20, bh = tile ? 16 : 5, across = tile ? 2 : 1;
-            ASSERT_NO_FATAL_FAILURE(loadBright(20, 20));
+            const uint32_t bw = tiles ? 16 : 12, bh = tiles ? 16 : 3, across = tiles ? 2 : 1;
             for (size_t size = 0; size < whole.size(); ++size) {
                 const std::string path =
                     make("cut.tif", Bytes(whole.begin(), whole.begin() + ptrdiff_t(size)));
+                ASSERT_NO_FATAL_FAILURE(loadBright(w, h));
                 Bitmap32 got, reference;
                 const LoadResult r = load(path, got);
                 here.start(path, "tif");
@@ -492,8 +505,9 @@ TEST_F(TiffReader, CompressedFilesCutAtEveryLength) {
                     kept[i] = end <= size;
                     end -= p.blocks[i].size();
                 }
-                const Bitmap32 want = pictureOf(20, 20, [&](int x, int y) {
-                    return kept[size_t(y) / bh * across + size_t(x) / bw] ? colourAt(x, y) : 0u;
+                const Bitmap32 want = pictureOf(w, h, [&](int x, int y) {
+                    if (!kept[size_t(y) / bh * across + size_t(x) / bw]) return 0u;
+                    return tiles ? grey(greyLevel(20, x, y)) : colourAt(x, y);
                 });
                 ASSERT_EQ(firstDifference(got, want), "") << size;
                 ASSERT_NE(r.damage.find("The file does not hold"), std::string::npos) << size;
