@@ -110,15 +110,20 @@ void photoCdTopFirst(FIBITMAP* dib, int fd) {
 }
 
 // A FreeImage format: what the header says, read without the library (a picture over the cap,
-// a file shorter than its pixels; for TIFF, read by libtiff, tiles larger than the picture; what
-// a walk of the data finds missing goes to `damage`), then the picture's size as the library
-// reads it from the header alone where it can, then the pixels.
+// a file shorter than its pixels; for TIFF, read by libtiff, tiles larger than the picture, data
+// too short for it, and the kinds FreeImage misreads, which go to `toLibtiff` instead; what a
+// walk of the data finds missing goes to `damage`), then the picture's size as the library reads
+// it from the header alone where it can, then the pixels.
 FiBitmap readWithFreeImage(FREE_IMAGE_FORMAT format, int flags, FILE* file, uint64_t fileSize,
-                           std::string& reason, std::string& damage) {
+                           std::string& reason, std::string& damage, bool& toLibtiff) {
     FormatNeeds needs = ReadFormatNeeds(format, fileno(file), fileSize);
-    if (RefusedByHeader(needs, fileSize, reason) ||
-        (format == FIF_TIFF && TiffRefusedByHeader(fileno(file), fileSize, reason)))
-        return nullptr;
+    if (RefusedByHeader(needs, fileSize, reason)) return nullptr;
+    if (format == FIF_TIFF) {
+        const TiffCheck tiff = CheckTiffHeader(fileno(file), fileSize);
+        reason = tiff.refusal;
+        toLibtiff = tiff.libtiffReads;
+        if (!reason.empty() || toLibtiff) return nullptr;
+    }
     damage = std::move(needs.damage);
     FreeImageIO io = fileIo();
     if (FreeImage_FIFSupportsNoPixels(format)) {
@@ -264,6 +269,7 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
     FREE_IMAGE_FORMAT format = route.format;
     bool devilRan = false;     // DevIL is not trusted after any failure of its own
     std::string checkedDamage; // what the header checks found missing from the file
+    bool toLibtiff = false;    // a TIFF FreeImage misreads
     switch (route.reader) {
     case Reader::FreeImage:
         if (format == FIF_BMP) {
@@ -278,13 +284,15 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
                 return direct;
             }
         }
-        dib = readWithFreeImage(format, route.flags, file.get(), fileSize, r.reason, checkedDamage);
+        dib = readWithFreeImage(format, route.flags, file.get(), fileSize, r.reason, checkedDamage,
+                                toLibtiff);
         break;
     case Reader::Jng: {
         FreeImageIO io = fileIo();
         format = FreeImage_GetFileTypeFromHandle(&io, file.get(), 16);
         if (format != FIF_UNKNOWN && std::fseek(file.get(), 0, SEEK_SET) == 0)
-            dib = readWithFreeImage(format, 0, file.get(), fileSize, r.reason, checkedDamage);
+            dib = readWithFreeImage(format, 0, file.get(), fileSize, r.reason, checkedDamage,
+                                    toLibtiff);
         break;
     }
     case Reader::DevIL:
@@ -292,11 +300,15 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
         dib = ReadWithDevil(file.get(), fileSize, path, IL_TYPE_UNKNOWN, r.reason, checkedDamage);
         break;
     }
-    // Inks FreeImage left as they were: libtiff turns them into light.
-    if (dib && format == FIF_TIFF && mayHoldInks(dib.get()) && TiffHoldsInks(fd, fileSize)) {
+    // Inks FreeImage left as they were: libtiff turns them into light. Kinds FreeImage misreads
+    // go there too, before it reads them; a failure there ends the decoder, as FreeImage's would.
+    if (toLibtiff ||
+        (dib && format == FIF_TIFF && mayHoldInks(dib.get()) && TiffHoldsInks(fd, fileSize))) {
         dib.reset();
         const TiffRead t = ReadTiffWithLibtiff(fd, fileSize, target);
-        return fromDirect(t.ok, t.width, t.height, t.bpp, t.reason, t.damage);
+        DecodeResult direct = fromDirect(t.ok, t.width, t.height, t.bpp, t.reason, t.damage);
+        direct.libraryFailed = toLibtiff && !t.ok;
+        return direct;
     }
     if (!dib && r.reason.empty() && route.reader != Reader::DevIL) {
         // FreeImage failed on the file. A library that failed may have damaged the decoder for
@@ -344,15 +356,20 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
     r.bpp = int32_t(FreeImage_GetBPP(dib.get()));
     r.damage = log.damage();
     if (r.damage.empty()) r.damage = checkedDamage;
+    uint8_t* pixels = nullptr;
     r.ok = FreeImage_ConvertToBgr0(dib.get(), [&](int32_t width, int32_t height) {
         r.width = width;
         r.height = height;
-        return target(width, height);
+        pixels = target(width, height);
+        return pixels;
     });
     if (!r.ok) {
         r.width = r.height = r.bpp = 0;
         r.damage.clear();
         r.reason = FreeImageLastError();
+    } else if (format == FIF_TIFF && !r.damage.empty() && pixels) {
+        // FreeImage repeats the last strip it read where the file does not hold one.
+        r.damage = TiffDamage(fd, fileSize, pixels, r.width, r.height, r.damage);
     }
     return r;
 }

@@ -1,11 +1,12 @@
 #pragma once
-// libtiff's own reading, for the TIFF files FreeImage refuses or misreads. Its RGBA reader takes
-// grey of 1 to 16 bits, palettes, RGB, CMYK, YCbCr, planes stored apart and tiles; grey samples
-// of other widths (12 bits), and 16-bit grey in tiles (which that reader misplaces), are unpacked
-// here, each keeping its top eight bits. Reads from the descriptor we opened, within the same
-// caps as every load, and refuses tiles larger than the picture needs before any is allocated.
-// Strips and tiles that lie past the end of the file are left black, and the picture is marked
-// damaged.
+// libtiff's own reading, for the TIFF files FreeImage refuses or misreads. Grey of 1 to 16 bits
+// and red, green and blue of 8 or 16, planes together or apart, in strips or tiles, are unpacked
+// here as their tags say, each sample keeping its top eight bits, further samples (alpha) passed
+// over: libtiff's RGBA reader would multiply alpha in, round 16-bit samples, and misplace rows of
+// samples wider than a byte in tiles the picture's edge cuts. That reader takes the rest
+// (palettes, inks, YCbCr). Reads from the descriptor we opened, within the same caps as every
+// load, and refuses what the header rules out before anything is allocated. Strips and tiles the
+// file does not hold are left black, and the picture is marked damaged.
 #include "engine/image_io/readers/reader_contract.h"
 
 #include <cstdarg>
@@ -24,10 +25,24 @@ struct TiffRead {
 
 TiffRead ReadTiffWithLibtiff(int fd, uint64_t fileSize, const PixelTarget& target);
 
-// True, with the reason, when the header of the file's first picture rules it out for every
-// reader: a picture over the cap, or tiles larger than the picture needs (FreeImage's reader,
-// too, allocates whatever tile the header declares).
-bool TiffRefusedByHeader(int fd, uint64_t fileSize, std::string& reason);
+// What the header of the file's first picture says before any library reads its pixels.
+struct TiffCheck {
+    // Why no reader may read it, or empty: a picture over the cap, tiles larger than the picture
+    // needs (FreeImage's reader, too, allocates whatever tile the header declares), or a file
+    // shorter than its picture's data needs (uncompressed, every byte; compressed, what the data
+    // the file holds could give at its compression's largest expansion).
+    std::string refusal;
+    // Read by ReadTiffWithLibtiff rather than FreeImage, which misreads it: 16-bit grey with
+    // white as zero, or with further samples (alpha).
+    bool libtiffReads = false;
+};
+TiffCheck CheckTiffHeader(int fd, uint64_t fileSize);
+
+// The damage note of a picture FreeImage read while libtiff said `libtiffSaid`, with its strips
+// or tiles that the file does not hold blacked out in `pixels` (rows top-down, four bytes a
+// pixel), which FreeImage leaves as a repeat of the last one read.
+std::string TiffDamage(int fd, uint64_t fileSize, uint8_t* pixels, int32_t width, int32_t height,
+                       const std::string& libtiffSaid);
 
 // True when the file's first picture is of inks (CMYK) rather than of light.
 bool TiffHoldsInks(int fd, uint64_t fileSize);

@@ -162,7 +162,7 @@ std::vector<Road> roads(const test::TempDir& dir) {
     }
     // libtiff: our unpacker of grey samples and the whole-picture RGBA reader, each file after
     // a bright picture of its own size.
-    for (test::TiffRoad& t : test::libtiffRoads()) {
+    for (test::TiffRoad& t : test::libtiffRoads(dir.file("scratch.tif"))) {
         const int32_t w = t.want.width, h = t.want.height;
         r.push_back({t.name, "tif", std::move(t.file), true, std::move(t.want), t.damage, w, h});
     }

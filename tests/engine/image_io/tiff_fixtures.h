@@ -146,15 +146,73 @@ inline TiffLayout colourLayout(uint32_t tile = 0, uint16_t planar = uint16_t(PLA
     return l;
 }
 
+// The parts with every block coded by libtiff's own encoder of the compression (through a
+// scratch file), the tags kept: a file of compressed strips or tiles with its directory first.
+inline TiffParts compressed(TiffParts p, uint16_t compression, const std::string& scratch) {
+    auto value = [&](uint16_t tag) { return p.tags.at(tag).values.at(0); };
+    const bool tiled = p.tags.count(TIFFTAG_TILEWIDTH) > 0;
+    TIFF* t = TIFFOpen(scratch.c_str(), "w");
+    if (!t) return p;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, value(TIFFTAG_IMAGEWIDTH));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, value(TIFFTAG_IMAGELENGTH));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(value(TIFFTAG_BITSPERSAMPLE)));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(value(TIFFTAG_SAMPLESPERPIXEL)));
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(value(TIFFTAG_PHOTOMETRIC)));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(value(TIFFTAG_PLANARCONFIG)));
+    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+    if (p.tags.count(TIFFTAG_EXTRASAMPLES)) {
+        std::vector<uint16_t> extra;
+        for (uint32_t v : p.tags[TIFFTAG_EXTRASAMPLES].values) extra.push_back(uint16_t(v));
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(extra.size()), extra.data());
+    }
+    if (tiled) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, value(TIFFTAG_TILEWIDTH));
+        TIFFSetField(t, TIFFTAG_TILELENGTH, value(TIFFTAG_TILELENGTH));
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, value(TIFFTAG_ROWSPERSTRIP));
+    }
+    for (size_t i = 0; i < p.blocks.size(); ++i) {
+        Bytes& b = p.blocks[i];
+        if (tiled)
+            TIFFWriteEncodedTile(t, uint32_t(i), b.data(), tmsize_t(b.size()));
+        else
+            TIFFWriteEncodedStrip(t, uint32_t(i), b.data(), tmsize_t(b.size()));
+    }
+    TIFFClose(t);
+    t = TIFFOpen(scratch.c_str(), "r");
+    if (!t) return p;
+    for (size_t i = 0; i < p.blocks.size(); ++i) {
+        Bytes& b = p.blocks[i];
+        b.assign(size_t(TIFFGetStrileByteCount(t, uint32_t(i))), 0);
+        if (tiled)
+            TIFFReadRawTile(t, uint32_t(i), b.data(), tmsize_t(b.size()));
+        else
+            TIFFReadRawStrip(t, uint32_t(i), b.data(), tmsize_t(b.size()));
+    }
+    TIFFClose(t);
+    p.tags[TIFFTAG_COMPRESSION] = {3, {compression}};
+    return p;
+}
+
 // The file without its last `bytes` bytes.
 inline Bytes cutShort(Bytes file, size_t bytes) {
     file.resize(file.size() - bytes);
     return file;
 }
 
-// Every damaged, skipping or cut file of libtiff's two roads (our unpacker of grey samples, and
-// the whole-picture RGBA reader): what the file holds, read exactly; what it does not hold,
-// black; and the damage note it must carry.
+// The file cut `keep` bytes into block `block` (the blocks lie last, in order).
+inline Bytes cutInBlock(const TiffParts& p, size_t block, size_t keep) {
+    Bytes b = tiffBytes(p);
+    size_t from = b.size();
+    for (size_t i = block; i < p.blocks.size(); ++i) from -= p.blocks[i].size();
+    b.resize(from + keep);
+    return b;
+}
+
+// Every damaged, skipping or cut file of libtiff's two roads (our unpacker of samples, and the
+// whole-picture RGBA reader): what the file holds, read exactly; what it does not hold, black;
+// and the damage note it must carry. Cut files are compressed (PackBits): an uncompressed file
+// shorter than its picture's data is refused.
 struct TiffRoad {
     std::string name;
     Bytes file;
@@ -162,33 +220,47 @@ struct TiffRoad {
     const char* damage; // part of the damage note
 };
 
-inline std::vector<TiffRoad> libtiffRoads() {
+// Inks with no black whose light is colourAt (255 less each ink), which libtiff's RGBA reader
+// turns into exactly those colours.
+inline const TiffValue inkSamples = [](int s, int x, int y) {
+    return s == 3 ? 0u : 255 - (colourAt(x, y) >> (16 - 8 * s) & 0xFF);
+};
+inline TiffLayout inkLayout(uint32_t tile = 0) {
+    TiffLayout l;
+    l.samples = 4;
+    l.photometric = PHOTOMETRIC_SEPARATED;
+    l.tile = tile;
+    return l;
+}
+
+inline std::vector<TiffRoad> libtiffRoads(const std::string& scratch) {
     std::vector<TiffRoad> cases;
+    auto packed = [&](const TiffParts& p) { return compressed(p, COMPRESSION_PACKBITS, scratch); };
     {
         // Unpacked grey, 12 bits in strips of 3 rows, cut within the third strip: the last two
-        // strips black; libtiff says which strip it could not read.
-        const TiffParts p = tiffParts(20, 12, greyLayout(12), greySamples(20, 4), 3);
+        // strips black.
+        const TiffParts p = packed(tiffParts(20, 12, greyLayout(12), greySamples(20, 4), 3));
         cases.push_back(
-            {"grey12-strips-cut", cutShort(tiffBytes(p), 90 + 45),
+            {"grey12-strips-cut", cutInBlock(p, 2, 40),
              pictureOf(20, 12, [](int x, int y) { return y < 6 ? grey(greyLevel(20, x, y)) : 0; }),
-             "Read error on strip 2"});
+             "does not hold 2 of its 4 strips"});
     }
     {
-        // The same with no bytes at all for the second strip.
+        // The same uncompressed with no bytes at all for the second strip.
         TiffParts p = tiffParts(20, 12, greyLayout(12), greySamples(20, 4), 3);
         p.tags[TIFFTAG_STRIPBYTECOUNTS] = {4, {90, 0, 90, 90}};
         cases.push_back(
             {"grey12-strip-empty", tiffBytes(p),
              pictureOf(20, 12,
                        [](int x, int y) { return y / 3 == 1 ? 0 : grey(greyLevel(20, x, y)); }),
-             "strip byte count 0"});
+             "does not hold 1 of its 4 strips"});
     }
     {
         // 12 bits in tiles of 16, three across (the last cut by the picture's edge), the file
         // cut within the second: libtiff says nothing of tiles past the end; we do.
-        const TiffParts p = tiffParts(36, 7, greyLayout(12, 16), greySamples(36, 4));
+        const TiffParts p = packed(tiffParts(36, 7, greyLayout(12, 16), greySamples(36, 4)));
         cases.push_back(
-            {"grey12-tiles-cut", cutShort(tiffBytes(p), 384 + 100),
+            {"grey12-tiles-cut", cutInBlock(p, 1, 100),
              pictureOf(36, 7, [](int x, int y) { return x < 16 ? grey(greyLevel(36, x, y)) : 0; }),
              "does not hold 2 of its 3 tiles"});
     }
@@ -203,20 +275,20 @@ inline std::vector<TiffRoad> libtiffRoads() {
              "does not hold 1 of its 3 tiles"});
     }
     {
-        // The RGBA reader: colour in tiles of 16, the file cut within the fourth of six.
-        const TiffParts p = tiffParts(48, 32, colourLayout(16), colourSamples);
+        // Colour in tiles of 16, the file cut within the fourth of six.
+        const TiffParts p = packed(tiffParts(48, 32, colourLayout(16), colourSamples));
         cases.push_back(
-            {"rgb-tiles-cut", cutShort(tiffBytes(p), 768 * 2 + 400),
+            {"rgb-tiles-cut", cutInBlock(p, 3, 200),
              pictureOf(48, 32, [](int x, int y) { return y < 16 ? colourAt(x, y) : 0; }),
              "does not hold 3 of its 6 tiles"});
     }
     {
         // The same, its rows kept bottom first and its columns right first (orientation 3): the
         // missing tiles come out turned, at the top.
-        TiffParts p = tiffParts(48, 32, colourLayout(16), colourSamples);
+        TiffParts p = packed(tiffParts(48, 32, colourLayout(16), colourSamples));
         p.tags[TIFFTAG_ORIENTATION] = {3, {ORIENTATION_BOTRIGHT}};
         cases.push_back(
-            {"rgb-tiles-turned-cut", cutShort(tiffBytes(p), 768 * 2 + 400),
+            {"rgb-tiles-turned-cut", cutInBlock(p, 3, 200),
              pictureOf(48, 32, [](int x, int y) { return y >= 16 ? colourAt(47 - x, 31 - y) : 0; }),
              "does not hold 3 of its 6 tiles"});
     }
@@ -235,26 +307,42 @@ inline std::vector<TiffRoad> libtiffRoads() {
         // the grey levels, so a reader taking one for the other cannot pass.
         TiffLayout ga = greyLayout(8, 16);
         ga.samples = 2;
-        TiffParts p = tiffParts(20, 6, ga, [](int s, int x, int y) {
+        TiffParts p = packed(tiffParts(20, 6, ga, [](int s, int x, int y) {
             return s == 0 ? greyLevel(20, x, y) : uint32_t(128 + (x + 3 * y) % 100);
-        });
+        }));
         p.tags[TIFFTAG_EXTRASAMPLES] = {3, {EXTRASAMPLE_UNASSALPHA}};
         cases.push_back(
-            {"grey-alpha-tiles-cut", cutShort(tiffBytes(p), 512),
+            {"grey-alpha-tiles-cut", cutInBlock(p, 1, 0),
              pictureOf(20, 6, [](int x, int y) { return x < 16 ? grey(greyLevel(20, x, y)) : 0; }),
              "does not hold 1 of its 2 tiles"});
     }
     {
         // 2-bit grey in strips of 2 rows (levels 85, 170 and 255 only, so that black is never
         // the picture's), the file cut within the third strip.
-        TiffParts p = tiffParts(
-            3, 8, greyLayout(2), [](int, int x, int y) { return uint32_t((x + y) % 3 + 1); }, 2);
-        cases.push_back({"grey2-strips-cut", cutShort(tiffBytes(p), 2 + 1),
+        TiffParts p = packed(tiffParts(
+            3, 8, greyLayout(2), [](int, int x, int y) { return uint32_t((x + y) % 3 + 1); }, 2));
+        cases.push_back({"grey2-strips-cut", cutInBlock(p, 2, 1),
                          pictureOf(3, 8,
                                    [](int x, int y) {
                                        return y < 4 ? grey(85 * uint32_t((x + y) % 3 + 1)) : 0;
                                    }),
-                         "Read error on strip 2"});
+                         "does not hold 2 of its 4 strips"});
+    }
+    {
+        // The RGBA reader (inks) in strips and in tiles, the first one missing: it gives up on
+        // a picture whose first strip or tile fails, so each is read on its own.
+        for (const uint32_t tile : {0u, 16u}) {
+            TiffParts p = tiffParts(48, 32, inkLayout(tile), inkSamples, 8);
+            p.offsetOf[0] = 1u << 20;
+            cases.push_back(
+                {tile ? "inks-first-tile-missing" : "inks-first-strip-missing", tiffBytes(p),
+                 pictureOf(48, 32,
+                           [=](int x, int y) {
+                               return y < (tile ? 16 : 8) && x < (tile ? 16 : 48) ? 0
+                                                                                  : colourAt(x, y);
+                           }),
+                 tile ? "does not hold 1 of its 6 tiles" : "does not hold 1 of its 4 strips"});
+        }
     }
     return cases;
 }
