@@ -607,11 +607,6 @@ uint64_t iff(const File& f, Declared& d) {
     return kNeverEnough;
 }
 
-// The least bytes `n` numbers as text take, a blank between each two.
-uint64_t separated(uint64_t n) {
-    return n == 0 ? 0 : mul(n, 2) - 1;
-}
-
 // PNM: a text header of numbers, then rows of bytes (the binary forms) or of numbers (the text
 // forms).
 uint64_t pnm(const File& f, Declared& d) {
@@ -648,9 +643,9 @@ uint64_t pnm(const File& f, Declared& d) {
     if (negative) return kNeverEnough;
     d = {int64_t(width), int64_t(height)};
     const uint64_t samples = kind == 6 || kind == 3 ? 3 : 1;
-    // The text forms hold numbers of any length, each a digit at least, and the reader needs
-    // something that is not a digit between two of them.
-    if (kind <= 3) return add(pos, separated(mul(mul(width, height), samples)));
+    // The text forms hold numbers of any length, a digit each at least (what else they need is
+    // the reader's to say).
+    if (kind <= 3) return add(pos, mul(mul(width, height), samples));
     const uint64_t bytesPerSample = maxValue > 255 ? 2 : 1;
     const uint64_t data = pos;
     const uint64_t row = kind == 4 ? (width + 7) / 8 : mul(mul(width, samples), bytesPerSample);
@@ -697,11 +692,8 @@ uint64_t devilPnm(const File& f, Declared& d) {
     if (kind != 1 && kind != 4 && !word(maxValue)) return 0;
     d = {int64_t(width), int64_t(height)};
     const uint64_t samples = kind == 6 || kind == 3 ? 3 : 1;
-    // Numbers as text: a digit each at least, and words need a blank between them; the bits of
-    // a plain PBM may run together.
-    const uint64_t numbers = mul(mul(width, height), samples);
-    if (kind == 1) return add(pos, numbers);
-    if (kind <= 3) return add(pos, separated(numbers));
+    // Numbers as text: a digit each at least.
+    if (kind <= 3) return add(pos, mul(mul(width, height), samples));
     const uint64_t row =
         kind == 4 ? (width + 7) / 8 : mul(mul(width, samples), maxValue > 255 ? 2 : 1);
     return add(pos, mul(row, height));

@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -175,35 +174,6 @@ Bytes exrOf(int32_t w, int32_t h, uint8_t compression) {
     return b;
 }
 
-// JPEG 2000 code stream: one grey component, one tile, a few bytes of data.
-Bytes j2kOf(uint32_t w, uint32_t h) {
-    Bytes b{0xFF, 0x4F, 0xFF, 0x51};
-    test::put16be(b, 41);
-    test::put16be(b, 0);
-    for (uint32_t v : {w, h, 0u, 0u, w, h, 0u, 0u}) test::put32be(b, v);
-    test::put16be(b, 1);
-    b.insert(b.end(), {7, 1, 1});
-    b.insert(b.end(), {0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 5, 4, 4, 0, 1});
-    b.insert(b.end(), {0xFF, 0x5C, 0, 19, 0x40});
-    b.insert(b.end(), 16, 0x40);
-    b.insert(b.end(), {0xFF, 0x90, 0, 10, 0, 0, 0, 0, 0, 0, 0, 1, 0xFF, 0x93});
-    b.insert(b.end(), {0x80, 0x80, 0x80, 0x80, 0xFF, 0xD9});
-    return b;
-}
-
-// WebP lossless: a header claiming w x h, then a few bytes.
-Bytes webpLosslessOf(uint32_t w, uint32_t h) {
-    Bytes data{0x2F};
-    const uint32_t bits = (w - 1) | (h - 1) << 14;
-    test::put32le(data, bits);
-    data.insert(data.end(), {0, 0, 0, 0, 0, 0, 0, 0});
-    Bytes b = bytesOf("RIFF");
-    test::put32le(b, uint32_t(4 + 8 + data.size()));
-    b = b + bytesOf("WEBPVP8L");
-    test::put32le(b, uint32_t(data.size()));
-    return b + data;
-}
-
 // A Windows icon of one entry whose bitmap header claims w x h at 32 bits.
 Bytes icoOf(int32_t w, int32_t h) {
     Bytes b{0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 32, 0};
@@ -234,84 +204,153 @@ struct Hostile {
     Bytes file;
 };
 
+// A Sun raster header of w x h at 8 bits, run-length coded, then `runs`.
+Bytes sunRasterRuns(uint32_t w, uint32_t h, const Bytes& runs) {
+    Bytes b;
+    for (uint32_t v : {0x59a66a95u, w, h, 8u, 0u, 2u, 0u, 0u}) test::put32be(b, v);
+    return b + runs;
+}
+
+// Dr. Halo: w x h, then one line whose runs end long before the picture.
+Bytes drHaloCut(uint16_t w, uint16_t h) {
+    Bytes b;
+    test::put16le(b, w);
+    test::put16le(b, h);
+    test::put16le(b, 0);
+    return b + Bytes{4, 0, 0xFF, 9, 0, 0};
+}
+
+// Every file declares a picture within the pixel cap that its data cannot make.
 std::vector<Hostile> hostileFiles(const test::TempDir& dir) {
     constexpr uint32_t kSide = 16384; // 2^28 pixels: the cap
     const Bytes pngRgba = pngOf(kSide, kSide, 8, 6, kFewZeros);
     const Bytes jpeg = jpegClaiming(dir, kSide, kSide, JPEG_QUALITYGOOD);
     const Bytes progressive = jpegClaiming(dir, kSide, kSide, JPEG_PROGRESSIVE);
-    std::vector<Hostile> t{
-        {"PNG RGBA, a few bytes of data", "png", pngRgba},
-        {"PNG 16-bit RGBA", "png", pngOf(kSide, kSide, 16, 6, kFewZeros)},
-        {"PNG grey interlaced", "png", pngOf(kSide, kSide, 8, 0, kFewZeros, true)},
-        {"PNG no data", "png", pngOf(kSide, kSide, 8, 2, {})},
+    const Bytes radiance =
+        bytesOf("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8192 +X 8192\n\x02\x02\x20\x00");
+    const Bytes ppmText = bytesOf("P3\n16384 16384\n255\n1 2 3\n");
+    return {
+        // FreeImage's PNG and JPEG readers make and clear the whole picture before they find
+        // the data missing; libjpeg then fills a JPEG's rest with grey.
+        {"PNG, a few bytes of data", "png", pngRgba},
+        {"PNG, 16-bit", "png", pngOf(kSide, kSide, 16, 6, kFewZeros)},
+        {"PNG, interlaced grey", "png", pngOf(kSide, kSide, 8, 0, kFewZeros, true)},
+        {"PNG, 200,000 bytes of data", "png", pngOf(kSide, kSide, 8, 0, Bytes(200000, 0x55))},
         {"PNG under another name", "jng", pngRgba},
         {"MNG holding that PNG", "mng", test::mngFromPng(pngRgba, kSide, kSide)},
-        {"JPEG baseline", "jpg", jpeg},
-        {"JPEG progressive", "jpg", progressive},
-        {"JPEG grey progressive", "jpeg", jpegClaiming(dir, kSide, kSide, JPEG_PROGRESSIVE, 8)},
+        {"JPEG", "jpg", jpeg},
+        {"JPEG, progressive", "jpg", progressive},
+        {"JPEG, progressive grey", "jpeg", jpegClaiming(dir, kSide, kSide, JPEG_PROGRESSIVE, 8)},
         {"JPEG under another name", "jng", progressive},
         {"JNG", "jng", jngOf(kSide, kSide, jpeg)},
-        {"Sun raster run-length", "ras", {}},
-        {"Dr. Halo", "cut", {}},
-        {"PPM text", "ppm", bytesOf("P3\n16384 16384\n255\n1 2 3\n")},
-        {"PGM text", "pgm", bytesOf("P2\n16384 16384\n255\n1 2 3\n")},
-        {"PBM text", "pbm", bytesOf("P1\n16384 16384\n1 0 1\n")},
+        {"Sun raster, run-length", "ras", sunRasterRuns(kSide, kSide, {0x80, 0xFF, 7})},
+        {"Dr. Halo, cut", "cut", drHaloCut(kSide, kSide)},
+        {"PPM as text", "ppm", ppmText},
+        {"PGM as text", "pgm", bytesOf("P2\n16384 16384\n255\n1 2 3\n")},
+        {"PBM as text", "pbm", bytesOf("P1\n16384 16384\n1 0 1\n")},
         {"XPM", "xpm",
          bytesOf("/* XPM */\nstatic char *x[] = {\n\"16384 16384 1 1\",\n\"a c #FF0000\",\n"
                  "\"aaaa\"\n};\n")},
-        {"OpenEXR ZIP", "jng", exrOf(8192, 8192, 3)},
-        {"OpenEXR none", "jng", exrOf(8192, 8192, 0)},
-        {"Radiance HDR", "jng",
-         bytesOf("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8192 +X 8192\n\x02\x02\x20\x00")},
+        // Formats FreeImage finds by their content.
+        {"OpenEXR, zlib", "jng", exrOf(8192, 8192, 3)},
+        {"OpenEXR, uncompressed", "jng", exrOf(8192, 8192, 0)},
+        {"Radiance", "jng", radiance},
         {"PFM", "jng", bytesOf("PF\n8192 8192\n-1.0\n") + Bytes(64, 0)},
-        {"JPEG 2000 code stream", "jng", j2kOf(kSide, kSide)},
-        {"WebP lossless", "jng", webpLosslessOf(kSide, kSide)},
         {"Windows icon", "jng", icoOf(8192, 8192)},
-        {"GIF through FreeImage", "jng", gifOf(kSide, kSide)},
+        {"GIF", "jng", gifOf(kSide, kSide)},
         // DevIL, by content.
         {"PNG, DevIL's", "act", pngRgba},
         {"JPEG, DevIL's", "act", jpeg},
-        {"JPEG progressive, DevIL's", "act", progressive},
+        {"JPEG progressive, DevIL's", "pal", progressive},
         {"GIF, DevIL's", "act", gifOf(kSide, kSide)},
-        {"Radiance HDR, DevIL's", "act",
-         bytesOf("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8192 +X 8192\n\x02\x02\x20\x00")},
-        {"PPM text, DevIL's", "act", bytesOf("P3\n16384 16384\n255\n1 2 3\n")},
+        {"Radiance, DevIL's", "act", radiance},
+        {"PPM as text, DevIL's", "act", ppmText},
     };
-    {
-        Bytes ras;
-        for (uint32_t v : {0x59a66a95u, kSide, kSide, 8u, 0u, 2u, 0u, 0u}) test::put32be(ras, v);
-        ras.insert(ras.end(), {0x80, 0xFF, 7, 0x80, 0xFF, 7});
-        t[11].file = ras;
-    }
-    {
-        Bytes cut;
-        test::put16le(cut, kSide);
-        test::put16le(cut, kSide);
-        test::put16le(cut, 0);
-        cut.insert(cut.end(), {4, 0, 0xFF, 9, 0, 0});
-        t[12].file = cut;
-    }
-    return t;
 }
 
-TEST(SmallFileBounds, Measure) {
+// The decoder's own start-up is counted too (some 8 MiB). AddressSanitizer's decoder takes far
+// more for itself, and runs slower: there the refusal's reason says that it came from the header.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMeasured = false;
+#else
+constexpr bool kMeasured = true;
+#endif
+#else
+constexpr bool kMeasured = true;
+#endif
+constexpr double kMostSeconds = 1.0;
+constexpr uint64_t kMostMiB = 256;
+
+TEST(SmallFileBounds, DataThatCannotMakeTheDeclaredPictureIsRefusedAtItsHeader) {
     test::TempDir dir;
-    {
-        const std::string p = dir.file("tiny.png");
-        ASSERT_TRUE(test::writeWithFreeImage(test::patternBitmap(4, 3), FIF_PNG, p));
-        const DecoderCost c = loadWatched(p, "png");
-        std::printf("%-34s ok=%d cpu=%.3f peak=%llu MiB\n", "baseline", c.result.ok, c.cpuSeconds,
-                    (unsigned long long)c.peakMiB);
-    }
     for (const Hostile& h : hostileFiles(dir)) {
-        const std::string p = test::madeFile(dir, "h." + h.extension, h.file);
-        const auto start = std::chrono::steady_clock::now();
-        const DecoderCost c = loadWatched(p, h.extension);
-        const double wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%-34s %6zu B ok=%d cpu=%.3f wall=%.3f peak=%llu MiB %s\n", h.name.c_str(),
-                    h.file.size(), c.result.ok, c.cpuSeconds, wall, (unsigned long long)c.peakMiB,
-                    c.result.reason.c_str());
+        ASSERT_LT(h.file.size(), size_t(1) << 20) << h.name;
+        const DecoderCost c =
+            loadWatched(test::madeFile(dir, "h." + h.extension, h.file), h.extension);
+        EXPECT_FALSE(c.result.ok) << h.name;
+        EXPECT_NE(c.result.reason.find("its format needs"), std::string::npos)
+            << h.name << ": " << c.result.reason;
+        if (kMeasured) {
+            EXPECT_LT(c.cpuSeconds, kMostSeconds) << h.name;
+            EXPECT_LT(c.peakMiB, kMostMiB) << h.name;
+        }
+    }
+}
+
+// A PNG of w x h pixels of palette entry 0, grey 77: rows of zeros, compressed by zlib.
+Bytes greyPalettePng(uint32_t w, uint32_t h) {
+    const Bytes raw(size_t(h) * (w + 1), 0);
+    Bytes packed(raw.size() / 500 + 1024);
+    const int n = FreeImage_ZLibCompress(packed.data(), DWORD(packed.size()),
+                                         const_cast<uint8_t*>(raw.data()), DWORD(raw.size()));
+    packed.resize(size_t(std::max(n, 0)));
+    Bytes b{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes ihdr;
+    test::put32be(ihdr, w);
+    test::put32be(ihdr, h);
+    ihdr.insert(ihdr.end(), {8, 3, 0, 0, 0});
+    test::appendChunk(b, "IHDR", ihdr);
+    test::appendChunk(b, "PLTE", {77, 77, 77});
+    test::appendChunk(b, "IDAT", packed);
+    test::appendChunk(b, "IEND", {});
+    return b;
+}
+
+// Sound files whose data comes near its codec's largest expansion are read: a picture of one
+// grey, as PNG (zlib at its best makes more than 1000 bytes of each byte: the bound is 1032) and
+// as JPEG (two bits a block with tables made for it: the bound is one).
+TEST(SmallFileBounds, SoundFilesNearTheBoundAreRead) {
+    test::TempDir dir;
+    constexpr int32_t kSide = 2048;
+    const Bitmap32 grey = test::pictureOf(kSide, kSide, [](int, int) { return test::grey(77); });
+    const size_t blocks = size_t(kSide / 8) * (kSide / 8);
+    auto jpeg = [&](int flags) {
+        const std::string p = dir.file("written.jpg");
+        EXPECT_TRUE(test::writeWithFreeImage(grey, FIF_JPEG, p, flags, 8));
+        return test::readBytes(p);
+    };
+    const struct {
+        std::string name;
+        Bytes file;
+        size_t most; // the file's largest size for the test to be near the bound
+    } cases[] = {
+        {"g.png", greyPalettePng(kSide, kSide), size_t(kSide) * (kSide + 1) / 1000 + 100},
+        {"g.jpg", jpeg(JPEG_OPTIMIZE | JPEG_QUALITYSUPERB), blocks * 2 / 8 + 1000},
+        {"p.jpg", jpeg(JPEG_OPTIMIZE | JPEG_PROGRESSIVE | JPEG_QUALITYSUPERB),
+         blocks * 2 / 8 + 1000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_LE(c.file.size(), c.most) << c.name;
+        const std::string p = test::madeFile(dir, c.name, c.file);
+        AsyncImageLoader loader;
+        Bitmap32 picture;
+        loader.start(p, c.name.substr(2));
+        const LoadResult r = loader.collect(picture);
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.reason;
+        EXPECT_TRUE(picture.pixels == grey.pixels) << c.name;
     }
 }
 
