@@ -124,6 +124,8 @@ FormatNeeds needsOf(ILenum type, int fd, uint64_t fileSize) {
         return ReadFormatNeeds(FIF_HDR, fd, fileSize);
     case IL_XPM:
         return ReadFormatNeeds(FIF_XPM, fd, fileSize);
+    case IL_VTF:
+        return ReadValveTextureNeeds(fd, fileSize);
     case IL_GIF: {
         // DevIL gives the size of the logical screen, which the check does not read.
         FormatNeeds needs = ReadFormatNeeds(FIF_GIF, fd, fileSize);

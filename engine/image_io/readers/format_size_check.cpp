@@ -560,6 +560,91 @@ uint64_t sunRasterRuns(const File& f, uint64_t start, uint64_t rows, Declared& d
     return add(start, mul(ceilDiv(rows, 256), 3));
 }
 
+// X bitmaps, as FreeImage reads them: lines of "#define name_width n" (and _height) up to the
+// array's declaration ("static char", "static unsigned char", or the old "static short"), then
+// each byte of the rows (padded to whole bytes, and to 16 bits a row in the old form for some
+// widths) as a hexadecimal number after an 'x'. The reader looks for each 'x' until it finds one,
+// and past the end of the file finds none for ever: a file holding too few is refused.
+uint64_t xBitmap(const File& f, Declared& d) {
+    Walker walk(f);
+    uint64_t pos = 0;
+    long long width = -1, height = -1;
+    bool shorts = false, declared = false;
+    std::string line;
+    while (!declared && pos < f.size()) {
+        line.clear();
+        uint8_t b = 0;
+        while (walk.byte(pos, b) && b != '\n' && line.size() < 2048) {
+            line += char(b);
+            ++pos;
+        }
+        ++pos;
+        char name[2048];
+        long long v = 0;
+        if (std::sscanf(line.c_str(), "#define %2047s %lld", name, &v) == 2) {
+            const char* suffix = std::strrchr(name, '_');
+            suffix = suffix ? suffix + 1 : name;
+            if (std::strcmp(suffix, "width") == 0) width = v;
+            if (std::strcmp(suffix, "height") == 0) height = v;
+        } else if (std::sscanf(line.c_str(), "static short %2047s = {", name) == 1) {
+            shorts = declared = true;
+        } else if (std::sscanf(line.c_str(), "static char %2047s = {", name) == 1 ||
+                   std::sscanf(line.c_str(), "static unsigned char %2047s = {", name) == 1) {
+            declared = true;
+        }
+    }
+    if (!declared || width <= 0 || height <= 0) return 0; // the reader refuses it
+    d = {width, height};
+    const uint64_t padding = shorts && width % 16 >= 1 && width % 16 <= 8 ? 1 : 0;
+    const uint64_t bytes = mul(uint64_t(width + 7) / 8 + padding, uint64_t(height));
+    const uint64_t numbers = shorts ? ceilDiv(bytes, 2) : bytes;
+    uint64_t found = 0;
+    uint8_t b = 0;
+    for (; found < numbers && walk.byte(pos, b); ++pos) found += b == 'x';
+    return found < numbers ? kNeverEnough : 0;
+}
+
+// Silicon Graphics pictures as FreeImage reads them: a 512-byte header, then the channels
+// uncompressed, or the tables of the run-length rows (rows x channels offsets and lengths).
+uint64_t sgiFreeImage(const File& f, Declared& d) {
+    constexpr uint64_t kHeader = 512;
+    uint8_t h[12];
+    if (!f.read(0, h, sizeof h) || be16(h) != 474) return 0; // the reader refuses it
+    const uint64_t width = be16(h + 6), height = be16(h + 8), channels = be16(h + 10);
+    const uint64_t bpc = h[3];
+    d = {int64_t(width), int64_t(height)};
+    const uint64_t rows = mul(std::max<uint64_t>(height, 1), std::max<uint64_t>(channels, 1));
+    return add(kHeader, h[2] == 1 ? mul(rows, 8) : mul(mul(width, rows), bpc));
+}
+
+// DirectDraw surfaces as FreeImage reads them: a 128-byte header, then the picture's pixels,
+// uncompressed or in 4 x 4 blocks of DXT1 (8 bytes) or DXT3 and DXT5 (16).
+uint64_t ddsFreeImage(const File& f, Declared& d) {
+    uint8_t b[128];
+    if (!f.read(0, b, sizeof b) || std::memcmp(b, "DDS ", 4) != 0) return 0;
+    const uint64_t height = le32(b + 12), width = le32(b + 16);
+    d = {int64_t(width), int64_t(height)};
+    const uint64_t blocks = mul(ceilDiv(width, 4), ceilDiv(height, 4));
+    if (!(le32(b + 80) & 0x4)) return add(128, mul(mul(width, height), le32(b + 88) / 8));
+    switch (le32(b + 84)) {
+    case 0x31545844: // DXT1
+        return add(128, mul(blocks, 8));
+    case 0x33545844: // DXT3
+    case 0x35545844: // DXT5
+        return add(128, mul(blocks, 16));
+    default:
+        return 0; // the reader refuses it
+    }
+}
+
+// Valve textures (DevIL reads them): the picture, its largest level last, in a pixel format of
+// half a byte a pixel at the least (DXT1).
+uint64_t valveTexture(const File& f, Declared&) {
+    uint8_t h[20];
+    if (!f.read(0, h, sizeof h) || std::memcmp(h, "VTF", 4) != 0) return 0;
+    return add(64, ceilDiv(mul(le16(h + 16), le16(h + 18)), 2));
+}
+
 // A Koala file is its 10001 bytes, after a load address of 0x6000 when it starts with one.
 uint64_t koala(const File& f) {
     uint8_t a[2] = {};
@@ -1210,6 +1295,10 @@ FormatNeeds ReadDevilPnmNeeds(int fd, uint64_t fileSize) {
     return needsOf<devilPnm>(fd, fileSize);
 }
 
+FormatNeeds ReadValveTextureNeeds(int fd, uint64_t fileSize) {
+    return needsOf<valveTexture>(fd, fileSize);
+}
+
 FormatNeeds ReadQuakeTextureNeeds(int fd, uint64_t fileSize) {
     return needsOf<quakeTexture>(fd, fileSize);
 }
@@ -1264,6 +1353,12 @@ FormatNeeds ReadFormatNeeds(FREE_IMAGE_FORMAT format, int fd, uint64_t fileSize)
             return radiance(f, d);
         case FIF_EXR:
             return openExr(f, d);
+        case FIF_XBM:
+            return xBitmap(f, d);
+        case FIF_SGI:
+            return sgiFreeImage(f, d);
+        case FIF_DDS:
+            return ddsFreeImage(f, d);
         default:
             return 0;
         }

@@ -198,6 +198,45 @@ Bytes gifOf(uint16_t w, uint16_t h) {
     return b;
 }
 
+// A Silicon Graphics header of w x h, three channels of a byte, uncompressed.
+Bytes sgiOf(uint16_t w, uint16_t h) {
+    Bytes b;
+    for (uint32_t v : {474u, 0x0001u, 3u, uint32_t(w), uint32_t(h), 3u}) test::put16be(b, v);
+    b.resize(512 + 16, 0);
+    return b;
+}
+
+// A DirectDraw surface header of w x h at 32 bits a pixel.
+Bytes ddsOf(uint32_t w, uint32_t h) {
+    Bytes b = bytesOf("DDS ");
+    for (uint32_t v : {124u, 0x1007u, h, w, w * 4, 0u, 0u}) test::put32le(b, v);
+    b.resize(76, 0);
+    for (uint32_t v : {32u, 0x41u, 0u, 32u, 0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u, 0x1000u})
+        test::put32le(b, v);
+    b.resize(128 + 16, 0);
+    return b;
+}
+
+// A Valve texture of w x h in DXT1, its header and a few bytes.
+Bytes vtfOf(uint16_t w, uint16_t h) {
+    Bytes b = bytesOf("VTF");
+    b.push_back(0);
+    for (uint32_t v : {7u, 2u, 80u}) test::put32le(b, v);
+    test::put16le(b, w);
+    test::put16le(b, h);
+    test::put32le(b, 0);
+    test::put16le(b, 1);
+    b.resize(48, 0);
+    test::put32le(b, 0x3F800000u);
+    test::put32le(b, 13); // DXT1
+    b.push_back(1);
+    test::put32le(b, 0xFFFFFFFFu); // no small picture
+    b.insert(b.end(), {0, 0});
+    test::put16le(b, 1);
+    b.resize(80 + 32, 0);
+    return b;
+}
+
 struct Hostile {
     std::string name;
     std::string extension;
@@ -258,6 +297,11 @@ std::vector<Hostile> hostileFiles(const test::TempDir& dir) {
         {"PFM", "jng", bytesOf("PF\n8192 8192\n-1.0\n") + Bytes(64, 0)},
         {"Windows icon", "jng", icoOf(8192, 8192)},
         {"GIF", "jng", gifOf(kSide, kSide)},
+        {"Silicon Graphics, FreeImage's", "jng", sgiOf(kSide, kSide)},
+        {"DirectDraw surface, FreeImage's", "jng", ddsOf(kSide, kSide)},
+        // FreeImage looks for every byte's 'x' until it finds one, past the file's end for ever.
+        {"X bitmap", "jng",
+         bytesOf("#define x_width 16\n#define x_height 16\nstatic char x_bits[] = {\n0x00,\n};\n")},
         // DevIL, by content.
         {"PNG, DevIL's", "act", pngRgba},
         {"JPEG, DevIL's", "act", jpeg},
@@ -265,6 +309,7 @@ std::vector<Hostile> hostileFiles(const test::TempDir& dir) {
         {"GIF, DevIL's", "act", gifOf(kSide, kSide)},
         {"Radiance, DevIL's", "act", radiance},
         {"PPM as text, DevIL's", "act", ppmText},
+        {"Valve texture, DevIL's", "act", vtfOf(kSide, kSide)},
     };
 }
 
