@@ -536,9 +536,9 @@ uint64_t openExr(const File& f, Declared& d) {
 }
 
 // Sun raster rows, run-length coded: 0x80, a count n and a byte make n + 1 of that byte (0x80 0
-// makes one 0x80); any other byte is itself: at most 256 bytes in 3. FreeImage's reader keeps the
-// run it is in from one file to the next, so runs that pass the rows' end would begin the next
-// such file with this one's byte: that file is refused. Where the runs end first, the reader
+// makes one 0x80); any other byte is itself: at most 256 bytes for every 3. FreeImage's reader
+// keeps the run it is in from one file to the next, so runs that pass the rows' end would begin the
+// next such file with this one's byte: that file is refused. Where the runs end first, the reader
 // repeats the last byte it read without a word: the walk says so.
 uint64_t sunRasterRuns(const File& f, uint64_t start, uint64_t rows, Declared& d) {
     Walker walk(f);
@@ -557,7 +557,7 @@ uint64_t sunRasterRuns(const File& f, uint64_t start, uint64_t rows, Declared& d
     }
     if (made > rows) return kNeverEnough;
     if (made < rows) d.damage = "The file ends before its last pixels";
-    return add(start, mul(ceilDiv(rows, 256), 3));
+    return add(start, ceilDiv(mul(rows, 3), 256));
 }
 
 // X bitmaps, as FreeImage reads them: lines of "#define name_width n" (and _height) up to the

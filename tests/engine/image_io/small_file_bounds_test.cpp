@@ -345,6 +345,26 @@ TEST(SmallFileBounds, DataThatCannotMakeTheDeclaredPictureIsRefusedAtItsHeader) 
     }
 }
 
+// FreeImage's reader of run-length Sun rasters keeps the run it is in from one file to the
+// next. A file whose last run passes its rows (21 bytes of 231 for 8 pixels) is refused, so the
+// next such file, cut after its first byte, starts with its own byte, not the earlier file's; the
+// reader repeats that byte to the end, and the load says the file is cut.
+TEST(SmallFileBounds, RunLengthSunRastersTakeNoRunFromAnEarlierFile) {
+    test::TempDir dir;
+    AsyncImageLoader loader;
+    Bitmap32 got;
+    loader.start(test::madeFile(dir, "over.ras", sunRasterRuns(4, 2, {0x80, 20, 231})), "ras");
+    LoadResult r = loader.collect(got);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.reason.find("does not hold what its format needs"), std::string::npos) << r.reason;
+    loader.start(test::madeFile(dir, "cut.ras", sunRasterRuns(4, 2, {10})), "ras");
+    r = loader.collect(got);
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_TRUE(got.pixels ==
+                test::pictureOf(4, 2, [](int, int) { return test::grey(10); }).pixels);
+    EXPECT_NE(r.damage.find("ends before its last pixels"), std::string::npos) << r.damage;
+}
+
 // A PNG of w x h pixels of palette entry 0, grey 77: rows of zeros, compressed by zlib.
 Bytes greyPalettePng(uint32_t w, uint32_t h) {
     const Bytes raw(size_t(h) * (w + 1), 0);
