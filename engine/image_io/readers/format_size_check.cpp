@@ -582,6 +582,7 @@ uint64_t xBitmap(const File& f, Declared& d) {
         char name[2048];
         long long v = 0;
         if (std::sscanf(line.c_str(), "#define %2047s %lld", name, &v) == 2) {
+            v = int32_t(uint32_t(uint64_t(v))); // the reader keeps the number in an int
             const char* suffix = std::strrchr(name, '_');
             suffix = suffix ? suffix + 1 : name;
             if (std::strcmp(suffix, "width") == 0) width = v;
