@@ -498,12 +498,12 @@ uint64_t openExr(const File& f, Declared& d) {
             if (!walk.bytes(value, h, 8)) return 0;
             tileW = le32(h);
             tileH = le32(h + 4);
-        } else if (name == "channels" && type == "chlist") {
+        } else if (name == "channels" && type == "chlist" && channels == 0) {
             // Each channel: its name, its type (0 32-bit integer, 1 half, 2 float), 4 bytes,
             // its sampling across and down. A sampled channel is counted as one sample a pixel
             // at most as big as it.
             uint64_t at = value;
-            for (;;) {
+            while (at < pos) { // within the attribute's value
                 std::string channel;
                 while (walk.byte(at++, b) && b != 0 && channel.size() < 256) channel += char(b);
                 if (b != 0) return 0;
