@@ -11,10 +11,12 @@
 
 namespace {
 
-constexpr std::array kFormats{FIF_BMP,    FIF_KOALA, FIF_PCD,  FIF_IFF, FIF_PBM,
-                              FIF_PGMRAW, FIF_PPM,   FIF_WBMP, FIF_CUT, FIF_TARGA,
-                              FIF_RAS,    FIF_PCX,   FIF_PSD,  FIF_JPEG};
-constexpr size_t kOwnChecks = 5; // SGI, DDS, Alias PIX, Quake II texture, DevIL's PNM
+constexpr std::array kFormats{
+    FIF_BMP,   FIF_KOALA, FIF_PCD, FIF_IFF, FIF_PBM,  FIF_PGMRAW, FIF_PPM, FIF_WBMP, FIF_CUT,
+    FIF_TARGA, FIF_RAS,   FIF_PCX, FIF_PSD, FIF_JPEG, FIF_PNG,    FIF_JNG, FIF_MNG,  FIF_ICO,
+    FIF_GIF,   FIF_XPM,   FIF_PFM, FIF_HDR, FIF_EXR,  FIF_XBM,    FIF_SGI, FIF_DDS};
+// SGI, DDS, Alias PIX, Quake II texture, DevIL's PNM, Valve texture
+constexpr size_t kOwnChecks = 6;
 
 int file() {
     static const int fd = memfd_create("format-size-check-fuzz", MFD_CLOEXEC);
@@ -48,8 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 3:
         needs = tl::ReadQuakeTextureNeeds(fd, fileSize);
         break;
-    default:
+    case 4:
         needs = tl::ReadDevilPnmNeeds(fd, fileSize);
+        break;
+    default:
+        needs = tl::ReadValveTextureNeeds(fd, fileSize);
         break;
     }
     std::string reason;

@@ -116,6 +116,22 @@ FormatNeeds needsOf(ILenum type, int fd, uint64_t fileSize) {
         return ReadFormatNeeds(FIF_IFF, fd, fileSize);
     case IL_CUT:
         return ReadFormatNeeds(FIF_CUT, fd, fileSize);
+    case IL_PNG:
+        return ReadFormatNeeds(FIF_PNG, fd, fileSize);
+    case IL_JPG:
+        return ReadFormatNeeds(FIF_JPEG, fd, fileSize);
+    case IL_HDR:
+        return ReadFormatNeeds(FIF_HDR, fd, fileSize);
+    case IL_XPM:
+        return ReadFormatNeeds(FIF_XPM, fd, fileSize);
+    case IL_VTF:
+        return ReadValveTextureNeeds(fd, fileSize);
+    case IL_GIF: {
+        // DevIL gives the size of the logical screen, which the check does not read.
+        FormatNeeds needs = ReadFormatNeeds(FIF_GIF, fd, fileSize);
+        needs.width = needs.height = 0;
+        return needs;
+    }
     default:
         return {};
     }

@@ -79,6 +79,12 @@ public:
         out = buffer_[at - start_];
         return true;
     }
+    // `n` bytes from `at`; false past the end of the file.
+    bool bytes(uint64_t at, uint8_t* out, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            if (!byte(at + i, out[i])) return false;
+        return true;
+    }
     // A big-endian number of `bytes` (1 or 2) bytes.
     bool number(uint64_t at, uint32_t bytes, uint32_t& out) {
         uint8_t b = 0;
@@ -110,6 +116,534 @@ uint64_t bmp(const File& f, Declared& d) {
     if (h.width <= 0 || h.bpp == 0 || h.bpp > 64) return headerEnd;
     const uint64_t pitch = mul(ceilDiv(mul(uint64_t(h.width), h.bpp), 32), 4);
     return add(headerEnd, mul(pitch, height));
+}
+
+// Compressed data and what it can expand to. A file whose compressed data holds fewer bytes than
+// its picture needs at its codec's largest expansion cannot make that picture: its reader would
+// make the rest up, at the whole picture's cost in time and memory. The bytes such a file needs:
+// its other bytes, and at least `raw` / `ratio` bytes of data where it holds `held`.
+uint64_t withData(uint64_t fileSize, uint64_t held, uint64_t raw, uint64_t ratio) {
+    return add(fileSize - std::min(held, fileSize), ceilDiv(raw, ratio));
+}
+
+// Deflate writes the most for the least with a match of the longest length, 258 bytes, coded in
+// two bits (a length code and a distance code of one bit each, neither with extra bits): at
+// most 1032 bytes a byte, and a zlib stream is its deflate data and more.
+constexpr uint64_t kDeflateRatio = 1032;
+
+// The PNG family (PNG, JNG, the first picture of an MNG): chunks of a 4-byte length, a type, the
+// data and a checksum, walked from `pos` to the picture's IEND.
+struct PngChunks {
+    bool png = false, jng = false; // an IHDR, or a JHDR, came first
+    uint64_t width = 0, height = 0;
+    uint32_t depth = 0, colourType = 0, interlace = 0;
+    uint64_t idat = 0, jdat = 0;               // the data bytes the file holds
+    uint64_t jdatStart = 0, jdatFirstHeld = 0; // the first JDAT's data
+};
+
+PngChunks pngChunks(const File& f, uint64_t pos) {
+    PngChunks c;
+    Walker walk(f);
+    uint8_t h[13];
+    while (walk.bytes(pos, h, 8)) {
+        const uint64_t length = be32(h), data = pos + 8;
+        const uint64_t held = std::min(length, f.size() - std::min(data, f.size()));
+        const bool header = !c.png && !c.jng;
+        if (header && (std::memcmp(h + 4, "IHDR", 4) == 0 || std::memcmp(h + 4, "JHDR", 4) == 0)) {
+            const bool jng = h[4] == 'J';
+            if (!walk.bytes(data, h, 13)) break;
+            c.png = !jng;
+            c.jng = jng;
+            c.width = be32(h);
+            c.height = be32(h + 4);
+            c.depth = h[8];
+            c.colourType = h[9];
+            c.interlace = h[12];
+        } else if (std::memcmp(h + 4, "IDAT", 4) == 0) {
+            c.idat = add(c.idat, held);
+        } else if (std::memcmp(h + 4, "JDAT", 4) == 0) {
+            if (c.jdat == 0) {
+                c.jdatStart = data;
+                c.jdatFirstHeld = held;
+            }
+            c.jdat = add(c.jdat, held);
+        } else if (std::memcmp(h + 4, "IEND", 4) == 0) {
+            break;
+        }
+        pos = add(data, add(length, 4));
+    }
+    return c;
+}
+
+// The bytes a PNG's rows take before they are compressed: a filter byte and the packed samples
+// of every row, of every pass of an interlaced picture. 0 where the reader refuses the header.
+uint64_t pngRawBytes(const PngChunks& c) {
+    constexpr uint32_t kChannels[] = {1, 0, 3, 1, 2, 0, 4};
+    if (c.colourType > 6 || kChannels[c.colourType] == 0 || c.depth == 0 || c.depth > 16 ||
+        (c.depth & (c.depth - 1)) != 0)
+        return 0;
+    const uint64_t bits = uint64_t(c.depth) * kChannels[c.colourType];
+    auto rows = [&](uint64_t w, uint64_t h) {
+        return w == 0 ? 0 : mul(h, add(1, ceilDiv(mul(w, bits), 8)));
+    };
+    if (c.interlace == 0) return rows(c.width, c.height);
+    // Adam7: each pass's first column and row, and its steps.
+    constexpr uint32_t kPass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                      {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    uint64_t total = 0;
+    for (const auto& p : kPass) {
+        const uint64_t w = c.width > p[0] ? (c.width - p[0] + p[2] - 1) / p[2] : 0;
+        const uint64_t h = c.height > p[1] ? (c.height - p[1] + p[3] - 1) / p[3] : 0;
+        total = add(total, rows(w, h));
+    }
+    return total;
+}
+
+uint64_t pngNeeds(const File& f, const PngChunks& c, Declared& d) {
+    d = {int64_t(c.width), int64_t(c.height)};
+    return withData(f.size(), c.idat, pngRawBytes(c), kDeflateRatio);
+}
+
+// JPEG: markers from the start of the image to the frame header, whose size and components give
+// the 8 x 8 blocks its scans code. Every block of every component is coded at least once (in
+// the one sequential scan, or the first scan of its DC coefficients), in at least one code of a
+// Huffman table, so at least a bit: a JPEG of n bytes holds at most 8 n blocks. An arithmetic
+// coder decides at least once a block, and takes a bit each time its interval, 0x8000 wide at
+// least, has shrunk below that; a decision it guesses right shrinks it by the least probability
+// it knows, 1 in 65536, at the least: 32768 decisions a bit, 262144 blocks a byte at most.
+constexpr uint64_t kHuffmanBlocksPerByte = 8, kArithmeticBlocksPerByte = 262144;
+
+struct JpegFrame {
+    bool found = false;
+    uint64_t width = 0, height = 0, blocks = 0, end = 0;
+    uint64_t blocksPerByte = kHuffmanBlocksPerByte;
+};
+
+// The frame header of the JPEG stream in [pos, end), found as libjpeg finds markers (bytes before
+// a 0xFF and the 0xFF fill skipped).
+JpegFrame jpegFrame(const File& f, uint64_t pos, uint64_t end) {
+    JpegFrame j;
+    Walker walk(f);
+    uint8_t b[8];
+    if (!walk.bytes(pos, b, 2) || b[0] != 0xFF || b[1] != 0xD8) return j;
+    pos += 2;
+    for (;;) {
+        while (pos < end && walk.byte(pos, b[0]) && b[0] != 0xFF) ++pos;
+        while (pos < end && walk.byte(pos, b[0]) && b[0] == 0xFF) ++pos;
+        if (pos >= end || !walk.byte(pos++, b[0])) return j;
+        const uint8_t marker = b[0];
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue; // no length
+        if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA) return j;   // no frame first
+        if (!walk.bytes(pos, b, 2)) return j;
+        const uint64_t length = be16(b);
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (!frame) {
+            pos += length;
+            continue;
+        }
+        if (!walk.bytes(pos + 2, b, 6)) return j;
+        const uint64_t height = be16(b + 1), width = be16(b + 3), components = b[5];
+        if (components == 0) return j;
+        uint32_t h[256], v[256], hMax = 0, vMax = 0;
+        for (uint64_t i = 0; i < components; ++i) {
+            if (!walk.bytes(pos + 8 + 3 * i, b, 3)) return j;
+            h[i] = b[1] >> 4;
+            v[i] = b[1] & 15;
+            if (h[i] == 0 || v[i] == 0) return j; // libjpeg refuses it
+            hMax = std::max(hMax, h[i]);
+            vMax = std::max(vMax, v[i]);
+        }
+        for (uint64_t i = 0; i < components; ++i)
+            j.blocks = add(j.blocks, mul(ceilDiv(width * h[i], uint64_t(hMax) * 8),
+                                         ceilDiv(height * v[i], uint64_t(vMax) * 8)));
+        j.found = true;
+        j.width = width;
+        j.height = height;
+        j.end = pos + length;
+        if (marker >= 0xC9) j.blocksPerByte = kArithmeticBlocksPerByte;
+        return j;
+    }
+}
+
+uint64_t jpeg(const File& f, Declared& d) {
+    const JpegFrame j = jpegFrame(f, 0, f.size());
+    if (!j.found) return 0; // the reader decides
+    d = {int64_t(j.width), int64_t(j.height)};
+    return add(j.end, ceilDiv(j.blocks, j.blocksPerByte));
+}
+
+// JNG: a JPEG in the JDAT chunks (and alpha, if any, in others), after a JHDR.
+uint64_t jngNeeds(const File& f, const PngChunks& c, Declared& d) {
+    d = {int64_t(c.width), int64_t(c.height)};
+    const JpegFrame j = jpegFrame(f, c.jdatStart, c.jdatStart + c.jdatFirstHeld);
+    if (!j.found) return c.jdat == 0 ? kNeverEnough : 0;
+    return withData(f.size(), c.jdat, j.blocks, j.blocksPerByte);
+}
+
+// PNG, JNG and MNG alike: the reader of each reads the first picture of the family it meets.
+uint64_t pngFamily(const File& f, Declared& d) {
+    const PngChunks c = pngChunks(f, 8);
+    if (c.png) return pngNeeds(f, c, d);
+    if (c.jng) return jngNeeds(f, c, d);
+    return 0; // the reader decides
+}
+
+// A Windows icon's first picture: a PNG, or a bitmap header (its height counting the mask's
+// rows too) with a palette and rows of pixels.
+uint64_t icon(const File& f, Declared& d) {
+    uint8_t h[40];
+    if (!f.read(0, h, 22) || le16(h + 4) == 0) return 0; // the reader decides
+    const uint64_t offset = le32(h + 18);
+    if (f.read(offset, h, 8) && std::memcmp(h, "\x89PNG\r\n\x1A\n", 8) == 0) {
+        const PngChunks c = pngChunks(f, offset + 8);
+        return c.png ? pngNeeds(f, c, d) : 0;
+    }
+    if (!f.read(offset, h, 40)) return add(offset, 40);
+    const int64_t width = int32_t(le32(h + 4)), height = int32_t(le32(h + 8)) / 2;
+    const uint64_t bpp = le16(h + 14);
+    if (width <= 0 || height <= 0 || bpp == 0 || bpp > 32) return add(offset, 40);
+    d = {width, height};
+    const uint64_t palette = bpp <= 8 ? uint64_t(4) << bpp : 0;
+    const uint64_t pitch = (ceilDiv(uint64_t(width) * bpp, 8) + 3) & ~uint64_t(3);
+    return add(add(offset + 40, palette), mul(pitch, uint64_t(height)));
+}
+
+// GIF: each picture's LZW codes are at least its least code size plus one bit long, and a code
+// stands for at most as many pixels as its table has entries, 4096. Every picture is checked
+// (DevIL reads them all); what the data of each lacks is added up.
+uint64_t gif(const File& f, Declared& d) {
+    uint8_t h[13];
+    if (!f.read(0, h, 13) || std::memcmp(h, "GIF", 3) != 0) return 0;
+    uint64_t pos = 13;
+    if (h[10] & 0x80) pos += uint64_t(3) << ((h[10] & 7) + 1);
+    Walker walk(f);
+    // Sub-blocks from `pos` to the empty one: their data bytes.
+    auto subBlocks = [&](uint64_t& at) {
+        uint64_t data = 0;
+        uint8_t n = 0;
+        while (walk.byte(at, n) && n != 0) {
+            data += std::min<uint64_t>(n, f.size() - std::min(at + 1, f.size()));
+            at += 1 + uint64_t(n);
+        }
+        ++at;
+        return data;
+    };
+    uint64_t lacking = 0;
+    bool first = true;
+    for (uint8_t b = 0; walk.byte(pos, b);) {
+        if (b == 0x21) {
+            pos += 2;
+            subBlocks(pos);
+            continue;
+        }
+        if (b != 0x2C || !walk.bytes(pos, h, 10)) break;
+        const uint64_t pixels = mul(le16(h + 5), le16(h + 7));
+        if (first) d = {int64_t(le16(h + 5)), int64_t(le16(h + 7))};
+        first = false;
+        pos += 10;
+        if (h[9] & 0x80) pos += uint64_t(3) << ((h[9] & 7) + 1);
+        uint8_t codeSize = 0;
+        if (!walk.byte(pos++, codeSize)) codeSize = 0;
+        const uint64_t data = subBlocks(pos);
+        const uint64_t needs = ceilDiv(mul(pixels, uint64_t(codeSize) + 1), 8 * 4096);
+        if (needs > data) lacking = add(lacking, needs - data);
+    }
+    return lacking == 0 ? 0 : add(f.size(), lacking);
+}
+
+// XPM, as FreeImage reads it: after the first '{', a quoted "width height colours
+// characters-per-pixel", then the colours and the rows, each pixel its characters.
+uint64_t xpm(const File& f, Declared& d) {
+    Walker walk(f);
+    uint64_t pos = 0;
+    uint8_t b = 0;
+    auto find = [&](uint8_t c) {
+        while (walk.byte(pos, b) && b != c) ++pos;
+        return pos++ < f.size();
+    };
+    if (!find('{') || !find('"')) return 0;
+    std::string info;
+    while (walk.byte(pos, b) && b != '"' && info.size() < 256) {
+        info += char(b);
+        ++pos;
+    }
+    long long width = 0, height = 0, colours = 0, chars = 0;
+    if (std::sscanf(info.c_str(), "%lld %lld %lld %lld", &width, &height, &colours, &chars) != 4 ||
+        width <= 0 || height <= 0 || colours <= 0 || chars <= 0)
+        return 0; // the reader refuses it
+    d = {width, height};
+    return add(pos, mul(mul(uint64_t(width), uint64_t(height)), uint64_t(chars)));
+}
+
+// The numbers of a text header: the words of its first bytes, read as FreeImage's PFM reader
+// reads them (blanks skipped, digits taken).
+class TextHeader {
+public:
+    explicit TextHeader(const File& f) : n_(size_t(std::min<uint64_t>(sizeof head_, f.size()))) {
+        if (!f.read(0, head_, n_)) n_ = 0;
+    }
+    bool starts(const char* magic) const {
+        const size_t m = std::strlen(magic);
+        return n_ >= m && std::memcmp(head_, magic, m) == 0;
+    }
+    // The next number after `pos`, skipping anything else before it.
+    bool number(uint64_t& value) {
+        while (pos_ < n_ && !(head_[pos_] >= '0' && head_[pos_] <= '9')) ++pos_;
+        if (pos_ >= n_) return false;
+        value = 0;
+        while (pos_ < n_ && head_[pos_] >= '0' && head_[pos_] <= '9' && value < (uint64_t(1) << 40))
+            value = value * 10 + uint64_t(head_[pos_++] - '0');
+        return true;
+    }
+    void skip(size_t n) { pos_ += n; }
+    size_t pos() const { return pos_; }
+
+private:
+    uint8_t head_[4096];
+    size_t n_;
+    size_t pos_ = 0;
+};
+
+// PFM: "PF" (colour) or "Pf" (grey), the width and height, a scale, then 32-bit floats.
+uint64_t pfm(const File& f, Declared& d) {
+    TextHeader t(f);
+    const bool colour = t.starts("PF");
+    if (!colour && !t.starts("Pf")) return 0;
+    t.skip(2);
+    uint64_t width = 0, height = 0;
+    if (!t.number(width) || !t.number(height)) return 0;
+    d = {int64_t(width), int64_t(height)};
+    return add(t.pos(), mul(mul(width, height), colour ? 12 : 4));
+}
+
+// Radiance HDR: text lines to an empty one, then "-Y height +X width" (FreeImage also takes
+// "+X" first, with the numbers the same way round), then rows of red, green, blue and exponent:
+// four bytes a pixel, or, for rows 8 to 32767 pixels wide, four header bytes and each channel in
+// runs of at most 127 bytes in two.
+uint64_t radiance(const File& f, Declared& d) {
+    Walker walk(f);
+    uint64_t pos = 0;
+    std::string line;
+    auto readLine = [&] {
+        line.clear();
+        uint8_t b = 0;
+        while (walk.byte(pos, b) && b != '\n' && line.size() < 4096) {
+            line += char(b);
+            ++pos;
+        }
+        return walk.byte(pos++, b);
+    };
+    if (!readLine() || line.rfind("#?", 0) != 0) return 0;
+    do {
+        if (!readLine()) return 0;
+    } while (!line.empty());
+    if (!readLine()) return 0;
+    int height = 0, width = 0;
+    const bool standing = std::sscanf(line.c_str(), "-Y %d +X %d", &height, &width) == 2;
+    if (!standing && std::sscanf(line.c_str(), "+X %d +Y %d", &height, &width) < 2) return 0;
+    if (width <= 0 || height <= 0) return 0;
+    auto pixels = [](uint64_t w, uint64_t h) {
+        const uint64_t row = w < 8 || w > 0x7FFF ? mul(w, 4) : 4 + 8 * ceilDiv(w, 127);
+        return mul(row, h);
+    };
+    // Readers may take the lying form's numbers the other way round: the fewer bytes of both.
+    if (standing) d = {width, height};
+    return add(pos, standing ? pixels(uint64_t(width), uint64_t(height))
+                             : std::min(pixels(uint64_t(width), uint64_t(height)),
+                                        pixels(uint64_t(height), uint64_t(width))));
+}
+
+// OpenEXR, scan lines or tiles of one part: a header of attributes (a name, a type, a size, the
+// value) to an empty name, a table of 8-byte chunk offsets, then the chunks, each after at
+// least 8 bytes of its own (its place and its size), at most as large as its pixels uncompressed.
+// What each compression makes of a chunk's pixels at the most: run-length runs of 128 bytes in
+// two; zlib as deflate; B44's 32-byte blocks of 4 x 4 halves in 14 bytes (B44A's flat ones in
+// 3); PIZ's Huffman codes of at least a bit, with a repeat of at most 255 values of two
+// bytes in at least 9 bits (a code and its count): 454 bytes a byte. DWA's are not bounded here.
+uint64_t openExr(const File& f, Declared& d) {
+    uint8_t h[8];
+    if (!f.read(0, h, 8) || le32(h) != 20000630u) return 0;
+    const uint32_t flags = le32(h + 4) & ~0xFFu;
+    constexpr uint32_t kTiled = 0x200, kLongNames = 0x400, kDeep = 0x800, kParts = 0x1000;
+    if (flags & ~(kTiled | kLongNames) || (le32(h + 4) & 0xFF) != 2) return 0; // one flat part
+    (void)kDeep;
+    (void)kParts;
+    Walker walk(f);
+    uint64_t pos = 8;
+    int64_t box[4] = {0, 0, -1, -1};
+    uint64_t pixelBytes = 0, channels = 0, tileW = 0, tileH = 0;
+    int compression = -1;
+    bool boxFound = false;
+    for (int attributes = 0; attributes < 1024; ++attributes) {
+        std::string name, type;
+        uint8_t b = 0;
+        while (walk.byte(pos++, b) && b != 0 && name.size() < 256) name += char(b);
+        if (b != 0) return 0;
+        if (name.empty()) break;
+        while (walk.byte(pos++, b) && b != 0 && type.size() < 256) type += char(b);
+        if (b != 0 || !walk.bytes(pos, h, 4)) return 0;
+        const uint64_t size = le32(h), value = pos + 4;
+        pos = add(value, size);
+        if (name == "dataWindow" && type == "box2i" && size == 16) {
+            for (int i = 0; i < 4; ++i) {
+                if (!walk.bytes(value + 4 * uint64_t(i), h, 4)) return 0;
+                box[i] = int32_t(le32(h));
+            }
+            boxFound = true;
+        } else if (name == "compression" && size == 1) {
+            if (!walk.byte(value, b)) return 0;
+            compression = b;
+        } else if (name == "tiles" && type == "tiledesc" && size == 9) {
+            if (!walk.bytes(value, h, 8)) return 0;
+            tileW = le32(h);
+            tileH = le32(h + 4);
+        } else if (name == "channels" && type == "chlist" && channels == 0) {
+            // Each channel: its name, its type (0 32-bit integer, 1 half, 2 float), 4 bytes,
+            // its sampling across and down. A sampled channel is counted as one sample a pixel
+            // at most as big as it.
+            uint64_t at = value;
+            while (at < pos) { // within the attribute's value
+                std::string channel;
+                while (walk.byte(at++, b) && b != 0 && channel.size() < 256) channel += char(b);
+                if (b != 0) return 0;
+                if (channel.empty()) break;
+                uint8_t c[16];
+                if (!walk.bytes(at, c, 16)) return 0;
+                at += 16;
+                const uint64_t across = le32(c + 8), down = le32(c + 12);
+                if (across == 0 || down == 0) return 0; // the reader refuses it
+                if (across == 1 && down == 1) pixelBytes += le32(c) == 1 ? 2 : 4;
+                ++channels;
+            }
+        }
+    }
+    if (!boxFound || compression < 0 || channels == 0 || box[2] < box[0] || box[3] < box[1])
+        return 0;
+    const uint64_t width = uint64_t(box[2] - box[0]) + 1, height = uint64_t(box[3] - box[1]) + 1;
+    d = {int64_t(width), int64_t(height)};
+    constexpr uint64_t kLines[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
+    // PXR24 narrows 32-bit samples to 24 before zlib: 4/3 more than deflate alone.
+    constexpr uint64_t kRatio[] = {1, 64, kDeflateRatio, kDeflateRatio, 454, 1376, 3, 11, 0, 0};
+    if (compression > 9) return 0; // the reader refuses it
+    const bool tiled = flags & kTiled;
+    if (tiled && (tileW == 0 || tileH == 0)) return 0;
+    const uint64_t chunks = tiled ? mul(ceilDiv(width, tileW), ceilDiv(height, tileH))
+                                  : ceilDiv(height, kLines[compression]);
+    const uint64_t ratio = kRatio[compression];
+    const uint64_t data = ratio ? ceilDiv(mul(mul(width, height), pixelBytes), ratio) : 0;
+    return add(add(pos, mul(chunks, 16)), data);
+}
+
+// Sun raster rows, run-length coded: 0x80, a count n and a byte make n + 1 of that byte (0x80 0
+// makes one 0x80); any other byte is itself: at most 256 bytes for every 3. FreeImage's reader
+// keeps the run it is in from one file to the next, so runs that pass the rows' end would begin the
+// next such file with this one's byte: that file is refused. Where the runs end first, the reader
+// repeats the last byte it read without a word: the walk says so.
+uint64_t sunRasterRuns(const File& f, uint64_t start, uint64_t rows, Declared& d) {
+    Walker walk(f);
+    uint64_t pos = start, made = 0;
+    uint8_t b = 0, n = 0;
+    while (made < rows && walk.byte(pos, b)) {
+        if (b != 0x80) {
+            ++made;
+            ++pos;
+        } else if (!walk.byte(pos + 1, n)) {
+            break;
+        } else {
+            made += n == 0 ? 1 : uint64_t(n) + 1;
+            pos += n == 0 ? 2 : 3;
+        }
+    }
+    if (made > rows) return kNeverEnough;
+    if (made < rows) d.damage = "The file ends before its last pixels";
+    return add(start, ceilDiv(mul(rows, 3), 256));
+}
+
+// X bitmaps, as FreeImage reads them: lines of "#define name_width n" (and _height) up to the
+// array's declaration ("static char", "static unsigned char", or the old "static short"), then
+// each byte of the rows (padded to whole bytes, and to 16 bits a row in the old form for some
+// widths) as a hexadecimal number after an 'x'. The reader looks for each 'x' until it finds one,
+// and past the end of the file finds none for ever: a file holding too few is refused.
+uint64_t xBitmap(const File& f, Declared& d) {
+    Walker walk(f);
+    uint64_t pos = 0;
+    long long width = -1, height = -1;
+    bool shorts = false, declared = false;
+    std::string line;
+    while (!declared && pos < f.size()) {
+        line.clear();
+        uint8_t b = 0;
+        while (walk.byte(pos, b) && b != '\n' && line.size() < 2048) {
+            line += char(b);
+            ++pos;
+        }
+        ++pos;
+        char name[2048];
+        long long v = 0;
+        if (std::sscanf(line.c_str(), "#define %2047s %lld", name, &v) == 2) {
+            v = int32_t(uint32_t(uint64_t(v))); // the reader keeps the number in an int
+            const char* suffix = std::strrchr(name, '_');
+            suffix = suffix ? suffix + 1 : name;
+            if (std::strcmp(suffix, "width") == 0) width = v;
+            if (std::strcmp(suffix, "height") == 0) height = v;
+        } else if (std::sscanf(line.c_str(), "static short %2047s = {", name) == 1) {
+            shorts = declared = true;
+        } else if (std::sscanf(line.c_str(), "static char %2047s = {", name) == 1 ||
+                   std::sscanf(line.c_str(), "static unsigned char %2047s = {", name) == 1) {
+            declared = true;
+        }
+    }
+    if (!declared || width <= 0 || height <= 0) return 0; // the reader refuses it
+    d = {width, height};
+    const uint64_t padding = shorts && width % 16 >= 1 && width % 16 <= 8 ? 1 : 0;
+    const uint64_t bytes = mul(uint64_t(width + 7) / 8 + padding, uint64_t(height));
+    const uint64_t numbers = shorts ? ceilDiv(bytes, 2) : bytes;
+    uint64_t found = 0;
+    uint8_t b = 0;
+    for (; found < numbers && walk.byte(pos, b); ++pos) found += b == 'x';
+    return found < numbers ? kNeverEnough : 0;
+}
+
+// Silicon Graphics pictures as FreeImage reads them: a 512-byte header, then the channels
+// uncompressed, or the tables of the run-length rows (rows x channels offsets and lengths).
+uint64_t sgiFreeImage(const File& f, Declared& d) {
+    constexpr uint64_t kHeader = 512;
+    uint8_t h[12];
+    if (!f.read(0, h, sizeof h) || be16(h) != 474) return 0; // the reader refuses it
+    const uint64_t width = be16(h + 6), height = be16(h + 8), channels = be16(h + 10);
+    const uint64_t bpc = h[3];
+    d = {int64_t(width), int64_t(height)};
+    const uint64_t rows = mul(std::max<uint64_t>(height, 1), std::max<uint64_t>(channels, 1));
+    return add(kHeader, h[2] == 1 ? mul(rows, 8) : mul(mul(width, rows), bpc));
+}
+
+// DirectDraw surfaces as FreeImage reads them: a 128-byte header, then the picture's pixels,
+// uncompressed or in 4 x 4 blocks of DXT1 (8 bytes) or DXT3 and DXT5 (16).
+uint64_t ddsFreeImage(const File& f, Declared& d) {
+    uint8_t b[128];
+    if (!f.read(0, b, sizeof b) || std::memcmp(b, "DDS ", 4) != 0) return 0;
+    const uint64_t height = le32(b + 12), width = le32(b + 16);
+    d = {int64_t(width), int64_t(height)};
+    const uint64_t blocks = mul(ceilDiv(width, 4), ceilDiv(height, 4));
+    if (!(le32(b + 80) & 0x4)) return add(128, mul(mul(width, height), le32(b + 88) / 8));
+    switch (le32(b + 84)) {
+    case 0x31545844: // DXT1
+        return add(128, mul(blocks, 8));
+    case 0x33545844: // DXT3
+    case 0x35545844: // DXT5
+        return add(128, mul(blocks, 16));
+    default:
+        return 0; // the reader refuses it
+    }
+}
+
+// Valve textures (DevIL reads them): the picture, its largest level last, in a pixel format of
+// half a byte a pixel at the least (DXT1).
+uint64_t valveTexture(const File& f, Declared&) {
+    uint8_t h[20];
+    if (!f.read(0, h, sizeof h) || std::memcmp(h, "VTF", 4) != 0) return 0;
+    return add(64, ceilDiv(mul(le16(h + 16), le16(h + 18)), 2));
 }
 
 // A Koala file is its 10001 bytes, after a load address of 0x6000 when it starts with one.
@@ -194,10 +728,10 @@ uint64_t pnm(const File& f, Declared& d) {
     if (kind != 1 && kind != 4 && !number(maxValue)) return 0;
     if (negative) return kNeverEnough;
     d = {int64_t(width), int64_t(height)};
-    // The text forms hold numbers of any length (a plain PBM needs no blank between its
-    // digits), and the reader fails by itself where a number is missing: no length rule.
-    if (kind <= 3) return 0;
-    const uint64_t samples = kind == 6 ? 3 : 1;
+    const uint64_t samples = kind == 6 || kind == 3 ? 3 : 1;
+    // The text forms hold numbers of any length, a digit each at least (what else they need is
+    // the reader's to say).
+    if (kind <= 3) return add(pos, mul(mul(width, height), samples));
     const uint64_t bytesPerSample = maxValue > 255 ? 2 : 1;
     const uint64_t data = pos;
     const uint64_t row = kind == 4 ? (width + 7) / 8 : mul(mul(width, samples), bytesPerSample);
@@ -243,8 +777,9 @@ uint64_t devilPnm(const File& f, Declared& d) {
     if (!word(magic) || !word(width) || !word(height)) return 0; // the reader decides
     if (kind != 1 && kind != 4 && !word(maxValue)) return 0;
     d = {int64_t(width), int64_t(height)};
-    if (kind <= 3) return 0; // numbers as text: no length rule
-    const uint64_t samples = kind == 6 ? 3 : 1;
+    const uint64_t samples = kind == 6 || kind == 3 ? 3 : 1;
+    // Numbers as text: a digit each at least.
+    if (kind <= 3) return add(pos, mul(mul(width, height), samples));
     const uint64_t row =
         kind == 4 ? (width + 7) / 8 : mul(mul(width, samples), maxValue > 255 ? 2 : 1);
     return add(pos, mul(row, height));
@@ -314,7 +849,9 @@ uint64_t cut(const File& f, Declared& d) {
         pos += code & 0x80 ? 1 : count;
         done += count;
     }
-    return 6;
+    // The reader fails where the file ends first, once it has made and cleared the whole
+    // picture: it is spared that.
+    return done < pixels ? kNeverEnough : 6;
 }
 
 uint64_t targa(const File& f, Declared& d) {
@@ -360,7 +897,16 @@ uint64_t sunRaster(const File& f, Declared& d) {
     d = {int64_t(width), int64_t(height)};
     const uint32_t type = be32(h + 20);
     const uint64_t start = add(32, be32(h + 28));
-    if (type != 0 && type != 1 && type != 3) return start; // run-length coded or not read
+    if (type == 2) {
+        // The bytes the reader takes a row, as it works them out (its row length in 16 bits).
+        const uint64_t line = uint16_t(depth == 1 ? ceilDiv(width, 8) : width);
+        const uint64_t pixels = depth == 1 || depth == 8     ? line
+                                : depth == 24 || depth == 32 ? mul(width, depth / 8)
+                                                             : 0;
+        if (pixels == 0) return start; // not read
+        return sunRasterRuns(f, start, mul(add(pixels, line & 1), height), d);
+    }
+    if (type != 0 && type != 1 && type != 3) return start; // not read
     const uint64_t row = mul(ceilDiv(mul(width, depth), 16), 2);
     return add(start, mul(row, height));
 }
@@ -750,6 +1296,10 @@ FormatNeeds ReadDevilPnmNeeds(int fd, uint64_t fileSize) {
     return needsOf<devilPnm>(fd, fileSize);
 }
 
+FormatNeeds ReadValveTextureNeeds(int fd, uint64_t fileSize) {
+    return needsOf<valveTexture>(fd, fileSize);
+}
+
 FormatNeeds ReadQuakeTextureNeeds(int fd, uint64_t fileSize) {
     return needsOf<quakeTexture>(fd, fileSize);
 }
@@ -786,6 +1336,30 @@ FormatNeeds ReadFormatNeeds(FREE_IMAGE_FORMAT format, int fd, uint64_t fileSize)
             return pcx(f, d);
         case FIF_PSD:
             return psd(f, d);
+        case FIF_PNG:
+        case FIF_JNG:
+        case FIF_MNG:
+            return pngFamily(f, d);
+        case FIF_JPEG:
+            return jpeg(f, d);
+        case FIF_ICO:
+            return icon(f, d);
+        case FIF_GIF:
+            return gif(f, d);
+        case FIF_XPM:
+            return xpm(f, d);
+        case FIF_PFM:
+            return pfm(f, d);
+        case FIF_HDR:
+            return radiance(f, d);
+        case FIF_EXR:
+            return openExr(f, d);
+        case FIF_XBM:
+            return xBitmap(f, d);
+        case FIF_SGI:
+            return sgiFreeImage(f, d);
+        case FIF_DDS:
+            return ddsFreeImage(f, d);
         default:
             return 0;
         }

@@ -45,6 +45,8 @@ FormatNeeds ReadQuakeTextureNeeds(int fd, uint64_t fileSize);
 FormatNeeds ReadSgiNeeds(int fd, uint64_t fileSize);
 FormatNeeds ReadDdsNeeds(int fd, uint64_t fileSize);
 FormatNeeds ReadAliasPixNeeds(int fd, uint64_t fileSize);
+// The same for Valve textures, whose largest level DevIL reads whatever the file holds.
+FormatNeeds ReadValveTextureNeeds(int fd, uint64_t fileSize);
 // The same for PNM files as DevIL reads their header, which differs from FreeImage's reading.
 FormatNeeds ReadDevilPnmNeeds(int fd, uint64_t fileSize);
 

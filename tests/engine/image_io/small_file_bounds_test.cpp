@@ -1,0 +1,423 @@
+// Small files that declare large pictures: what a file costs the decoder is bounded by what it
+// holds. Each file of the table, well under 1 MB, declares a picture near the pixel cap while
+// holding little or no data, or data cut short, or compressed data that cannot expand that far;
+// loaded through the decoder program as a batch loads it, each is refused at its header, in
+// little time and memory.
+#include "engine/image_io/image_loader.h"
+#include "image_fixtures.h"
+#include "temp_dir.h"
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace tl {
+namespace {
+
+using test::Bytes;
+
+Bytes bytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// What the decoder spent on one load: its CPU time and its peak resident memory.
+struct DecoderCost {
+    LoadResult result;
+    double cpuSeconds = 0;
+    uint64_t peakMiB = 0;
+};
+
+// The decoder's figures from /proc, while it runs; false once it has gone.
+bool sample(pid_t pid, double& cpuSeconds, uint64_t& peakKiB) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    bool seen = false;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) {
+            peakKiB = std::max<uint64_t>(peakKiB, std::stoull(line.substr(6)));
+            seen = true;
+        }
+    std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), {});
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return seen;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    cpuSeconds = std::max(cpuSeconds, double(utime + stime) / double(sysconf(_SC_CLK_TCK)));
+    return seen;
+}
+
+// Loads the file in a fresh loader (a decoder of its own), watching the decoder as it works: a
+// decoder that fails on a file ends before its loader could ask it anything.
+DecoderCost loadWatched(const std::string& path, const std::string& extension) {
+    DecoderCost c;
+    AsyncImageLoader loader;
+    loader.setTimeout(10000);
+    loader.start(path, extension);
+    const pid_t pid = loader.decoderProcess();
+    uint64_t peakKiB = 0;
+    std::atomic<bool> done{false};
+    std::thread watch([&] {
+        while (!done.load()) {
+            sample(pid, c.cpuSeconds, peakKiB);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    Bitmap32 got;
+    c.result = loader.collect(got);
+    done = true;
+    watch.join();
+    if (loader.decoderProcess() == pid) sample(pid, c.cpuSeconds, peakKiB);
+    c.peakMiB = peakKiB / 1024;
+    return c;
+}
+
+// PNG family -------------------------------------------------------------------------------
+
+// A PNG header of the given size, colour type and depth, then `idat` as its data.
+Bytes pngOf(uint32_t w, uint32_t h, uint8_t depth, uint8_t colourType, const Bytes& idat,
+            bool interlaced = false) {
+    Bytes b{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes ihdr;
+    test::put32be(ihdr, w);
+    test::put32be(ihdr, h);
+    ihdr.insert(ihdr.end(), {depth, colourType, 0, 0, uint8_t(interlaced ? 1 : 0)});
+    test::appendChunk(b, "IHDR", ihdr);
+    if (!idat.empty()) test::appendChunk(b, "IDAT", idat);
+    test::appendChunk(b, "IEND", {});
+    return b;
+}
+
+// A zlib stream of a few zero bytes.
+const Bytes kFewZeros{0x78, 0x9C, 0x63, 0, 0, 0, 1, 0, 1};
+
+// JNG: a JHDR, the JPEG in a JDAT, an IEND.
+Bytes jngOf(uint32_t w, uint32_t h, const Bytes& jpeg) {
+    Bytes b{0x8B, 'J', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes jhdr;
+    test::put32be(jhdr, w);
+    test::put32be(jhdr, h);
+    jhdr.insert(jhdr.end(), {10, 8, 0, 0, 0, 0, 0, 0}); // colour, 8 bits, Huffman, no alpha
+    test::appendChunk(b, "JHDR", jhdr);
+    test::appendChunk(b, "JDAT", jpeg);
+    test::appendChunk(b, "IEND", {});
+    return b;
+}
+
+// JPEG ---------------------------------------------------------------------------------------
+
+// A small JPEG written by FreeImage whose frame header then claims w x h.
+Bytes jpegClaiming(const test::TempDir& dir, uint16_t w, uint16_t h, int flags, int bpp = 24) {
+    const std::string p = dir.file("small.jpg");
+    EXPECT_TRUE(test::writeWithFreeImage(test::patternBitmap(64, 64), FIF_JPEG, p, flags, bpp));
+    Bytes b = test::readBytes(p);
+    for (size_t i = 0; i + 9 < b.size(); ++i)
+        if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC1 || b[i + 1] == 0xC2)) {
+            b[i + 5] = uint8_t(h >> 8);
+            b[i + 6] = uint8_t(h);
+            b[i + 7] = uint8_t(w >> 8);
+            b[i + 8] = uint8_t(w);
+            break;
+        }
+    return b;
+}
+
+// Others -------------------------------------------------------------------------------------
+
+// OpenEXR: a scan-line file of three half channels, its header and nothing after.
+Bytes exrOf(int32_t w, int32_t h, uint8_t compression) {
+    Bytes b{0x76, 0x2F, 0x31, 0x01, 2, 0, 0, 0};
+    auto attribute = [&](const std::string& name, const std::string& type, const Bytes& value) {
+        b.insert(b.end(), name.begin(), name.end());
+        b.push_back(0);
+        b.insert(b.end(), type.begin(), type.end());
+        b.push_back(0);
+        test::put32le(b, uint32_t(value.size()));
+        b.insert(b.end(), value.begin(), value.end());
+    };
+    Bytes channels;
+    for (char c : {'B', 'G', 'R'}) {
+        channels.insert(channels.end(), {uint8_t(c), 0});
+        test::put32le(channels, 1); // half
+        test::put32le(channels, 0);
+        test::put32le(channels, 1);
+        test::put32le(channels, 1);
+    }
+    channels.push_back(0);
+    Bytes box;
+    for (int32_t v : {0, 0, w - 1, h - 1}) test::put32le(box, uint32_t(v));
+    Bytes one, centre(8, 0);
+    test::put32le(one, 0x3F800000u);
+    attribute("channels", "chlist", channels);
+    attribute("compression", "compression", {compression});
+    attribute("dataWindow", "box2i", box);
+    attribute("displayWindow", "box2i", box);
+    attribute("lineOrder", "lineOrder", {0});
+    attribute("pixelAspectRatio", "float", one);
+    attribute("screenWindowCenter", "v2f", centre);
+    attribute("screenWindowWidth", "float", one);
+    b.push_back(0);
+    return b;
+}
+
+// A Windows icon of one entry whose bitmap header claims w x h at 32 bits.
+Bytes icoOf(int32_t w, int32_t h) {
+    Bytes b{0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 32, 0};
+    test::put32le(b, 40 + 16);
+    test::put32le(b, 22);
+    for (uint32_t v : {40u, uint32_t(w), uint32_t(2 * h)}) test::put32le(b, v);
+    test::put16le(b, 1);
+    test::put16le(b, 32);
+    b.resize(22 + 40 + 16, 0);
+    return b;
+}
+
+// GIF: a logical screen and one image of w x h, a few bytes of LZW data.
+Bytes gifOf(uint16_t w, uint16_t h) {
+    Bytes b = bytesOf("GIF89a");
+    test::put16le(b, w);
+    test::put16le(b, h);
+    b.insert(b.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255, 0x2C, 0, 0, 0, 0});
+    test::put16le(b, w);
+    test::put16le(b, h);
+    b.insert(b.end(), {0, 2, 2, 0x4C, 0x01, 0, 0x3B});
+    return b;
+}
+
+// A Silicon Graphics header of w x h, three channels of a byte, uncompressed.
+Bytes sgiOf(uint16_t w, uint16_t h) {
+    Bytes b;
+    for (uint32_t v : {474u, 0x0001u, 3u, uint32_t(w), uint32_t(h), 3u}) test::put16be(b, v);
+    b.resize(512 + 16, 0);
+    return b;
+}
+
+// A DirectDraw surface header of w x h at 32 bits a pixel.
+Bytes ddsOf(uint32_t w, uint32_t h) {
+    Bytes b = bytesOf("DDS ");
+    for (uint32_t v : {124u, 0x1007u, h, w, w * 4, 0u, 0u}) test::put32le(b, v);
+    b.resize(76, 0);
+    for (uint32_t v : {32u, 0x41u, 0u, 32u, 0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u, 0x1000u})
+        test::put32le(b, v);
+    b.resize(128 + 16, 0);
+    return b;
+}
+
+// A Valve texture of w x h in DXT1, its header and a few bytes.
+Bytes vtfOf(uint16_t w, uint16_t h) {
+    Bytes b = bytesOf("VTF");
+    b.push_back(0);
+    for (uint32_t v : {7u, 2u, 80u}) test::put32le(b, v);
+    test::put16le(b, w);
+    test::put16le(b, h);
+    test::put32le(b, 0);
+    test::put16le(b, 1);
+    b.resize(48, 0);
+    test::put32le(b, 0x3F800000u);
+    test::put32le(b, 13); // DXT1
+    b.push_back(1);
+    test::put32le(b, 0xFFFFFFFFu); // no small picture
+    b.insert(b.end(), {0, 0});
+    test::put16le(b, 1);
+    b.resize(80 + 32, 0);
+    return b;
+}
+
+struct Hostile {
+    std::string name;
+    std::string extension;
+    Bytes file;
+};
+
+// A Sun raster header of w x h at 8 bits, run-length coded, then `runs`.
+Bytes sunRasterRuns(uint32_t w, uint32_t h, const Bytes& runs) {
+    Bytes b;
+    for (uint32_t v : {0x59a66a95u, w, h, 8u, 0u, 2u, 0u, 0u}) test::put32be(b, v);
+    return b + runs;
+}
+
+// Dr. Halo: w x h, then one line whose runs end long before the picture.
+Bytes drHaloCut(uint16_t w, uint16_t h) {
+    Bytes b;
+    test::put16le(b, w);
+    test::put16le(b, h);
+    test::put16le(b, 0);
+    return b + Bytes{4, 0, 0xFF, 9, 0, 0};
+}
+
+// Every file declares a picture within the pixel cap that its data cannot make.
+std::vector<Hostile> hostileFiles(const test::TempDir& dir) {
+    constexpr uint32_t kSide = 16384; // 2^28 pixels: the cap
+    const Bytes pngRgba = pngOf(kSide, kSide, 8, 6, kFewZeros);
+    const Bytes jpeg = jpegClaiming(dir, kSide, kSide, JPEG_QUALITYGOOD);
+    const Bytes progressive = jpegClaiming(dir, kSide, kSide, JPEG_PROGRESSIVE);
+    const Bytes radiance =
+        bytesOf("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8192 +X 8192\n\x02\x02\x20\x00");
+    const Bytes ppmText = bytesOf("P3\n16384 16384\n255\n1 2 3\n");
+    return {
+        // FreeImage's PNG and JPEG readers make and clear the whole picture before they find
+        // the data missing; libjpeg then fills a JPEG's rest with grey.
+        {"PNG, a few bytes of data", "png", pngRgba},
+        {"PNG, 16-bit", "png", pngOf(kSide, kSide, 16, 6, kFewZeros)},
+        {"PNG, interlaced grey", "png", pngOf(kSide, kSide, 8, 0, kFewZeros, true)},
+        {"PNG, 200,000 bytes of data", "png", pngOf(kSide, kSide, 8, 0, Bytes(200000, 0x55))},
+        {"PNG under another name", "jng", pngRgba},
+        {"MNG holding that PNG", "mng", test::mngFromPng(pngRgba, kSide, kSide)},
+        {"JPEG", "jpg", jpeg},
+        {"JPEG, progressive", "jpg", progressive},
+        {"JPEG, progressive grey", "jpeg", jpegClaiming(dir, kSide, kSide, JPEG_PROGRESSIVE, 8)},
+        {"JPEG under another name", "jng", progressive},
+        {"JNG", "jng", jngOf(kSide, kSide, jpeg)},
+        {"Sun raster, run-length", "ras", sunRasterRuns(kSide, kSide, {0x80, 0xFF, 7})},
+        {"Dr. Halo, cut", "cut", drHaloCut(kSide, kSide)},
+        {"PPM as text", "ppm", ppmText},
+        {"PGM as text", "pgm", bytesOf("P2\n16384 16384\n255\n1 2 3\n")},
+        {"PBM as text", "pbm", bytesOf("P1\n16384 16384\n1 0 1\n")},
+        {"XPM", "xpm",
+         bytesOf("/* XPM */\nstatic char *x[] = {\n\"16384 16384 1 1\",\n\"a c #FF0000\",\n"
+                 "\"aaaa\"\n};\n")},
+        // Formats FreeImage finds by their content.
+        {"OpenEXR, zlib", "jng", exrOf(8192, 8192, 3)},
+        {"OpenEXR, uncompressed", "jng", exrOf(8192, 8192, 0)},
+        {"Radiance", "jng", radiance},
+        {"PFM", "jng", bytesOf("PF\n8192 8192\n-1.0\n") + Bytes(64, 0)},
+        {"Windows icon", "jng", icoOf(8192, 8192)},
+        {"GIF", "jng", gifOf(kSide, kSide)},
+        {"Silicon Graphics, FreeImage's", "jng", sgiOf(kSide, kSide)},
+        {"DirectDraw surface, FreeImage's", "jng", ddsOf(kSide, kSide)},
+        // FreeImage looks for every byte's 'x' until it finds one, past the file's end for ever.
+        {"X bitmap", "jng",
+         bytesOf("#define x_width 16\n#define x_height 16\nstatic char x_bits[] = {\n0x00,\n};\n")},
+        // DevIL, by content.
+        {"PNG, DevIL's", "act", pngRgba},
+        {"JPEG, DevIL's", "act", jpeg},
+        {"JPEG progressive, DevIL's", "pal", progressive},
+        {"GIF, DevIL's", "act", gifOf(kSide, kSide)},
+        {"Radiance, DevIL's", "act", radiance},
+        {"PPM as text, DevIL's", "act", ppmText},
+        {"Valve texture, DevIL's", "act", vtfOf(kSide, kSide)},
+    };
+}
+
+// The decoder's own start-up is counted too (some 8 MiB). AddressSanitizer's decoder takes far
+// more for itself, and runs slower: there the refusal's reason says that it came from the header.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMeasured = false;
+#else
+constexpr bool kMeasured = true;
+#endif
+#else
+constexpr bool kMeasured = true;
+#endif
+constexpr double kMostSeconds = 1.0;
+constexpr uint64_t kMostMiB = 256;
+
+TEST(SmallFileBounds, DataThatCannotMakeTheDeclaredPictureIsRefusedAtItsHeader) {
+    test::TempDir dir;
+    for (const Hostile& h : hostileFiles(dir)) {
+        ASSERT_LT(h.file.size(), size_t(1) << 20) << h.name;
+        const DecoderCost c =
+            loadWatched(test::madeFile(dir, "h." + h.extension, h.file), h.extension);
+        EXPECT_FALSE(c.result.ok) << h.name;
+        EXPECT_NE(c.result.reason.find("its format needs"), std::string::npos)
+            << h.name << ": " << c.result.reason;
+        if (kMeasured) {
+            EXPECT_LT(c.cpuSeconds, kMostSeconds) << h.name;
+            EXPECT_LT(c.peakMiB, kMostMiB) << h.name;
+        }
+    }
+}
+
+// FreeImage's reader of run-length Sun rasters keeps the run it is in from one file to the
+// next. A file whose last run passes its rows (21 bytes of 231 for 8 pixels) is refused, so the
+// next such file, cut after its first byte, starts with its own byte, not the earlier file's; the
+// reader repeats that byte to the end, and the load says the file is cut.
+TEST(SmallFileBounds, RunLengthSunRastersTakeNoRunFromAnEarlierFile) {
+    test::TempDir dir;
+    AsyncImageLoader loader;
+    Bitmap32 got;
+    loader.start(test::madeFile(dir, "over.ras", sunRasterRuns(4, 2, {0x80, 20, 231})), "ras");
+    LoadResult r = loader.collect(got);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.reason.find("does not hold what its format needs"), std::string::npos) << r.reason;
+    loader.start(test::madeFile(dir, "cut.ras", sunRasterRuns(4, 2, {10})), "ras");
+    r = loader.collect(got);
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_TRUE(got.pixels ==
+                test::pictureOf(4, 2, [](int, int) { return test::grey(10); }).pixels);
+    EXPECT_NE(r.damage.find("ends before its last pixels"), std::string::npos) << r.damage;
+}
+
+// A PNG of w x h pixels of palette entry 0, grey 77: rows of zeros, compressed by zlib.
+Bytes greyPalettePng(uint32_t w, uint32_t h) {
+    const Bytes raw(size_t(h) * (w + 1), 0);
+    Bytes packed(raw.size() / 500 + 1024);
+    const int n = FreeImage_ZLibCompress(packed.data(), DWORD(packed.size()),
+                                         const_cast<uint8_t*>(raw.data()), DWORD(raw.size()));
+    packed.resize(size_t(std::max(n, 0)));
+    Bytes b{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes ihdr;
+    test::put32be(ihdr, w);
+    test::put32be(ihdr, h);
+    ihdr.insert(ihdr.end(), {8, 3, 0, 0, 0});
+    test::appendChunk(b, "IHDR", ihdr);
+    test::appendChunk(b, "PLTE", {77, 77, 77});
+    test::appendChunk(b, "IDAT", packed);
+    test::appendChunk(b, "IEND", {});
+    return b;
+}
+
+// Sound files whose data comes near its codec's largest expansion are read: a picture of one
+// grey, as PNG (zlib at its best makes more than 1000 bytes of each byte: the bound is 1032) and
+// as JPEG (two bits a block with tables made for it: the bound is one).
+TEST(SmallFileBounds, SoundFilesNearTheBoundAreRead) {
+    test::TempDir dir;
+    constexpr int32_t kSide = 2048;
+    const Bitmap32 grey = test::pictureOf(kSide, kSide, [](int, int) { return test::grey(77); });
+    const size_t blocks = size_t(kSide / 8) * (kSide / 8);
+    auto jpeg = [&](int flags) {
+        const std::string p = dir.file("written.jpg");
+        EXPECT_TRUE(test::writeWithFreeImage(grey, FIF_JPEG, p, flags, 8));
+        return test::readBytes(p);
+    };
+    const struct {
+        std::string name;
+        Bytes file;
+        size_t most; // the file's largest size for the test to be near the bound
+    } cases[] = {
+        {"g.png", greyPalettePng(kSide, kSide), size_t(kSide) * (kSide + 1) / 1000 + 100},
+        {"g.jpg", jpeg(JPEG_OPTIMIZE | JPEG_QUALITYSUPERB), blocks * 2 / 8 + 1000},
+        {"p.jpg", jpeg(JPEG_OPTIMIZE | JPEG_PROGRESSIVE | JPEG_QUALITYSUPERB),
+         blocks * 2 / 8 + 1000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_LE(c.file.size(), c.most) << c.name;
+        const std::string p = test::madeFile(dir, c.name, c.file);
+        AsyncImageLoader loader;
+        Bitmap32 picture;
+        loader.start(p, c.name.substr(2));
+        const LoadResult r = loader.collect(picture);
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.reason;
+        EXPECT_TRUE(picture.pixels == grey.pixels) << c.name;
+    }
+}
+
+} // namespace
+} // namespace tl
