@@ -2,6 +2,7 @@
 
 #include "engine/image_io/freeimage_bridge.h"
 #include "engine/image_io/readers/bmp_header.h"
+#include "engine/image_io/readers/bmp_rle.h"
 #include "engine/image_io/readers/damage_notice.h"
 #include "engine/image_io/readers/devil_read.h"
 #include "engine/image_io/readers/format_size_check.h"
@@ -200,9 +201,18 @@ bool freeImageRefuses(const BmpHeader& h) {
     return h.infoSize == 108 || h.infoSize == 124;
 }
 
-// BMP's compressions 4 and 5 wrap a whole JPEG or PNG file, for printers; no reader here takes
-// them.
-std::string wrappedPicture(const BmpHeader& h) {
+// BMP codings no reader here takes: compressions 4 and 5 wrap a whole JPEG or PNG file, for
+// printers; under an OS/2 2.x header, 3 is Huffman coding of 1-bit rows and 4 runs of 24-bit
+// pixels, which FreeImage and Qt refuse too.
+std::string unreadCoding(const BmpHeader& h) {
+    if (IsOs2Bmp(h)) {
+        if (h.compression == 3)
+            return LoadReason(
+                "The BMP is an OS/2 picture of Huffman coded rows, which is not read");
+        if (h.compression == 4)
+            return LoadReason("The BMP is an OS/2 picture of 24-bit runs, which is not read");
+        return {};
+    }
     if (h.compression == 4) return LoadReason("The BMP holds a JPEG picture, which is not read");
     if (h.compression == 5) return LoadReason("The BMP holds a PNG picture, which is not read");
     return {};
@@ -224,16 +234,30 @@ DecodeResult fromDirect(bool ok, int32_t width, int32_t height, int32_t bpp, std
     return r;
 }
 
+// The file as it lies, for a reader of bytes; null, with the reason, without the memory.
+std::unique_ptr<MappedFile> mapBmp(int fd, uint64_t fileSize, DecodeResult& r) {
+    auto file = std::make_unique<MappedFile>(fd, std::min(fileSize, kMaxBmpBytes));
+    if (file->data()) return file;
+    r.reason = LoadReason("Not enough memory to read the file");
+    return nullptr;
+}
+
 // The second reader of BMP files on the file as it lies.
 DecodeResult readBmpSecond(int fd, uint64_t fileSize, const PixelTarget& target) {
-    const MappedFile file(fd, std::min(fileSize, kMaxBmpBytes));
-    if (!file.data()) {
-        DecodeResult r;
-        r.reason = LoadReason("Not enough memory to read the file");
-        return r;
-    }
-    const BytesRead b = secondBmpReader(file.data(), file.size(), target);
-    return fromDirect(b.ok, b.width, b.height, b.bpp, b.reason, {});
+    DecodeResult r;
+    const std::unique_ptr<MappedFile> file = mapBmp(fd, fileSize, r);
+    if (!file) return r;
+    const BytesRead b = secondBmpReader(file->data(), file->size(), target);
+    return fromDirect(b.ok, b.width, b.height, b.bpp, b.reason, b.damage);
+}
+
+// A run-length BMP, by our walk of its runs.
+DecodeResult readBmpRuns(int fd, uint64_t fileSize, const PixelTarget& target) {
+    DecodeResult r;
+    const std::unique_ptr<MappedFile> file = mapBmp(fd, fileSize, r);
+    if (!file) return r;
+    const RunLengthBmpRead b = ReadRunLengthBmp(file->data(), file->size(), target);
+    return fromDirect(b.ok, b.width, b.height, b.bpp, b.reason, b.damage);
 }
 
 } // namespace
@@ -268,8 +292,13 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
     case Reader::FreeImage:
         if (format == FIF_BMP) {
             const BmpHeader bmp = bmpHeaderOf(fd);
-            r.reason = wrappedPicture(bmp);
+            r.reason = unreadCoding(bmp);
             if (!r.reason.empty()) return r;
+            if (IsRunLengthBmp(bmp)) {
+                if (RefusedByHeader(ReadFormatNeeds(format, fd, fileSize), fileSize, r.reason))
+                    return r;
+                return readBmpRuns(fd, fileSize, target);
+            }
             if (secondBmpReader && freeImageRefuses(bmp)) {
                 if (RefusedByHeader(ReadFormatNeeds(format, fd, fileSize), fileSize, r.reason))
                     return r;
