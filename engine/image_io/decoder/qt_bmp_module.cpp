@@ -28,18 +28,6 @@ int32_t headerDepth(const uint8_t* bytes, size_t size) {
     return 32;
 }
 
-// The rows a file of rows (uncompressed, or bit fields) holds whole, in the order it stores
-// them, from where Qt finds the first (BmpPixelsStart): Qt leaves the others unset, and a row
-// it read in part is taken as missing too.
-int64_t rowsHeld(const tl::BmpHeader& h, size_t size) {
-    const int64_t rows = h.height < 0 ? -h.height : h.height;
-    if (h.width <= 0 || h.bpp == 0 || h.bpp > 32) return 0;
-    const uint64_t pitch = (uint64_t(h.width) * h.bpp + 31) / 32 * 4;
-    const uint64_t start = tl::BmpPixelsStart(h);
-    if (start >= size) return 0;
-    return int64_t(std::min<uint64_t>(uint64_t(rows), (size - start) / pitch));
-}
-
 // A picture of Qt's chosen layout with every byte zero; null without the memory.
 QImage cleared(QSize size, QImage::Format format) {
     QImage image(size, format);
@@ -144,7 +132,7 @@ tl_qt_read_bmp(const uint8_t* bytes, size_t size, int64_t maxPixels, TlQtBmpTarg
     }
     // A QRgb in memory is blue, green, red, alpha: the rows as they are, the fourth byte 0. The
     // file's rows run bottom-up, or top-down under a negative height.
-    const int64_t held = rowsHeld(header, size);
+    const int64_t held = int64_t(tl::BmpRowsHeld(header, size));
     const int height = image.height();
     const size_t stride = size_t(image.width()) * 4;
     for (int y = 0; y < height; ++y) {

@@ -82,4 +82,15 @@ inline uint64_t BmpPixelsStart(const BmpHeader& h) {
     return std::max<uint64_t>(h.dataOffset, palette);
 }
 
+// The rows of a file of rows (uncompressed, or bit fields) that the file holds whole, counted in
+// the order it stores them from where the readers find the first: a reader that meets the end
+// of the file leaves the rest unset, and a row it read in part is taken as missing too.
+inline uint64_t BmpRowsHeld(const BmpHeader& h, uint64_t fileSize) {
+    if (h.width <= 0 || h.bpp == 0 || h.bpp > 32) return 0;
+    const uint64_t pitch = (uint64_t(h.width) * h.bpp + 31) / 32 * 4;
+    const uint64_t rows = uint64_t(h.height < 0 ? -h.height : h.height);
+    const uint64_t start = BmpPixelsStart(h);
+    return fileSize <= start ? 0 : std::min(rows, (fileSize - start) / pitch);
+}
+
 } // namespace tl

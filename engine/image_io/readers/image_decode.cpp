@@ -201,6 +201,14 @@ bool freeImageRefuses(const BmpHeader& h) {
     return h.infoSize == 108 || h.infoSize == 124;
 }
 
+// A file of rows that ends before its last rows (the header checks count neither the palette
+// nor a gap before the pixels): FreeImage refuses it after reading and ends the decoder, while
+// the second reader reads it in one go, the missing rows black, with the note.
+bool rowsCutShort(const BmpHeader& h, uint64_t fileSize) {
+    return (h.compression == 0 || h.compression == kBmpBitFields) && h.width > 0 && h.bpp >= 1 &&
+           h.bpp <= 32 && BmpRowsHeld(h, fileSize) < uint64_t(h.height < 0 ? -h.height : h.height);
+}
+
 // BMP codings no reader here takes: compressions 4 and 5 wrap a whole JPEG or PNG file, for
 // printers; under an OS/2 2.x header, 3 is Huffman coding of 1-bit rows and 4 runs of 24-bit
 // pixels, which FreeImage and Qt refuse too.
@@ -299,7 +307,7 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
                     return r;
                 return readBmpRuns(fd, fileSize, target);
             }
-            if (secondBmpReader && freeImageRefuses(bmp)) {
+            if (secondBmpReader && (freeImageRefuses(bmp) || rowsCutShort(bmp, fileSize))) {
                 if (RefusedByHeader(ReadFormatNeeds(format, fd, fileSize), fileSize, r.reason))
                     return r;
                 DecodeResult direct = readBmpSecond(fd, fileSize, target);
@@ -317,6 +325,13 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
         break;
     }
     case Reader::DevIL:
+        // DevIL, which has no reader of the name, picks one by the content: a run-length BMP is
+        // read as on the BMP road.
+        if (ilTypeFromExt(path.c_str()) == IL_TYPE_UNKNOWN && IsRunLengthBmp(bmpHeaderOf(fd))) {
+            if (RefusedByHeader(ReadFormatNeeds(FIF_BMP, fd, fileSize), fileSize, r.reason))
+                return r;
+            return readBmpRuns(fd, fileSize, target);
+        }
         devilRan = true;
         dib = ReadWithDevil(file.get(), fileSize, path, IL_TYPE_UNKNOWN, r.reason, checkedDamage);
         break;

@@ -43,6 +43,7 @@ struct Case {
     std::vector<std::vector<int>> want; // top row first
     int32_t bpp;
     bool damaged;
+    std::string extension = "bmp";
 };
 
 std::vector<Case> cases() {
@@ -56,6 +57,9 @@ std::vector<Case> cases() {
     for (const uint32_t header : {40u, 64u, 108u, 124u})
         r.push_back({"RLE8 skipping pixels, header " + std::to_string(header),
                      test::bmpFile(header, 6, 4, 8, 1, c, skipping), skipped, 8, false});
+    // A name DevIL has no reader of: DevIL would pick its BMP reader by the content.
+    r.push_back({"RLE8 in an .act file", test::bmpFile(40, 6, 4, 8, 1, c, skipping), skipped, 8,
+                 false, "act"});
     // As common tools write it: every row whole, each ended by an end of line, the last too,
     // then the end of the picture (FreeImage refuses it).
     r.push_back({"RLE8 as common tools write it",
@@ -130,8 +134,9 @@ class RunLengthBmp : public ::testing::Test {
 public:
     test::TempDir dir;
     AsyncImageLoader loader;
-    LoadResult load(const std::string& name, const Bytes& bytes, Bitmap32& into) {
-        loader.start(test::madeFile(dir, name, bytes), "bmp");
+    LoadResult load(const std::string& name, const Bytes& bytes, Bitmap32& into,
+                    const std::string& extension = "bmp") {
+        loader.start(test::madeFile(dir, name, bytes), extension);
         return loader.collect(into);
     }
     // A bright picture of the given size, whose freed memory the decoder keeps.
@@ -151,7 +156,7 @@ TEST_F(RunLengthBmp, EveryHeaderReadsTheRunsInOneDecoder) {
         loadBright(want.width, want.height);
         if (decoder == 0) decoder = loader.decoderProcess();
         Bitmap32 got;
-        const LoadResult r = load("runs.bmp", c.file, got);
+        const LoadResult r = load("runs." + c.extension, c.file, got, c.extension);
         ASSERT_TRUE(r.ok) << c.name << ": " << r.reason;
         EXPECT_EQ(got.width, want.width) << c.name;
         EXPECT_EQ(got.height, want.height) << c.name;
@@ -232,19 +237,26 @@ TEST(RunLengthBmpCuts, EveryCutIsWrittenWholeAndSaysSo) {
     }
 }
 
-// A version 5 file of 8-bit rows cut in its last (top) row, palette colour 0 not black: Qt's
-// road reads it once, the rows it does not hold whole black, with the note.
-TEST_F(RunLengthBmp, RowsCutShortOnQtsRoadAreBlackWithTheNote) {
-    Bytes rows{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; // bottom row first, 4 bytes a row
-    Bytes file = test::bmpFile(124, 4, 3, 8, 0, palette(), rows);
-    file.resize(file.size() - 2);
-    loadBright(4, 3);
-    Bitmap32 got;
-    const LoadResult r = load("rows.bmp", file, got);
-    ASSERT_TRUE(r.ok) << r.reason;
-    EXPECT_TRUE(got.pixels == pictureOfIndices({{B, B, B, B}, {5, 6, 7, 8}, {1, 2, 3, 4}}).pixels);
-    EXPECT_EQ(r.damage, kBmpEndsEarly);
-    EXPECT_EQ(r.bpp, 8);
+// Files of 8-bit rows cut in their last (top) row, palette colour 0 not black, under a version
+// 3 and a version 5 header: Qt's reader reads them once, the rows they do not hold whole black,
+// with the note, and the decoder goes on (FreeImage would refuse the first after reading).
+TEST_F(RunLengthBmp, RowsCutShortAreBlackWithTheNote) {
+    const Bytes rows{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; // bottom row first, 4 bytes a row
+    const Bitmap32 want = pictureOfIndices({{B, B, B, B}, {5, 6, 7, 8}, {1, 2, 3, 4}});
+    pid_t decoder = 0;
+    for (const uint32_t header : {40u, 124u}) {
+        Bytes file = test::bmpFile(header, 4, 3, 8, 0, palette(), rows);
+        file.resize(file.size() - 2);
+        loadBright(4, 3);
+        if (decoder == 0) decoder = loader.decoderProcess();
+        Bitmap32 got;
+        const LoadResult r = load("rows.bmp", file, got);
+        ASSERT_TRUE(r.ok) << header << ": " << r.reason;
+        EXPECT_TRUE(got.pixels == want.pixels) << header;
+        EXPECT_EQ(r.damage, kBmpEndsEarly) << header;
+        EXPECT_EQ(r.bpp, 8) << header;
+        EXPECT_EQ(loader.decoderProcess(), decoder) << header;
+    }
 }
 
 } // namespace
