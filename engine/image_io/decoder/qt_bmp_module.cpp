@@ -132,7 +132,8 @@ tl_qt_read_bmp(const uint8_t* bytes, size_t size, int64_t maxPixels, TlQtBmpTarg
     }
     // A QRgb in memory is blue, green, red, alpha: the rows as they are, the fourth byte 0. The
     // file's rows run bottom-up, or top-down under a negative height.
-    const int64_t held = int64_t(tl::BmpRowsHeld(header, size));
+    const uint64_t start = std::max<uint64_t>(header.dataOffset, tl::BmpPaletteEnd(header));
+    const int64_t held = int64_t(tl::BmpRowsHeld(header, size, start));
     const int height = image.height();
     const size_t stride = size_t(image.width()) * 4;
     for (int y = 0; y < height; ++y) {

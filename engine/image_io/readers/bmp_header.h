@@ -72,24 +72,33 @@ inline uint32_t BmpPaletteEntries(const BmpHeader& h) {
     return h.coloursUsed == 0 ? all : std::min(h.coloursUsed, all);
 }
 
-// Where the readers find the pixels: at the offset the file header gives, unless that lies
-// within the headers and the palette (or the three colour masks after a version 3 header of bit
-// fields), which are read first whatever it says.
-inline uint64_t BmpPixelsStart(const BmpHeader& h) {
+// Where the palette begins: after the information header, and the three colour masks that follow
+// a version 3 header of bit fields.
+inline uint64_t BmpPaletteStart(const BmpHeader& h) {
     const uint64_t masks = h.infoSize == 40 && h.compression == kBmpBitFields ? 12 : 0;
-    const uint64_t entry = h.infoSize == 12 ? 3 : 4;
-    const uint64_t palette = 14 + uint64_t(h.infoSize) + masks + entry * BmpPaletteEntries(h);
-    return std::max<uint64_t>(h.dataOffset, palette);
+    return 14 + uint64_t(h.infoSize) + masks;
 }
 
-// The rows of a file of rows (uncompressed, or bit fields) that the file holds whole, counted in
-// the order it stores them from where the readers find the first: a reader that meets the end
-// of the file leaves the rest unset, and a row it read in part is taken as missing too.
-inline uint64_t BmpRowsHeld(const BmpHeader& h, uint64_t fileSize) {
+// Where the palette would end, every entry it declares in the file.
+inline uint64_t BmpPaletteEnd(const BmpHeader& h) {
+    return BmpPaletteStart(h) + (h.infoSize == 12 ? 3 : 4) * uint64_t(BmpPaletteEntries(h));
+}
+
+// Where the pixels begin as FreeImage finds them (and our walk of the runs): at the offset the
+// file header gives, where that lies past the headers, whatever the palette declares (some files
+// hold fewer entries than they declare); else after the palette. Qt reads every entry declared
+// before it moves on, and only ever forward: max(offset, BmpPaletteEnd).
+inline uint64_t BmpPixelsStart(const BmpHeader& h) {
+    return h.dataOffset >= BmpPaletteStart(h) ? h.dataOffset : BmpPaletteEnd(h);
+}
+
+// The rows of a file of rows (uncompressed, or bit fields) that the file holds whole from
+// `start`, counted in the order it stores them: a reader that meets the end of the file leaves
+// the rest unset, and a row read in part is taken as missing too.
+inline uint64_t BmpRowsHeld(const BmpHeader& h, uint64_t fileSize, uint64_t start) {
     if (h.width <= 0 || h.bpp == 0 || h.bpp > 32) return 0;
     const uint64_t pitch = (uint64_t(h.width) * h.bpp + 31) / 32 * 4;
     const uint64_t rows = uint64_t(h.height < 0 ? -h.height : h.height);
-    const uint64_t start = BmpPixelsStart(h);
     return fileSize <= start ? 0 : std::min(rows, (fileSize - start) / pitch);
 }
 

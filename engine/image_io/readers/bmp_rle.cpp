@@ -14,13 +14,14 @@ namespace {
 // entries the file holds, black for the rest.
 using Colours = std::array<uint32_t, 256>;
 
-Colours coloursOf(const uint8_t* bytes, size_t size, const BmpHeader& h) {
+// The palette ends where the pixels begin, or the file does, if before its declared end.
+Colours coloursOf(const uint8_t* bytes, size_t size, const BmpHeader& h, uint64_t pixelsStart) {
     Colours c{};
-    const uint64_t first = 14 + uint64_t(h.infoSize);
+    const uint64_t first = BmpPaletteStart(h), end = std::min<uint64_t>(size, pixelsStart);
     const uint32_t entries = BmpPaletteEntries(h);
     for (uint32_t i = 0; i < entries; ++i) {
         const uint64_t at = first + 4 * uint64_t(i);
-        if (at + 3 > size) break;
+        if (at + 3 > end) break;
         const uint8_t pixel[4] = {bytes[at], bytes[at + 1], bytes[at + 2], 0};
         std::memcpy(&c[i], pixel, 4);
     }
@@ -173,8 +174,8 @@ RunLengthBmpRead ReadRunLengthBmp(const uint8_t* bytes, size_t size, const Pixel
     if (TooLarge(width, height, r.reason)) return r;
     uint8_t* pixels = target(int32_t(width), int32_t(height));
     if (!pixels) return refused("Not enough memory for the picture");
-    const Colours colours = coloursOf(bytes, size, h);
     const uint64_t start = std::min<uint64_t>(BmpPixelsStart(h), size);
+    const Colours colours = coloursOf(bytes, size, h, start);
     Canvas canvas(pixels, width, height, h.height < 0);
     const bool cut = rle4 ? walk<true>(bytes + start, bytes + size, colours, canvas)
                           : walk<false>(bytes + start, bytes + size, colours, canvas);

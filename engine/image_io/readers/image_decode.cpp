@@ -206,7 +206,9 @@ bool freeImageRefuses(const BmpHeader& h) {
 // the second reader reads it in one go, the missing rows black, with the note.
 bool rowsCutShort(const BmpHeader& h, uint64_t fileSize) {
     return (h.compression == 0 || h.compression == kBmpBitFields) && h.width > 0 && h.bpp >= 1 &&
-           h.bpp <= 32 && BmpRowsHeld(h, fileSize) < uint64_t(h.height < 0 ? -h.height : h.height);
+           h.bpp <= 32 &&
+           BmpRowsHeld(h, fileSize, BmpPixelsStart(h)) <
+               uint64_t(h.height < 0 ? -h.height : h.height);
 }
 
 // BMP codings no reader here takes: compressions 4 and 5 wrap a whole JPEG or PNG file, for

@@ -7,6 +7,7 @@
 #include "file_kinds_fixtures.h"
 #include "temp_dir.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -57,6 +58,11 @@ std::vector<Case> cases() {
     for (const uint32_t header : {40u, 64u, 108u, 124u})
         r.push_back({"RLE8 skipping pixels, header " + std::to_string(header),
                      test::bmpFile(header, 6, 4, 8, 1, c, skipping), skipped, 8, false});
+    // A palette of 16 colours where the header declares all 256 (a count of 0): the pixels
+    // begin where the file header says, not after 256 entries.
+    Bytes fewer = test::bmpFile(124, 6, 4, 8, 1, c, skipping);
+    std::fill_n(fewer.begin() + 46, 4, 0);
+    r.push_back({"RLE8, fewer colours than declared", fewer, skipped, 8, false});
     // A name DevIL has no reader of: DevIL would pick its BMP reader by the content.
     r.push_back({"RLE8 in an .act file", test::bmpFile(40, 6, 4, 8, 1, c, skipping), skipped, 8,
                  false, "act"});
@@ -239,23 +245,33 @@ TEST(RunLengthBmpCuts, EveryCutIsWrittenWholeAndSaysSo) {
 
 // Files of 8-bit rows cut in their last (top) row, palette colour 0 not black, under a version
 // 3 and a version 5 header: Qt's reader reads them once, the rows they do not hold whole black,
-// with the note, and the decoder goes on (FreeImage would refuse the first after reading).
+// with the note, and the decoder goes on (FreeImage would refuse the first after reading). A
+// whole file whose palette holds fewer colours than it declares is no cut file (FreeImage reads
+// it from where the file header says).
 TEST_F(RunLengthBmp, RowsCutShortAreBlackWithTheNote) {
     const Bytes rows{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; // bottom row first, 4 bytes a row
-    const Bitmap32 want = pictureOfIndices({{B, B, B, B}, {5, 6, 7, 8}, {1, 2, 3, 4}});
+    const Bitmap32 whole = pictureOfIndices({{9, 10, 11, 12}, {5, 6, 7, 8}, {1, 2, 3, 4}});
+    const Bitmap32 cut = pictureOfIndices({{B, B, B, B}, {5, 6, 7, 8}, {1, 2, 3, 4}});
+    const struct {
+        uint32_t header;
+        size_t cutBytes;
+        bool fewerColours;
+    } files[] = {{40, 2, false}, {124, 2, false}, {40, 0, true}};
     pid_t decoder = 0;
-    for (const uint32_t header : {40u, 124u}) {
-        Bytes file = test::bmpFile(header, 4, 3, 8, 0, palette(), rows);
-        file.resize(file.size() - 2);
+    for (const auto& f : files) {
+        Bytes file = test::bmpFile(f.header, 4, 3, 8, 0, palette(), rows);
+        file.resize(file.size() - f.cutBytes);
+        if (f.fewerColours) std::fill_n(file.begin() + 46, 4, 0);
+        const std::string name = std::to_string(f.header) + (f.fewerColours ? " fewer" : " cut");
         loadBright(4, 3);
         if (decoder == 0) decoder = loader.decoderProcess();
         Bitmap32 got;
         const LoadResult r = load("rows.bmp", file, got);
-        ASSERT_TRUE(r.ok) << header << ": " << r.reason;
-        EXPECT_TRUE(got.pixels == want.pixels) << header;
-        EXPECT_EQ(r.damage, kBmpEndsEarly) << header;
-        EXPECT_EQ(r.bpp, 8) << header;
-        EXPECT_EQ(loader.decoderProcess(), decoder) << header;
+        ASSERT_TRUE(r.ok) << name << ": " << r.reason;
+        EXPECT_TRUE(got.pixels == (f.cutBytes ? cut : whole).pixels) << name;
+        EXPECT_EQ(r.damage, f.cutBytes ? kBmpEndsEarly : "") << name;
+        EXPECT_EQ(r.bpp, 8) << name;
+        EXPECT_EQ(loader.decoderProcess(), decoder) << name;
     }
 }
 
