@@ -244,30 +244,29 @@ DecodeResult fromDirect(bool ok, int32_t width, int32_t height, int32_t bpp, std
     return r;
 }
 
-// The file as it lies, for a reader of bytes; null, with the reason, without the memory.
-std::unique_ptr<MappedFile> mapBmp(int fd, uint64_t fileSize, DecodeResult& r) {
-    auto file = std::make_unique<MappedFile>(fd, std::min(fileSize, kMaxBmpBytes));
-    if (file->data()) return file;
-    r.reason = LoadReason("Not enough memory to read the file");
-    return nullptr;
+// A reader of bytes (Qt's, the second reader, or our walk of the runs) on the BMP file as it
+// lies.
+template <class Read> DecodeResult readBmpBytes(int fd, uint64_t fileSize, const Read& read) {
+    const MappedFile file(fd, std::min(fileSize, kMaxBmpBytes));
+    if (!file.data()) {
+        DecodeResult r;
+        r.reason = LoadReason("Not enough memory to read the file");
+        return r;
+    }
+    const auto b = read(file.data(), file.size());
+    return fromDirect(b.ok, b.width, b.height, b.bpp, b.reason, b.damage);
 }
 
-// The second reader of BMP files on the file as it lies.
 DecodeResult readBmpSecond(int fd, uint64_t fileSize, const PixelTarget& target) {
-    DecodeResult r;
-    const std::unique_ptr<MappedFile> file = mapBmp(fd, fileSize, r);
-    if (!file) return r;
-    const BytesRead b = secondBmpReader(file->data(), file->size(), target);
-    return fromDirect(b.ok, b.width, b.height, b.bpp, b.reason, b.damage);
+    return readBmpBytes(fd, fileSize, [&](const uint8_t* bytes, size_t size) {
+        return secondBmpReader(bytes, size, target);
+    });
 }
 
-// A run-length BMP, by our walk of its runs.
 DecodeResult readBmpRuns(int fd, uint64_t fileSize, const PixelTarget& target) {
-    DecodeResult r;
-    const std::unique_ptr<MappedFile> file = mapBmp(fd, fileSize, r);
-    if (!file) return r;
-    const RunLengthBmpRead b = ReadRunLengthBmp(file->data(), file->size(), target);
-    return fromDirect(b.ok, b.width, b.height, b.bpp, b.reason, b.damage);
+    return readBmpBytes(fd, fileSize, [&](const uint8_t* bytes, size_t size) {
+        return ReadRunLengthBmp(bytes, size, target);
+    });
 }
 
 } // namespace

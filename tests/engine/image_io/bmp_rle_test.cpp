@@ -163,7 +163,8 @@ TEST_F(RunLengthBmp, EveryHeaderReadsTheRunsInOneDecoder) {
         if (decoder == 0) decoder = loader.decoderProcess();
         Bitmap32 got;
         const LoadResult r = load("runs." + c.extension, c.file, got, c.extension);
-        ASSERT_TRUE(r.ok) << c.name << ": " << r.reason;
+        EXPECT_TRUE(r.ok) << c.name << ": " << r.reason;
+        if (!r.ok) continue;
         EXPECT_EQ(got.width, want.width) << c.name;
         EXPECT_EQ(got.height, want.height) << c.name;
         EXPECT_TRUE(got.pixels == want.pixels) << c.name;
