@@ -292,11 +292,18 @@ const RunLengthFiles& runLengthFiles() {
     return f;
 }
 
+// As a batch loads them: one loader, its decoder kept, the picture collected into storage kept.
 void RunLengthBmp(benchmark::State& state, RunLengthFiles::Kind kind) {
     const std::string& path = runLengthFiles().path(kind);
-    if (tl::LoadImageFile(path, "bmp").empty()) state.SkipWithError("not loaded");
+    tl::AsyncImageLoader loader;
+    tl::Bitmap32 picture;
+    loader.start(path, "bmp");
+    if (!loader.collect(picture).ok) state.SkipWithError("not loaded");
     const double before = childCpuSeconds();
-    for (auto _ : state) benchmark::DoNotOptimize(tl::LoadImageFile(path, "bmp"));
+    for (auto _ : state) {
+        loader.start(path, "bmp");
+        benchmark::DoNotOptimize(loader.collect(picture).ok);
+    }
     state.counters["decoder_cpu_ms"] =
         (childCpuSeconds() - before) * 1000 / double(state.iterations());
 }
