@@ -1,6 +1,7 @@
 // Feeds the image loader malformed BMP files with the decoder program's second reader installed,
-// as the decoder has it: FreeImage first, Qt's reader (linked here, loaded there) for what
-// FreeImage refuses, and every version 4 and 5 header straight to Qt's.
+// as the decoder has it: run-length files to our walk of their runs, whatever their header;
+// FreeImage first for the others, Qt's reader (linked here, loaded there) for what FreeImage
+// refuses, and every version 4 and 5 header, and every file of rows cut short, straight to Qt's.
 #include "engine/image_io/decoder/qt_bmp_reader.h"
 #include "loader_fuzz.h"
 

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -27,27 +28,10 @@ int32_t headerDepth(const uint8_t* bytes, size_t size) {
     return 32;
 }
 
-// Pixels whose place the file's data fills whole: uncompressed rows (or rows of bit fields),
-// every one of them in the file. Run-length data may skip pixels (a delta, an end of line or of
-// the picture) and a short file ends before the last rows.
-bool everyPixelInFile(const uint8_t* bytes, size_t size) {
-    tl::BmpHeader h;
-    if (!tl::ReadBmpHeader(bytes, size, h) || (h.compression != 0 && h.compression != 3) ||
-        h.width <= 0)
-        return false;
-    const uint64_t offset = uint64_t(bytes[10]) | uint64_t(bytes[11]) << 8 |
-                            uint64_t(bytes[12]) << 16 | uint64_t(bytes[13]) << 24;
-    const uint64_t pitch = (uint64_t(h.width) * h.bpp + 31) / 32 * 4;
-    const uint64_t rows = uint64_t(h.height < 0 ? -h.height : h.height);
-    uint64_t data = 0, end = 0;
-    return !__builtin_mul_overflow(pitch, rows, &data) &&
-           !__builtin_add_overflow(offset, data, &end) && end <= size;
-}
-
-// A picture of Qt's chosen layout with every byte set to `fill`; null without the memory.
-QImage filled(QSize size, QImage::Format format, uint8_t fill) {
+// A picture of Qt's chosen layout with every byte zero; null without the memory.
+QImage cleared(QSize size, QImage::Format format) {
     QImage image(size, format);
-    if (!image.isNull()) std::memset(image.bits(), fill, size_t(image.sizeInBytes()));
+    if (!image.isNull()) std::memset(image.bits(), 0, size_t(image.sizeInBytes()));
     return image;
 }
 
@@ -70,18 +54,6 @@ bool readInto(const uint8_t* bytes, size_t size, QImage& image, QString& error) 
         return false;
     }
     return true;
-}
-
-// True when pixel x of the two rows of one layout differs.
-bool differs(const uchar* a, const uchar* b, int x, int depth) {
-    switch (depth) {
-    case 1:
-        return ((a[x / 8] ^ b[x / 8]) >> (7 - x % 8)) & 1;
-    case 8:
-        return a[x] != b[x];
-    default:
-        return std::memcmp(a + 4 * ptrdiff_t(x), b + 4 * ptrdiff_t(x), 4) != 0;
-    }
 }
 
 } // namespace
@@ -128,18 +100,21 @@ tl_qt_read_bmp(const uint8_t* bytes, size_t size, int64_t maxPixels, TlQtBmpTarg
         say(out, "The picture's kind could not be read");
         return 0;
     }
-    // Read over black (zero bytes); where the file may leave pixels unset, read again over
-    // white, and the pixels that differ are the unset ones, which come out black whatever the
-    // palette's first colour.
-    QImage image = filled(declared, format, 0x00);
-    QImage again;
-    const bool twice = !everyPixelInFile(bytes, size);
-    if (twice) again = filled(declared, format, 0xFF);
-    if (image.isNull() || (twice && again.isNull())) {
+    // Run-length files are read without Qt, by a walk that knows which pixels the runs set.
+    tl::BmpHeader header;
+    if (!tl::ReadBmpHeader(bytes, size, header) || header.compression == tl::kBmpRle8 ||
+        header.compression == tl::kBmpRle4) {
+        say(out, "The file is no BMP of rows");
+        return 0;
+    }
+    // Read once, over zero bytes; the rows the file ends before are made black below, whatever
+    // the palette's first colour.
+    QImage image = cleared(declared, format);
+    if (image.isNull()) {
         say(out, "Not enough memory for the picture");
         return 0;
     }
-    if (!readInto(bytes, size, image, error) || (twice && !readInto(bytes, size, again, error))) {
+    if (!readInto(bytes, size, image, error)) {
         say(out, "The picture could not be read", error);
         return 0;
     }
@@ -155,18 +130,23 @@ tl_qt_read_bmp(const uint8_t* bytes, size_t size, int64_t maxPixels, TlQtBmpTarg
         say(out, "Not enough memory for the picture");
         return 0;
     }
-    // A QRgb in memory is blue, green, red, alpha: the rows as they are, the fourth byte 0.
+    // A QRgb in memory is blue, green, red, alpha: the rows as they are, the fourth byte 0. The
+    // file's rows run bottom-up, or top-down under a negative height.
+    const uint64_t start = std::max<uint64_t>(header.dataOffset, tl::BmpPaletteEnd(header));
+    const int64_t held = int64_t(tl::BmpRowsHeld(header, size, start));
+    const int height = image.height();
     const size_t stride = size_t(image.width()) * 4;
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         uint8_t* dst = pixels + stride * size_t(y);
+        const int64_t stored = header.height < 0 ? y : height - 1 - y;
+        if (stored >= held) {
+            std::memset(dst, 0, stride);
+            continue;
+        }
         std::memcpy(dst, colours.constScanLine(y), stride);
         for (size_t x = 3; x < stride; x += 4) dst[x] = 0;
-        if (!twice) continue;
-        const uchar* a = image.constScanLine(y);
-        const uchar* b = again.constScanLine(y);
-        for (int x = 0; x < image.width(); ++x)
-            if (differs(a, b, x, depth)) std::memset(dst + 4 * size_t(x), 0, 4);
     }
+    out->endsEarly = held < height;
     out->width = image.width();
     out->height = image.height();
     out->bpp = headerDepth(bytes, size);

@@ -1,6 +1,6 @@
 #pragma once
 // The decoder program's second reader of BMP files: Qt's, which takes the version 4 and 5
-// headers and the run-length files FreeImage refuses. It lives in a module beside the decoder
+// headers and the other files FreeImage refuses. It lives in a module beside the decoder
 // (qt_bmp_module.h), loaded on the first BMP that needs it.
 #include "engine/image_io/decoder/qt_bmp_module.h"
 #include "engine/image_io/readers/image_decode.h"
@@ -26,6 +26,7 @@ inline BytesRead ReadBmpWith(TlQtReadBmp read, const uint8_t* bytes, size_t size
         r.width = out.width;
         r.height = out.height;
         r.bpp = out.bpp;
+        if (out.endsEarly) r.damage = "The file ends before its last pixels";
     } else {
         out.reason[sizeof out.reason - 1] = '\0';
         r.reason = LoadReason(std::string("Qt: ") + out.reason);

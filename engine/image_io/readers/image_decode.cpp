@@ -2,6 +2,7 @@
 
 #include "engine/image_io/freeimage_bridge.h"
 #include "engine/image_io/readers/bmp_header.h"
+#include "engine/image_io/readers/bmp_rle.h"
 #include "engine/image_io/readers/damage_notice.h"
 #include "engine/image_io/readers/devil_read.h"
 #include "engine/image_io/readers/format_size_check.h"
@@ -205,9 +206,28 @@ bool freeImageRefuses(const BmpHeader& h) {
     return h.infoSize == 108 || h.infoSize == 124;
 }
 
-// BMP's compressions 4 and 5 wrap a whole JPEG or PNG file, for printers; no reader here takes
-// them.
-std::string wrappedPicture(const BmpHeader& h) {
+// A file of rows that ends before its last rows (the header checks count neither the palette
+// nor a gap before the pixels): FreeImage refuses it after reading and ends the decoder, while
+// the second reader reads it in one go, the missing rows black, with the note.
+bool rowsCutShort(const BmpHeader& h, uint64_t fileSize) {
+    return (h.compression == 0 || h.compression == kBmpBitFields) && h.width > 0 && h.bpp >= 1 &&
+           h.bpp <= 32 &&
+           BmpRowsHeld(h, fileSize, BmpPixelsStart(h)) <
+               uint64_t(h.height < 0 ? -h.height : h.height);
+}
+
+// BMP codings no reader here takes: compressions 4 and 5 wrap a whole JPEG or PNG file, for
+// printers; under an OS/2 2.x header, 3 is Huffman coding of 1-bit rows and 4 runs of 24-bit
+// pixels, which FreeImage and Qt refuse too.
+std::string unreadCoding(const BmpHeader& h) {
+    if (IsOs2Bmp(h)) {
+        if (h.compression == 3)
+            return LoadReason(
+                "The BMP is an OS/2 picture of Huffman coded rows, which is not read");
+        if (h.compression == 4)
+            return LoadReason("The BMP is an OS/2 picture of 24-bit runs, which is not read");
+        return {};
+    }
     if (h.compression == 4) return LoadReason("The BMP holds a JPEG picture, which is not read");
     if (h.compression == 5) return LoadReason("The BMP holds a PNG picture, which is not read");
     return {};
@@ -229,16 +249,29 @@ DecodeResult fromDirect(bool ok, int32_t width, int32_t height, int32_t bpp, std
     return r;
 }
 
-// The second reader of BMP files on the file as it lies.
-DecodeResult readBmpSecond(int fd, uint64_t fileSize, const PixelTarget& target) {
+// A reader of bytes (Qt's, the second reader, or our walk of the runs) on the BMP file as it
+// lies.
+template <class Read> DecodeResult readBmpBytes(int fd, uint64_t fileSize, const Read& read) {
     const MappedFile file(fd, std::min(fileSize, kMaxBmpBytes));
     if (!file.data()) {
         DecodeResult r;
         r.reason = LoadReason("Not enough memory to read the file");
         return r;
     }
-    const BytesRead b = secondBmpReader(file.data(), file.size(), target);
-    return fromDirect(b.ok, b.width, b.height, b.bpp, b.reason, {});
+    const auto b = read(file.data(), file.size());
+    return fromDirect(b.ok, b.width, b.height, b.bpp, b.reason, b.damage);
+}
+
+DecodeResult readBmpSecond(int fd, uint64_t fileSize, const PixelTarget& target) {
+    return readBmpBytes(fd, fileSize, [&](const uint8_t* bytes, size_t size) {
+        return secondBmpReader(bytes, size, target);
+    });
+}
+
+DecodeResult readBmpRuns(int fd, uint64_t fileSize, const PixelTarget& target) {
+    return readBmpBytes(fd, fileSize, [&](const uint8_t* bytes, size_t size) {
+        return ReadRunLengthBmp(bytes, size, target);
+    });
 }
 
 } // namespace
@@ -274,9 +307,14 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
     case Reader::FreeImage:
         if (format == FIF_BMP) {
             const BmpHeader bmp = bmpHeaderOf(fd);
-            r.reason = wrappedPicture(bmp);
+            r.reason = unreadCoding(bmp);
             if (!r.reason.empty()) return r;
-            if (secondBmpReader && freeImageRefuses(bmp)) {
+            if (IsRunLengthBmp(bmp)) {
+                if (RefusedByHeader(ReadFormatNeeds(format, fd, fileSize), fileSize, r.reason))
+                    return r;
+                return readBmpRuns(fd, fileSize, target);
+            }
+            if (secondBmpReader && (freeImageRefuses(bmp) || rowsCutShort(bmp, fileSize))) {
                 if (RefusedByHeader(ReadFormatNeeds(format, fd, fileSize), fileSize, r.reason))
                     return r;
                 DecodeResult direct = readBmpSecond(fd, fileSize, target);
@@ -296,6 +334,13 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
         break;
     }
     case Reader::DevIL:
+        // DevIL, which has no reader of the name, picks one by the content: a run-length BMP is
+        // read as on the BMP road.
+        if (ilTypeFromExt(path.c_str()) == IL_TYPE_UNKNOWN && IsRunLengthBmp(bmpHeaderOf(fd))) {
+            if (RefusedByHeader(ReadFormatNeeds(FIF_BMP, fd, fileSize), fileSize, r.reason))
+                return r;
+            return readBmpRuns(fd, fileSize, target);
+        }
         devilRan = true;
         dib = ReadWithDevil(file.get(), fileSize, path, IL_TYPE_UNKNOWN, r.reason, checkedDamage);
         break;

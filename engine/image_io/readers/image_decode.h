@@ -31,13 +31,15 @@ struct DecodeResult {
 std::string LoadRefusal(const std::string& path, const std::string& extension);
 
 // A second reader of BMP files, for those FreeImage refuses from their header (version 4 and 5
-// headers, which many tools write) or while reading (run-length files it finds fault with). It
-// reads the file's bytes into the target's storage, rows top-down, blue, green, red, 0, checking
-// the size against the cap first, and gives the picture's depth. The decoder program sets Qt's.
+// headers, which many tools write) or while reading. It reads the file's bytes into the target's
+// storage, rows top-down, blue, green, red, 0, checking the size against the cap first, and
+// gives the picture's depth, and the note of a file that ends before its last rows. The decoder
+// program sets Qt's. Run-length files never reach it: they have a reader of their own.
 struct BytesRead {
     bool ok = false;
     int32_t width = 0, height = 0, bpp = 0;
     std::string reason;
+    std::string damage;
 };
 using BytesReader = BytesRead (*)(const uint8_t* bytes, size_t size, const PixelTarget& target);
 void SetSecondBmpReader(BytesReader reader);

@@ -137,9 +137,10 @@ inline Bytes bmpV45File(const Bitmap32& bmp, uint32_t headerSize) {
     return b;
 }
 
-// A BMP with an information header of `headerSize` bytes (40, 108 or 124) whose palette is
-// `colours` (0x00RRGGBB each) and whose pixel data is `data` as it stands (rows or runs),
-// `gap` bytes after the palette.
+// A BMP with an information header of `headerSize` bytes (40, 108 or 124; OS/2 2.x: 64, or
+// fewer, its fields cut there) whose palette is `colours` (0x00RRGGBB each) and whose pixel data
+// is `data` as it stands (rows or runs), `gap` bytes after the palette. A negative height stores
+// the rows top-down.
 inline Bytes bmpFile(uint32_t headerSize, int32_t width, int32_t height, uint16_t bpp,
                      uint32_t compression, const std::vector<uint32_t>& colours, const Bytes& data,
                      uint32_t gap = 0) {
@@ -159,7 +160,7 @@ inline Bytes bmpFile(uint32_t headerSize, int32_t width, int32_t height, uint16_
     put32le(b, 2835);
     put32le(b, uint32_t(colours.size()));
     put32le(b, 0);
-    if (headerSize > 40) {
+    if (headerSize >= 108) {
         for (uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0u}) put32le(b, mask);
         put32le(b, 0x73524742); // "sRGB"
     }

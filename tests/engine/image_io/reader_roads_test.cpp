@@ -76,7 +76,8 @@ std::vector<Road> roads(const test::TempDir& dir) {
     std::vector<Road> r;
     const std::vector<uint32_t> c = palette(16);
     const uint32_t black = 0;
-    // Qt's BMP reader (version 5 and 4 headers go to it straight).
+    // Run-length BMP, whatever its header, by our walk of its runs; Qt's BMP reader for
+    // version 5 and 4 headers of rows.
     {
         // A delta to (10, 5) from the bottom left, three pixels of colour 1, an end of line, two
         // of colour 2, and the end of the picture: 5 of 196,608 pixels set.
@@ -95,14 +96,23 @@ std::vector<Road> roads(const test::TempDir& dir) {
                      test::bmpFile(108, kW, kH, 4, 2, c, {4, 0x12, 0, 1}), true, want, ""});
     }
     {
-        // Version 3 without an end of picture, which FreeImage refuses: two pixels of colour 5
-        // on the bottom row, one of colour 9 above.
+        // Version 3 without an end of picture (FreeImage refuses it): two pixels of colour 5 on
+        // the bottom row, one of colour 9 above, then the file ends.
         Bitmap32 want = filled(kW, kH, black);
         put(want, 0, kH - 1, c[5]);
         put(want, 1, kH - 1, c[5]);
         put(want, 0, kH - 2, c[9]);
-        r.push_back({"v3 RLE8 FreeImage refuses", "bmp",
-                     test::bmpFile(40, kW, kH, 8, 1, c, {2, 5, 0, 0, 1, 9}), true, want, ""});
+        r.push_back({"v3 RLE8 without an end", "bmp",
+                     test::bmpFile(40, kW, kH, 8, 1, c, {2, 5, 0, 0, 1, 9}), true, want,
+                     "ends before its last pixels"});
+    }
+    {
+        // OS/2 2.x, RLE4 cut in an absolute run of five: colours 3 and 4 on the bottom row.
+        Bitmap32 want = filled(kW, kH, black);
+        put(want, 0, kH - 1, c[3]);
+        put(want, 1, kH - 1, c[4]);
+        r.push_back({"OS/2 RLE4 cut short", "bmp", test::bmpFile(64, kW, kH, 4, 2, c, {0, 5, 0x34}),
+                     true, want, "ends before its last pixels"});
     }
     {
         // Rows whose pixels begin three rows late (a gap before them) in a file of the rows'
@@ -113,19 +123,17 @@ std::vector<Road> roads(const test::TempDir& dir) {
         for (int32_t y = 3; y < kH; ++y)
             for (int32_t x = 0; x < kW; ++x) put(want, x, y, distinct(x, y));
         r.push_back({"v5 rows cut short", "bmp",
-                     test::bmpFile(124, kW, kH, 24, 0, {}, rows, 3 * kW * 3), true, want, ""});
+                     test::bmpFile(124, kW, kH, 24, 0, {}, rows, 3 * kW * 3), true, want,
+                     "ends before its last pixels"});
+    }
+    {
+        // Version 3 with a delta (FreeImage would paint the skipped pixels in colour 0).
+        Bitmap32 want = filled(kW, kH, black);
+        put(want, 3, kH - 1 - 4, c[7]);
+        r.push_back({"v3 RLE8 with a delta", "bmp",
+                     test::bmpFile(40, kW, kH, 8, 1, c, {0, 2, 3, 4, 1, 7, 0, 1}), true, want, ""});
     }
     // FreeImage.
-    {
-        // Version 3 with a delta: FreeImage reads it, unset pixels as colour 0 (black here).
-        std::vector<uint32_t> c0 = c;
-        c0[0] = black;
-        Bitmap32 want = filled(kW, kH, black);
-        put(want, 3, kH - 1 - 4, c0[7]);
-        r.push_back({"v3 RLE8 FreeImage reads", "bmp",
-                     test::bmpFile(40, kW, kH, 8, 1, c0, {0, 2, 3, 4, 1, 7, 0, 1}), true, want,
-                     ""});
-    }
     {
         const std::string p = dir.file("whole.jpg");
         EXPECT_TRUE(
