@@ -213,6 +213,85 @@ TEST_P(CutSweep, EveryCutLoadsSoundlyAfterABrightPicture) {
     faults.report(kind.name);
 }
 
+// A 13 x 7 RGB PSD whose first row's PackBits bytes are `first`, the others whole.
+Bytes psdWithFirstRow(const Bytes& first) {
+    Bytes b = test::psdSeed(3, 8).file;
+    constexpr size_t kCounts = 26 + 12 + 2, kRows = 3 * test::kSeedH;
+    const size_t old = size_t(b[kCounts]) << 8 | b[kCounts + 1];
+    const auto rows = b.begin() + std::ptrdiff_t(kCounts + 2 * kRows);
+    b.erase(rows, rows + std::ptrdiff_t(old));
+    b.insert(b.begin() + std::ptrdiff_t(kCounts + 2 * kRows), first.begin(), first.end());
+    b[kCounts] = uint8_t(first.size() >> 8);
+    b[kCounts + 1] = uint8_t(first.size());
+    return b;
+}
+
+// Files whose runs or lines the readers would follow past their buffers, each after a bright
+// picture: refused from the header walk, the decoder going on for the next file.
+TEST(CutSweepOddFiles, RunsAndLinesPastTheirBuffersAreRefused) {
+    test::TempDir dir;
+    Bytes narrow = test::pcxSeed(24).file;
+    narrow[66] = 4; // lines of 4 bytes for 13 pixels: FreeImage reads the planes past its line
+    const struct {
+        std::string name, extension;
+        Bytes file;
+    } cases[] = {
+        // A literal of 100 bytes in a row of 3: FreeImage reads on past the row, and crashed.
+        {"psd claiming past its row", "psd", psdWithFirstRow({99, 1, 2})},
+        // A run of 100 in a line of 13, then another: FreeImage wrote far past its line.
+        {"psd run past its line", "psd", psdWithFirstRow({0x9D, 5, 0x9D, 6})},
+        // One byte for a line of 13: FreeImage kept the rest from an earlier row or picture.
+        {"psd row short of its line", "psd", psdWithFirstRow({0, 10})},
+        {"pcx lines narrower than the picture", "pcx", narrow},
+    };
+    const std::string bright = dir.file("bright.png");
+    ASSERT_TRUE(
+        test::writeWithFreeImage(test::pictureOf(test::kSeedW, test::kSeedH,
+                                                 [](int, int) { return test::grey(kBrightLevel); }),
+                                 FIF_PNG, bright));
+    AsyncImageLoader loader;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(load(loader, bright, "png").ok);
+        const pid_t decoder = loader.decoderProcess();
+        const Seen s = load(loader, test::madeFile(dir, "odd." + c.extension, c.file), c.extension);
+        EXPECT_FALSE(s.ok) << c.name;
+        EXPECT_NE(s.reason.find("does not hold what its format needs"), std::string::npos)
+            << c.name << ": " << s.reason;
+        EXPECT_EQ(loader.decoderProcess(), decoder) << c.name;
+    }
+}
+
+// Cut files DevIL would fail on, refused from their header instead, and so without ending the
+// decoder: DevIL's own failure ends it (it may have damaged the process), which cost a new
+// decoder for each such file of a batch.
+TEST(CutSweepOddFiles, CutFilesRefusedFromTheirHeaderKeepTheDecoder) {
+    test::TempDir dir;
+    auto cut = [](Bytes b, size_t keep) {
+        b.resize(keep);
+        return b;
+    };
+    const Bytes pix = test::pixSeed().file, sgi = test::sgiSeed(3, 1).file;
+    const Bytes pcx = test::pcxSeed(8).file;
+    const struct {
+        std::string extension;
+        Bytes file;
+    } cases[] = {
+        {"pix", cut(pix, pix.size() - 5)}, // DevIL failed on its last run
+        {"sgi", cut(sgi, sgi.size() - 1)},
+        {"act", cut(pcx, pcx.size() - 1)}, // a PCX DevIL finds by content, its palette cut
+    };
+    AsyncImageLoader loader;
+    ASSERT_TRUE(load(loader, test::madeFile(dir, "whole.pix", pix), "pix").ok);
+    const pid_t decoder = loader.decoderProcess();
+    for (const auto& c : cases) {
+        const Seen s = load(loader, test::madeFile(dir, "cut." + c.extension, c.file), c.extension);
+        EXPECT_FALSE(s.ok) << c.extension;
+        EXPECT_NE(s.reason.find("shorter than its format needs"), std::string::npos)
+            << c.extension << ": " << s.reason;
+        EXPECT_EQ(loader.decoderProcess(), decoder) << c.extension;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, CutSweep, ::testing::Range<size_t>(0, kinds().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              return kinds()[info.param].name;
