@@ -45,14 +45,10 @@ ILboolean ILAPIENTRY devilEof(ILHANDLE h) {
 ILint ILAPIENTRY devilGetc(ILHANDLE h) {
     return devilSpent(1) ? EOF : std::fgetc(static_cast<FILE*>(h));
 }
-// A short read leaves the rest of the buffer zero: DevIL's readers take a header they read in
-// part (a file cut inside it) as read, so its fields past the end are zero, not whatever lay
-// there before.
 ILint ILAPIENTRY devilRead(void* buffer, ILuint size, ILuint count, ILHANDLE h) {
-    const size_t want = size_t(size) * count;
-    const size_t got = devilSpent(want) ? 0 : std::fread(buffer, 1, want, static_cast<FILE*>(h));
-    std::memset(static_cast<uint8_t*>(buffer) + got, 0, want - got);
-    return size == 0 ? 0 : ILint(got / size);
+    return devilSpent(uint64_t(size) * count)
+               ? 0
+               : ILint(std::fread(buffer, size, count, static_cast<FILE*>(h)));
 }
 ILint ILAPIENTRY devilSeek(ILHANDLE h, ILint offset, ILint origin) {
     return std::fseek(static_cast<FILE*>(h), offset, origin);
@@ -185,6 +181,12 @@ FiBitmap ReadWithDevil(FILE* file, uint64_t fileSize, const std::string& path, I
     InitDevil();
     const DevilInput input(file, fileSize);
     const ILenum reader = type != IL_TYPE_UNKNOWN ? type : readerOf(path);
+    // DevIL refuses a file whose kind it tells neither by name nor by content, unread: refused
+    // here, it does not end the decoder.
+    if (reader == IL_TYPE_UNKNOWN) {
+        reason = LoadReason("DevIL: no reader of DevIL's knows the file's content");
+        return nullptr;
+    }
     FormatNeeds needs = needsOf(reader, fileno(file), fileSize);
     if (RefusedByHeader(needs, fileSize, reason)) return nullptr;
     if (ran) *ran = true;

@@ -497,8 +497,8 @@ uint64_t psd(const File& f, Declared& d) {
         }
         return needs;
     }
-    default:
-        return pos;
+    default: // FreeImage refuses other packings; DevIL reads them as whatever the width says
+        return kNeverEnough;
     }
 }
 

@@ -77,15 +77,15 @@ const std::vector<Kind>& kinds() {
     return k;
 }
 
-// One load's outcome.
+// One load's outcome. Two loads agree on whether the file was read, its pixels and its note; a
+// refusal's words may differ (DevIL tells a file's kind from a header it may read in part).
 struct Seen {
     bool ok = false;
     std::string reason, damage;
     Bitmap32 picture;
     bool operator==(const Seen& o) const {
-        return ok == o.ok && reason == o.reason && damage == o.damage &&
-               picture.width == o.picture.width && picture.height == o.picture.height &&
-               picture.pixels == o.picture.pixels;
+        return ok == o.ok && damage == o.damage && picture.width == o.picture.width &&
+               picture.height == o.picture.height && picture.pixels == o.picture.pixels;
     }
 };
 
@@ -230,6 +230,11 @@ Bytes psdWithFirstRow(const Bytes& first) {
 // picture: refused from the header walk, the decoder going on for the next file.
 TEST(CutSweepOddFiles, RunsAndLinesPastTheirBuffersAreRefused) {
     test::TempDir dir;
+    // A grey PSD claiming 16,711,437 x 7 pixels of a packing no reader knows: DevIL, finding
+    // it by content, made a picture of them all from 138 bytes, past the decoder's time.
+    Bytes packing = test::psdSeed(1, 8).file;
+    for (size_t i = 0; i < 4; ++i) packing[18 + i] = uint8_t(0x00FEFF0Du >> (24 - 8 * i));
+    packing[38] = 0x80;
     Bytes narrow = test::pcxSeed(24).file;
     narrow[66] = 4; // lines of 4 bytes for 13 pixels: FreeImage reads the planes past its line
     const struct {
@@ -243,6 +248,7 @@ TEST(CutSweepOddFiles, RunsAndLinesPastTheirBuffersAreRefused) {
         // One byte for a line of 13: FreeImage kept the rest from an earlier row or picture.
         {"psd row short of its line", "psd", psdWithFirstRow({0, 10})},
         {"pcx lines narrower than the picture", "pcx", narrow},
+        {"psd of an unknown packing", "act", packing},
     };
     const std::string bright = dir.file("bright.png");
     ASSERT_TRUE(
