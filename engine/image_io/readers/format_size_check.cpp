@@ -396,7 +396,8 @@ uint64_t pcx(const File& f, Declared& d) {
     if (h[0] != 0x0A) return 128;
     const int64_t width = int64_t(le16(h + 8)) - int64_t(le16(h + 4)) + 1;
     const int64_t height = int64_t(le16(h + 10)) - int64_t(le16(h + 6)) + 1;
-    if (width <= 0 || height <= 0) return 128;
+    // FreeImage refuses a window of no pixels; DevIL wrote far past its picture.
+    if (width <= 0 || height <= 0) return kNeverEnough;
     d = {width, height};
     const uint64_t bpp = h[3], planes = h[65], lineBytes = le16(h + 66);
     // Lines narrower than the picture: FreeImage reads the planes' pixels past its line.

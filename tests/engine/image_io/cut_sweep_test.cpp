@@ -235,6 +235,12 @@ TEST(CutSweepOddFiles, RunsAndLinesPastTheirBuffersAreRefused) {
     Bytes packing = test::psdSeed(1, 8).file;
     for (size_t i = 0; i < 4; ++i) packing[18 + i] = uint8_t(0x00FEFF0Du >> (24 - 8 * i));
     packing[38] = 0x80;
+    // A 16-colour PCX whose window ends before it starts: DevIL wrote far past its picture.
+    Bytes inverted = test::pcxSeed(4).file;
+    for (auto [at, v] : {std::pair{4, 27136u}, {6, 25968u}, {10, 9222u}}) {
+        inverted[size_t(at)] = uint8_t(v);
+        inverted[size_t(at) + 1] = uint8_t(v >> 8);
+    }
     Bytes narrow = test::pcxSeed(24).file;
     narrow[66] = 4; // lines of 4 bytes for 13 pixels: FreeImage reads the planes past its line
     const struct {
@@ -249,6 +255,7 @@ TEST(CutSweepOddFiles, RunsAndLinesPastTheirBuffersAreRefused) {
         {"psd row short of its line", "psd", psdWithFirstRow({0, 10})},
         {"pcx lines narrower than the picture", "pcx", narrow},
         {"psd of an unknown packing", "act", packing},
+        {"pcx window ending before it starts", "act", inverted},
     };
     const std::string bright = dir.file("bright.png");
     ASSERT_TRUE(
