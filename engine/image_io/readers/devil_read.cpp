@@ -193,12 +193,19 @@ bool toBmpLayout() {
 } // namespace
 
 FiBitmap ReadWithDevil(FILE* file, uint64_t fileSize, const std::string& path, ILenum type,
-                       std::string& reason, std::string& damage) {
+                       std::string& reason, std::string& damage, bool* ran) {
     InitDevil();
     const DevilInput input(file, fileSize);
     const ILenum reader = type != IL_TYPE_UNKNOWN ? type : readerOf(path);
+    // DevIL refuses a file whose kind it tells neither by name nor by content, unread: refused
+    // here, it does not end the decoder.
+    if (reader == IL_TYPE_UNKNOWN) {
+        reason = LoadReason("DevIL: no reader of DevIL's knows the file's content");
+        return nullptr;
+    }
     FormatNeeds needs = needsOf(reader, fileno(file), fileSize);
     if (RefusedByHeader(needs, fileSize, reason)) return nullptr;
+    if (ran) *ran = true;
     const DevilImage image;
     const ILboolean loaded =
         type != IL_TYPE_UNKNOWN ? ilLoad(type, path.c_str()) : ilLoadImage(path.c_str());

@@ -15,8 +15,9 @@ namespace tl {
 // Reads the file with DevIL's reader of `type`; IL_TYPE_UNKNOWN lets DevIL choose as it does for
 // a path: by the path's extension, else by the file's content. Null, with the reason, when the
 // file is refused, DevIL fails, or DevIL read a size other than the one its header was checked
-// for. `damage` says what the checks found missing from a file DevIL read all the same.
+// for. `damage` says what the checks found missing from a file DevIL read all the same. `ran`,
+// where given, is set when DevIL read the file (not when its header ruled the file out).
 FiBitmap ReadWithDevil(FILE* file, uint64_t fileSize, const std::string& path, ILenum type,
-                       std::string& reason, std::string& damage);
+                       std::string& reason, std::string& damage, bool* ran = nullptr);
 
 } // namespace tl

@@ -911,22 +911,92 @@ uint64_t sunRaster(const File& f, Declared& d) {
     return add(start, mul(row, height));
 }
 
-// A run of PCX holds at most 63 bytes in two (the reader unpacks every file so).
+// What a reader fills in without a word where a walk of the data finds the file cut short.
+constexpr const char* kEndsEarly = "The file ends before its last pixels";
+
+// One PCX line of `length` bytes from `at`, as the readers unpack it: a byte with its top two
+// bits set repeats the next byte its low six bits times (0 meaning 256), any other byte stands
+// for itself; a run ends with its line. False where the file ends first.
+bool pcxLine(Walker& walk, uint64_t& at, uint64_t length) {
+    uint8_t b = 0;
+    while (length > 0) {
+        if (!walk.byte(at++, b)) return false;
+        uint64_t n = 1;
+        if ((b & 0xC0) == 0xC0) {
+            n = (b & 0x3F) ? b & 0x3F : 256;
+            if (!walk.byte(at++, b)) return false;
+        }
+        length -= std::min(n, length);
+    }
+    return true;
+}
+
+// PCX: a 128-byte header, then the lines, each plane after the other, run-length coded (a run
+// holds at most 63 bytes in two) or raw; an 8-bit picture's palette follows them (a marker and
+// 768 bytes). FreeImage leaves a cut file's missing bytes as whatever its buffers held, so it
+// reads past the end as zeros (image_decode.cpp) and the walk says the file is cut. An 8-bit
+// file cut short has lost its palette too: no colour of it is known, and it is refused.
 uint64_t pcx(const File& f, Declared& d) {
     uint8_t h[128];
     if (!f.read(0, h, 128)) return 128;
     if (h[0] != 0x0A) return 128;
     const int64_t width = int64_t(le16(h + 8)) - int64_t(le16(h + 4)) + 1;
     const int64_t height = int64_t(le16(h + 10)) - int64_t(le16(h + 6)) + 1;
-    if (width <= 0 || height <= 0) return 128;
+    // FreeImage refuses a window of no pixels; DevIL wrote far past its picture.
+    if (width <= 0 || height <= 0) return kNeverEnough;
     d = {width, height};
-    const uint64_t total = mul(mul(le16(h + 66), h[65]), uint64_t(height));
-    return add(128, mul(ceilDiv(total, 63), 2));
+    const uint64_t bpp = h[3], planes = h[65], lineBytes = le16(h + 66);
+    // Lines narrower than the picture: FreeImage reads the planes' pixels past its line.
+    if (lineBytes * 8 < uint64_t(width) * bpp) return kNeverEnough;
+    const uint64_t length = lineBytes * planes;
+    const uint64_t least = add(128, mul(ceilDiv(mul(length, uint64_t(height)), 63), 2));
+    if (f.size() < least) return least;
+    Walker walk(f);
+    uint64_t at = 128;
+    bool whole = true;
+    if (h[2] == 1) {
+        for (int64_t y = 0; y < height && whole; ++y) whole = pcxLine(walk, at, length);
+    } else {
+        at = add(at, mul(length, uint64_t(height)));
+        whole = at <= f.size();
+    }
+    if (bpp == 8 && planes == 1) {
+        // The colours follow the lines, a marker and 768 bytes: without them FreeImage takes
+        // them from wherever 769 bytes before the end falls. A grey picture may do without.
+        if (!whole) return add(f.size() + 1, 769);
+        uint8_t marker = 0;
+        const bool begun = walk.byte(at, marker) && marker == 0x0C;
+        if (begun || le16(h + 68) != 2) return std::max(least, add(at, 769));
+    }
+    if (!whole) d.damage = kEndsEarly;
+    return least;
+}
+
+// One PackBits row of a PSD, `bytes` long from `at`, as FreeImage unpacks it into a line of
+// `lineSize` bytes: a count byte n, then n + 1 bytes (n < 128), one byte repeated 257 - n times
+// (n > 128), or nothing (128). FreeImage takes the packets at their word: one that claims more
+// bytes than the row holds reads on past it, one that starts past the line's end writes far
+// past it, and a row that fills less than its line leaves the rest as the line buffer held it
+// (bytes of an earlier row, or of an earlier picture).
+bool psdRowFits(Walker& walk, uint64_t at, uint64_t bytes, uint64_t lineSize) {
+    uint64_t written = 0;
+    uint8_t n = 0;
+    while (bytes > 0) {
+        if (!walk.byte(at++, n)) return false;
+        --bytes;
+        if (n == 128) continue;
+        const uint64_t takes = n < 128 ? uint64_t(n) + 1 : 1;
+        if (written > lineSize || takes > bytes) return false;
+        written += n < 128 ? takes : 257 - uint64_t(n);
+        at += takes;
+        bytes -= takes;
+    }
+    return written >= lineSize;
 }
 
 // PSD and its large form PSB: three length-prefixed sections (the third with an 8-byte length
 // in PSB), then raw planes, or PackBits rows whose byte counts are listed first (2 bytes each,
-// 4 in PSB).
+// 4 in PSB), each of which must unpack to its line as FreeImage unpacks it.
 uint64_t psd(const File& f, Declared& d) {
     uint8_t h[26];
     if (!f.read(0, h, 26)) return 26;
@@ -958,13 +1028,24 @@ uint64_t psd(const File& f, Declared& d) {
         if (table > (uint64_t(16) << 20)) return add(pos, table); // counts too many to add up
         std::vector<uint8_t> counts(table);
         if (!f.read(pos, counts.data(), counts.size())) return add(pos, table);
+        auto count = [&](size_t row) {
+            return large ? be32(&counts[row * 4]) : be16(&counts[row * 2]);
+        };
         uint64_t sum = 0;
-        for (size_t i = 0; i + countBytes <= counts.size(); i += countBytes)
-            sum += large ? be32(&counts[i]) : be16(&counts[i]);
-        return add(add(pos, table), sum);
+        for (size_t i = 0; i < size_t(rows); ++i) sum += count(i);
+        const uint64_t needs = add(add(pos, table), sum);
+        const uint64_t lineSize = depth == 1 ? ceilDiv(width, 8) : mul(width, depth / 8);
+        if (needs > f.size() || (depth != 1 && depth != 8 && depth != 16)) return needs;
+        Walker walk(f);
+        uint64_t at = pos + table;
+        for (size_t i = 0; i < size_t(rows); ++i) {
+            if (!psdRowFits(walk, at, count(i), lineSize)) return kNeverEnough;
+            at += count(i);
+        }
+        return needs;
     }
-    default:
-        return pos;
+    default: // FreeImage refuses other packings; DevIL reads them as whatever the width says
+        return kNeverEnough;
     }
 }
 
@@ -1262,12 +1343,14 @@ uint64_t aliasPix(const File& f, Declared& d) {
     Walker walk(f);
     uint64_t pos = kHeader, done = 0;
     uint8_t count = 0;
-    // A run the file ends inside is not written: the reader stops there.
     while (done < pixels && pos + kRun <= f.size() && walk.byte(pos, count)) {
         done += count;
         pos += kRun;
     }
     if (done > pixels) return kNeverEnough;
+    // The reader fails on a file that ends before its last run (and the decoder with it): the
+    // runs still missing are what the file lacks.
+    if (done < pixels) return add(pos, mul(ceilDiv(pixels - done, 255), kRun));
     return add(kHeader, mul(ceilDiv(pixels, 255), kRun));
 }
 

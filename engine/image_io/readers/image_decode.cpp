@@ -49,6 +49,14 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 unsigned DLL_CALLCONV readProc(void* buffer, unsigned size, unsigned count, fi_handle h) {
     return unsigned(std::fread(buffer, size, count, static_cast<FILE*>(h)));
 }
+// PCX reads a cut file's missing bytes as zeros (black): FreeImage's reader takes whatever its
+// buffers held before where a read comes up short. Its reads are bounded by the picture.
+unsigned DLL_CALLCONV readZeroFilledProc(void* buffer, unsigned size, unsigned count, fi_handle h) {
+    const size_t want = size_t(size) * count;
+    const size_t got = std::fread(buffer, 1, want, static_cast<FILE*>(h));
+    std::memset(static_cast<uint8_t*>(buffer) + got, 0, want - got);
+    return count;
+}
 unsigned DLL_CALLCONV writeProc(void*, unsigned, unsigned, fi_handle) {
     return 0;
 }
@@ -127,6 +135,7 @@ FiBitmap readWithFreeImage(FREE_IMAGE_FORMAT format, int flags, FILE* file, uint
     }
     damage = std::move(needs.damage);
     FreeImageIO io = fileIo();
+    if (format == FIF_PCX) io.read_proc = readZeroFilledProc;
     if (FreeImage_FIFSupportsNoPixels(format)) {
         const FiBitmap header(
             FreeImage_LoadFromHandle(format, &io, file, flags | FIF_LOAD_NOPIXELS));
@@ -190,6 +199,16 @@ FilePtr openRegular(const std::string& path, uint64_t& size, std::string& reason
     }
     size = uint64_t(st.st_size);
     return FilePtr(f);
+}
+
+// A PCX of 16 colours in four planes of one bit whose width is odd: FreeImage leaves its last
+// column colour 0. DevIL reads them whole.
+bool sixteenColoursOddWidth(int fd) {
+    uint8_t h[68];
+    if (readAt(fd, h, sizeof h, 0) != sizeof h || h[0] != 0x0A || h[3] != 1 || h[65] != 4)
+        return false;
+    const int width = int(h[8] | h[9] << 8) - int(h[4] | h[5] << 8) + 1;
+    return width > 0 && width % 2 == 1;
 }
 
 BmpHeader bmpHeaderOf(int fd) {
@@ -322,6 +341,11 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
                 return direct;
             }
         }
+        if (format == FIF_PCX && sixteenColoursOddWidth(fd)) {
+            dib = ReadWithDevil(file.get(), fileSize, path, IL_PCX, r.reason, checkedDamage,
+                                &devilRan);
+            break;
+        }
         dib = readWithFreeImage(format, route.flags, file.get(), fileSize, r.reason, checkedDamage,
                                 toLibtiff);
         break;
@@ -341,8 +365,8 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
                 return r;
             return readBmpRuns(fd, fileSize, target);
         }
-        devilRan = true;
-        dib = ReadWithDevil(file.get(), fileSize, path, IL_TYPE_UNKNOWN, r.reason, checkedDamage);
+        dib = ReadWithDevil(file.get(), fileSize, path, IL_TYPE_UNKNOWN, r.reason, checkedDamage,
+                            &devilRan);
         break;
     }
     // Inks FreeImage left as they were: libtiff turns them into light. Kinds FreeImage misreads
