@@ -127,7 +127,8 @@ inline std::vector<uint32_t> seedPalette(size_t size) {
 // BMP, run-length coded: 8-bit (RLE8) or 4-bit (RLE4) indices, under an information header of
 // `headerSize` bytes: 40 (version 3), 64 (OS/2 version 2), 108 or 124 (versions 4 and 5).
 // Runs of equal pixels are coded runs, stretches of three or more pixels absolute ones; every
-// row ends with an end of line but the last, which ends the picture. 4-bit pixels take colour
+// row ends with an end of line but the last, which ends the picture (a file cut only in that end,
+// or in the last run's padding, lacks no pixel). 4-bit pixels take colour
 // i % 16.
 inline CutSeed bmpRleSeed(int bits, uint32_t headerSize) {
     const bool four = bits == 4;
@@ -136,6 +137,7 @@ inline CutSeed bmpRleSeed(int bits, uint32_t headerSize) {
         return uint8_t(four ? i % 16 : i);
     };
     Bytes data;
+    size_t lastPixel = 0; // the end of the last pixel's byte: an absolute run's padding follows it
     for (int y = kSeedH - 1; y >= 0; --y) {
         packRow(
             size_t(kSeedW), 2, 255,
@@ -143,12 +145,14 @@ inline CutSeed bmpRleSeed(int bits, uint32_t headerSize) {
             [&](size_t p, size_t n) {
                 const uint8_t c = index(int(p), y);
                 data.insert(data.end(), {uint8_t(n), uint8_t(four ? c << 4 | c : c)});
+                lastPixel = data.size();
             },
             [&](size_t p, size_t n) {
                 if (n < 3) { // absolute runs are at least three pixels long
                     for (size_t k = 0; k < n; ++k)
                         data.insert(data.end(),
                                     {1, uint8_t(index(int(p + k), y) << (four ? 4 : 0))});
+                    lastPixel = data.size();
                     return;
                 }
                 data.insert(data.end(), {0, uint8_t(n)});
@@ -162,6 +166,7 @@ inline CutSeed bmpRleSeed(int bits, uint32_t headerSize) {
                     else
                         data.back() |= c;
                 }
+                lastPixel = data.size();
                 if ((data.size() - start) % 2) data.push_back(0);
             });
         data.insert(data.end(), {0, uint8_t(y == 0 ? 1 : 0)});
@@ -170,7 +175,7 @@ inline CutSeed bmpRleSeed(int bits, uint32_t headerSize) {
     Bytes b = bmpFile(headerSize, kSeedW, kSeedH, uint16_t(bits), four ? 2 : 1, palette, data);
     if (headerSize == 64) std::fill(b.begin() + 14 + 40, b.begin() + 14 + 64, 0);
     return {b, pictureOf(kSeedW, kSeedH, [&](int x, int y) { return palette[index(x, y)]; }),
-            b.size() - 2};
+            b.size() - data.size() + lastPixel};
 }
 
 // Silicon Graphics, run-length rows: 1 (grey), 3 or 4 channels of 1 or 2 bytes (the second
