@@ -5,6 +5,7 @@
 #include "engine/image_io/readers/damage_notice.h"
 #include "engine/image_io/readers/devil_read.h"
 #include "engine/image_io/readers/format_size_check.h"
+#include "engine/image_io/readers/targa_rle.h"
 #include "engine/image_io/readers/tiff_read.h"
 #include "platform/core/file_io.h"
 
@@ -277,6 +278,14 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
                 direct.libraryFailed = !direct.ok;
                 return direct;
             }
+        }
+        if (format == FIF_TARGA) {
+            // Run-length files are read by our own reader: FreeImage's fills a cut file's end
+            // from memory it never wrote, and writes past its bitmap.
+            if (RefusedByHeader(ReadFormatNeeds(format, fd, fileSize), fileSize, r.reason))
+                return r;
+            if (const std::optional<TargaRead> t = ReadRunLengthTarga(fd, fileSize, target))
+                return fromDirect(t->ok, t->width, t->height, t->bpp, t->reason, t->damage);
         }
         dib = readWithFreeImage(format, route.flags, file.get(), fileSize, r.reason, checkedDamage);
         break;
