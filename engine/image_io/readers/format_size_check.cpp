@@ -208,15 +208,17 @@ uint64_t pnm(const File& f, Declared& d) {
 // '#' (a comment to the end of its line); within a word, only letters and digits are kept (a
 // tab, a carriage return, a minus sign are dropped, so "12\t3" reads 123); a word's number is
 // its leading digits, saturating at 2^63 - 1 and then kept in 32 bits; a word of more than 180
-// characters fails. The pixels follow the one character that ended the last word.
-uint64_t devilPnm(const File& f, Declared& d) {
+// characters fails. The pixels follow the one character that ended the last word. False where
+// the reader fails or the header is longer than read here.
+bool devilPnmHeader(const File& f, DevilPnmHeader& out) {
+    out = DevilPnmHeader{};
     uint8_t head[4096];
     const size_t n = size_t(std::min<uint64_t>(sizeof head, f.size()));
-    if (n < 3 || !f.read(0, head, n)) return 3;
-    if (head[0] != 'P' || head[1] < '1' || head[1] > '6') return 3;
+    if (n < 3 || !f.read(0, head, n)) return false;
+    if (head[0] != 'P' || head[1] < '1' || head[1] > '6') return false;
     const int kind = head[1] - '0';
     size_t pos = 0;
-    // The next word's number; false where the reader fails or the header is longer than read.
+    // The next word's number.
     auto word = [&](uint64_t& value) {
         for (;;) {
             while (pos < n && (head[pos] == ' ' || head[pos] == '\n')) ++pos;
@@ -239,15 +241,23 @@ uint64_t devilPnm(const File& f, Declared& d) {
         value = uint32_t(v);
         return true;
     };
-    uint64_t magic = 0, width = 0, height = 0, maxValue = 1;
-    if (!word(magic) || !word(width) || !word(height)) return 0; // the reader decides
-    if (kind != 1 && kind != 4 && !word(maxValue)) return 0;
-    d = {int64_t(width), int64_t(height)};
-    if (kind <= 3) return 0; // numbers as text: no length rule
-    const uint64_t samples = kind == 6 ? 3 : 1;
+    uint64_t magic = 0;
+    out.kind = kind;
+    if (!word(magic) || !word(out.width) || !word(out.height)) return false;
+    if (kind != 1 && kind != 4 && !word(out.maxValue)) return false;
+    out.pixels = pos;
+    return true;
+}
+
+uint64_t devilPnm(const File& f, Declared& d) {
+    DevilPnmHeader h;
+    if (!devilPnmHeader(f, h)) return h.kind == 0 ? 3 : 0; // not one, or the reader decides
+    d = {int64_t(h.width), int64_t(h.height)};
+    if (h.kind <= 3) return 0; // numbers as text: no length rule
+    const uint64_t samples = h.kind == 6 ? 3 : 1;
     const uint64_t row =
-        kind == 4 ? (width + 7) / 8 : mul(mul(width, samples), maxValue > 255 ? 2 : 1);
-    return add(pos, mul(row, height));
+        h.kind == 4 ? (h.width + 7) / 8 : mul(mul(h.width, samples), h.maxValue > 255 ? 2 : 1);
+    return add(h.pixels, mul(row, h.height));
 }
 
 // WBMP: multi-byte numbers, extension headers walked as FreeImage walks them, then rows of bits.
@@ -748,6 +758,10 @@ FormatNeeds ReadAliasPixNeeds(int fd, uint64_t fileSize) {
 
 FormatNeeds ReadDevilPnmNeeds(int fd, uint64_t fileSize) {
     return needsOf<devilPnm>(fd, fileSize);
+}
+
+bool ReadDevilPnmHeader(int fd, uint64_t fileSize, DevilPnmHeader& header) {
+    return devilPnmHeader(File(fd, fileSize), header);
 }
 
 FormatNeeds ReadQuakeTextureNeeds(int fd, uint64_t fileSize) {
