@@ -680,6 +680,9 @@ uint64_t dds(const File& f, Declared& d) {
     h.caps2 = le32(b + 112);
     Format format{};
     if (h.width == 0 || h.height == 0 || !formatOf(h, format)) return 0; // the reader refuses it
+    // Pixels of fewer than 8 bits take no bytes as DevIL reads them: it would walk every pixel
+    // the header declares, however many, over no data.
+    if (!format.blockBytes && pixelBytes(format, h) == 0) return kNeverEnough;
     uint32_t flags = h.flags, linearSize = h.linearSize;
     if (!(flags & (kLinearSize | kPitch)) || linearSize == 0) {
         flags |= kLinearSize;
