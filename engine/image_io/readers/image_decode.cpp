@@ -5,6 +5,7 @@
 #include "engine/image_io/readers/damage_notice.h"
 #include "engine/image_io/readers/devil_read.h"
 #include "engine/image_io/readers/format_size_check.h"
+#include "engine/image_io/readers/jpeg_exif.h"
 #include "engine/image_io/readers/targa_rle.h"
 #include "engine/image_io/readers/tiff_read.h"
 #include "platform/core/file_io.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,15 +124,27 @@ FiBitmap readWithFreeImage(FREE_IMAGE_FORMAT format, int flags, FILE* file, uint
         return nullptr;
     damage = std::move(needs.damage);
     FreeImageIO io = fileIo();
+    fi_handle handle = file;
+    // FreeImage's EXIF parser reads past a block cut short: such blocks are not handed to it.
+    std::optional<ExifHidden> exif;
+    if (format == FIF_JPEG) {
+        std::vector<uint64_t> damaged = DamagedExifMarkers(fileno(file), fileSize);
+        if (!damaged.empty()) {
+            exif.emplace(file, std::move(damaged));
+            io = exif->io();
+            handle = exif->handle();
+            damage = kDamagedExif;
+        }
+    }
     if (FreeImage_FIFSupportsNoPixels(format)) {
         const FiBitmap header(
-            FreeImage_LoadFromHandle(format, &io, file, flags | FIF_LOAD_NOPIXELS));
+            FreeImage_LoadFromHandle(format, &io, handle, flags | FIF_LOAD_NOPIXELS));
         if (header &&
             TooLarge(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()), reason))
             return nullptr;
         if (std::fseek(file, 0, SEEK_SET) != 0) return nullptr;
     }
-    FiBitmap dib(FreeImage_LoadFromHandle(format, &io, file, flags));
+    FiBitmap dib(FreeImage_LoadFromHandle(format, &io, handle, flags));
     if (dib && format == FIF_PCD) photoCdTopFirst(dib.get(), fileno(file));
     return dib;
 }
