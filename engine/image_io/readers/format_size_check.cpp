@@ -680,9 +680,6 @@ uint64_t dds(const File& f, Declared& d) {
     h.caps2 = le32(b + 112);
     Format format{};
     if (h.width == 0 || h.height == 0 || !formatOf(h, format)) return 0; // the reader refuses it
-    // Pixels of fewer than 8 bits take no bytes as DevIL reads them: it would walk every pixel
-    // the header declares, however many, over no data.
-    if (!format.blockBytes && pixelBytes(format, h) == 0) return kNeverEnough;
     uint32_t flags = h.flags, linearSize = h.linearSize;
     if (!(flags & (kLinearSize | kPitch)) || linearSize == 0) {
         flags |= kLinearSize;
@@ -696,6 +693,9 @@ uint64_t dds(const File& f, Declared& d) {
         linearSize = volumeSize(format, h, depth);
     }
     d = {h.width, int64_t(mul(h.height, depth))};
+    // Pixels of fewer than 8 bits take no bytes as DevIL reads them: it would walk every pixel
+    // the header declares, however many, over no data.
+    if (!format.blockBytes && pixelBytes(format, h) == 0) return kNeverEnough;
     const uint32_t levels = (flags & kMipmapCount) && h.mipmaps > 1 ? h.mipmaps : 1;
     // DevIL walks every level it is told of, in time that grows as their square: a chain longer
     // than halving the picture down to one pixel is not a picture's.
