@@ -29,6 +29,17 @@ public:
         out = block_[size_t(pos - start_)];
         return true;
     }
+    // The position of the next 0xFF from `pos` on; the file's size where there is none.
+    uint64_t nextFF(uint64_t pos) {
+        uint8_t b = 0;
+        while (at(pos, b)) {
+            const uint8_t* from = block_.data() + (pos - start_);
+            const void* hit = std::memchr(from, 0xFF, size_t(held_ - (pos - start_)));
+            if (hit) return pos + uint64_t(static_cast<const uint8_t*>(hit) - from);
+            pos = start_ + held_;
+        }
+        return size_;
+    }
     bool be16(uint64_t pos, uint32_t& out) {
         uint8_t a = 0, b = 0;
         if (!at(pos, a) || !at(pos + 1, b)) return false;
@@ -90,7 +101,7 @@ std::vector<uint64_t> DamagedExifMarkers(int fd, uint64_t fileSize) {
             // Entropy-coded data between scans, read only where libjpeg reads every scan before
             // the rows: on to the next marker (0xFF followed by neither 0 nor a restart).
             if (!scanned || !readsEveryScan) break;
-            ++pos;
+            pos = f.nextFF(pos);
             continue;
         }
         while (f.at(pos + 1, code) && code == 0xFF) ++pos;

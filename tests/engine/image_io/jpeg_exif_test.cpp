@@ -59,12 +59,27 @@ TEST(JpegExif, ADamagedBlockIsLeftUnreadWhateverCameBefore) {
         {"directory past the block", countPast, kNote},
         {"next directory's count past the block", oneEntry(8 + 2 + 12 + 4 - 1), kNote},
         {"sound", oneEntry(0), ""},
+        {"between the scans", {'M', 'M', 0, 0x2A, 0, 0, 0}, kNote},
     };
+    // A progressive file, whose scans libjpeg reads through before the rows are asked for: a
+    // block between its first two scans reaches FreeImage's parser too.
+    const std::string progressivePath = dir.file("progressive.jpg");
+    ASSERT_TRUE(
+        test::writeWithFreeImage(test::pictureOf(48, 32, [](int, int) { return 0xFFFFFFu; }),
+                                 FIF_JPEG, progressivePath, JPEG_QUALITYSUPERB | JPEG_PROGRESSIVE));
+    const Bytes progressive = test::readBytes(progressivePath);
+    size_t secondScan = 0;
+    for (size_t i = 0, scans = 0; i + 1 < progressive.size() && !secondScan; ++i)
+        if (progressive[i] == 0xFF && progressive[i + 1] == 0xDA && ++scans == 2) secondScan = i;
+    ASSERT_GT(secondScan, 0u);
     for (const auto& c : cases) {
-        Bytes file(white.begin(), white.begin() + 2);
+        const bool between = c.name == "between the scans";
+        const Bytes& into = between ? progressive : white;
+        const size_t at = between ? secondScan : 2;
+        Bytes file(into.begin(), into.begin() + ptrdiff_t(at));
         const Bytes segment = exifSegment(c.tiff);
         file.insert(file.end(), segment.begin(), segment.end());
-        file.insert(file.end(), white.begin() + 2, white.end());
+        file.insert(file.end(), into.begin() + ptrdiff_t(at), into.end());
         const std::string path = test::madeFile(dir, "exif.jpg", file);
         for (const bool isolated : {true, false}) {
             AsyncImageLoader loader(isolated);
