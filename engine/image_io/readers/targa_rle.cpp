@@ -175,8 +175,14 @@ template <class Pixel> bool readPackets(Input& in, Rows& rows, const Pixel& pixe
 // Turns each row round, for a file that stores its rows right to left.
 void mirrorRows(uint8_t* out, int32_t width, int32_t height) {
     for (int32_t y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::array<uint8_t, 4>*>(out + size_t(y) * size_t(width) * 4);
-        std::reverse(row, row + width);
+        uint8_t* left = out + size_t(y) * size_t(width) * 4;
+        uint8_t* right = left + (size_t(width) - 1) * 4;
+        for (; left < right; left += 4, right -= 4) {
+            uint8_t held[4];
+            std::memcpy(held, left, 4);
+            std::memcpy(left, right, 4);
+            std::memcpy(right, held, 4);
+        }
     }
 }
 
@@ -208,6 +214,7 @@ bool readPalette(int fd, const uint8_t* h, std::array<uint32_t, 256>& palette,
     for (uint32_t i = 0; i < 256; ++i) palette[i] = i * 0x010101u;
     if (h[1] != 1) return true;
     const uint32_t first = le16(h + 3), length = le16(h + 5), bits = h[7];
+    if (length == 0) return true;
     if (bits != 15 && bits != 16 && bits != 24 && bits != 32) {
         reason = LoadReason("The Targa's colour map has entries of " + std::to_string(bits) +
                             " bits, which no reader here takes");
