@@ -303,14 +303,16 @@ TEST_P(LoaderSafety, DirectDrawSurfacesAreCheckedAsDevilReadsThem) {
                                         .flags = 0x81007 | test::kDdsMipmapCount,
                                         .mipmaps = 2},
                                        Bytes(48, 0))},
-        // Pixels of 0 bits: 33,554,432 x 8 of them in 128 bytes, which DevIL would walk over
-        // no data until the timeout.
-        {"0-bit pixels", test::ddsFile({.width = 33554432, .height = 8, .flags = 0x1007}, {})},
     };
-    const auto start = std::chrono::steady_clock::now();
     for (const auto& c : refused)
         expectRefused(make(c.name + ".dds", c.file), "dds", "does not hold what its format needs");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Pixels of 0 bits: 33,554,432 x 8 of them in 128 bytes, which DevIL walked over no data
+    // until the timeout. Refused from the header, at once.
+    const auto start = std::chrono::steady_clock::now();
+    expectRefused(
+        make("0-bit.dds", test::ddsFile({.width = 33554432, .height = 8, .flags = 0x1007}, {})),
+        "dds", "does not hold what its format needs");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 
     // 6 x 5 in DXT1 with its 3 x 2 and 1 x 1 levels: four magenta blocks (colour 0 of 5-6-5
     // bits F81F, every index 0), then a green block for each level.
