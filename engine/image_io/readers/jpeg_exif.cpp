@@ -90,7 +90,7 @@ std::vector<uint64_t> DamagedExifMarkers(int fd, uint64_t fileSize) {
     Bytes f(fd, fileSize);
     uint8_t a = 0, b = 0;
     if (!f.at(0, a) || !f.at(1, b) || a != 0xFF || b != 0xD8) return damaged;
-    bool readsEveryScan = false, scanned = false;
+    bool readsEveryScan = false;
     uint32_t components = 0;
     uint64_t pos = 2;
     for (;;) {
@@ -98,9 +98,8 @@ std::vector<uint64_t> DamagedExifMarkers(int fd, uint64_t fileSize) {
         uint8_t code = 0;
         if (!f.at(pos, a)) break;
         if (a != 0xFF) {
-            // Entropy-coded data between scans, read only where libjpeg reads every scan before
-            // the rows: on to the next marker (0xFF followed by neither 0 nor a restart).
-            if (!scanned || !readsEveryScan) break;
+            // Bytes between segments, which libjpeg passes over to the next marker, or the
+            // data of a scan, past which it reads on (0xFF followed by neither 0 nor a restart).
             pos = f.nextFF(pos);
             continue;
         }
@@ -133,7 +132,6 @@ std::vector<uint64_t> DamagedExifMarkers(int fd, uint64_t fileSize) {
             uint8_t count = 0;
             if (f.at(pos + 4, count) && count < components) readsEveryScan = true;
             if (!readsEveryScan) break;
-            scanned = true;
         }
         pos = dataEnd;
     }
