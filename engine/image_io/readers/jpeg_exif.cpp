@@ -83,6 +83,14 @@ bool exifBlockDamaged(const std::vector<uint8_t>& d) {
     return next != 0 && next < n && next + 2 > n;
 }
 
+// The markers libjpeg reads a length after: frames, tables, scans, restart intervals, the
+// application segments and comments. It reads every other as a marker alone (restarts, TEM), or
+// fails on it, but FreeImage has it carry on past unknown ones as if they were alone too.
+bool hasLength(uint8_t code) {
+    return (code >= 0xC0 && code <= 0xCF) || (code >= 0xDA && code <= 0xDD) ||
+           (code >= 0xE0 && code <= 0xEF) || code == 0xFE;
+}
+
 } // namespace
 
 std::vector<uint64_t> DamagedExifMarkers(int fd, uint64_t fileSize) {
@@ -105,11 +113,11 @@ std::vector<uint64_t> DamagedExifMarkers(int fd, uint64_t fileSize) {
         }
         while (f.at(pos + 1, code) && code == 0xFF) ++pos;
         if (!f.at(pos + 1, code)) break;
-        if (code == 0x00 || code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
-            pos += 2; // stuffed byte, or a marker without a length
+        if (code == 0xD8 || code == 0xD9) break; // the end of the picture, or a second start
+        if (!hasLength(code)) {
+            pos += 2; // a stuffed byte, or a marker read as having no length
             continue;
         }
-        if (code == 0xD9) break; // the end of the picture
         uint32_t length = 0;
         if (!f.be16(pos + 2, length) || length < 2) break;
         const uint64_t data = pos + 4, dataEnd = pos + 2 + length;

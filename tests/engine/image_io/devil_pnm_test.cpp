@@ -104,6 +104,33 @@ TEST_P(DevilPnm, APictureDevilMisdescribesIsRefused) {
     EXPECT_EQ(LoadedWidth, 77);
 }
 
+// Pictures DevIL describes as it holds them go on to its conversion as before: 16-bit PNG files
+// under a name DevIL reads by content keep their channels' top bytes.
+TEST_P(DevilPnm, WidePicturesDevilDescribesRightConvert) {
+    InitFreeImage();
+    FiBitmap grey16(FreeImage_AllocateT(FIT_UINT16, 2, 1)),
+        colour16(FreeImage_AllocateT(FIT_RGB16, 2, 1));
+    ASSERT_TRUE(grey16 && colour16);
+    auto* g = reinterpret_cast<uint16_t*>(FreeImage_GetScanLine(grey16.get(), 0));
+    g[0] = 0x1234;
+    g[1] = 0xFEDC;
+    auto* c = reinterpret_cast<FIRGB16*>(FreeImage_GetScanLine(colour16.get(), 0));
+    c[0] = {0x1122, 0x3344, 0x5566};
+    c[1] = {0x7788, 0x99AA, 0xBBCC};
+    const std::string gp = dir.file("g.png"), cp = dir.file("c.png");
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, grey16.get(), gp.c_str(), 0));
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, colour16.get(), cp.c_str(), 0));
+    EXPECT_EQ(load("g.act", test::readBytes(gp)).pixels,
+              test::pictureOf(2, 1, [](int x, int) { return grey(x ? 0xFE : 0x12); }).pixels)
+        << FreeImageLastError();
+    EXPECT_EQ(
+        load("c.act", test::readBytes(cp)).pixels,
+        test::pictureOf(
+            2, 1, [](int x, int) { return x ? rgb(0x77, 0x99, 0xBB) : rgb(0x11, 0x33, 0x55); })
+            .pixels)
+        << FreeImageLastError();
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, DevilPnm, ::testing::Values(true, false), test::roadName);
 
 } // namespace

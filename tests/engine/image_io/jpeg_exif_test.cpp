@@ -60,8 +60,10 @@ TEST(JpegExif, ADamagedBlockIsLeftUnreadWhateverCameBefore) {
         {"next directory's count past the block", oneEntry(8 + 2 + 12 + 4 - 1), kNote},
         {"sound", oneEntry(0), ""},
         {"between the scans", {'M', 'M', 0, 0x2A, 0, 0, 0}, kNote},
-        // Bytes before a marker, which libjpeg passes over ("extraneous bytes").
+        // Bytes before a marker, which libjpeg passes over ("extraneous bytes"), and a marker
+        // it does not know, which FreeImage has it pass over as one without a length.
         {"after stray bytes", {'M', 'M', 0, 0x2A, 0, 0, 0}, kNote},
+        {"after an unknown marker", {'M', 'M', 0, 0x2A, 0, 0, 0}, kNote},
     };
     // A progressive file, whose scans libjpeg reads through before the rows are asked for: a
     // block between its first two scans reaches FreeImage's parser too.
@@ -80,6 +82,7 @@ TEST(JpegExif, ADamagedBlockIsLeftUnreadWhateverCameBefore) {
         const size_t at = between ? secondScan : 2;
         Bytes file(into.begin(), into.begin() + ptrdiff_t(at));
         if (c.name == "after stray bytes") file.insert(file.end(), {0x12, 0x34, 0x56});
+        if (c.name == "after an unknown marker") file.insert(file.end(), {0xFF, 0x11, 0x12, 0x34});
         const Bytes segment = exifSegment(c.tiff);
         file.insert(file.end(), segment.begin(), segment.end());
         file.insert(file.end(), into.begin() + ptrdiff_t(at), into.end());
