@@ -26,20 +26,24 @@ const TargaFiles& targaFiles() {
     return f;
 }
 
+// As a batch loads: one loader, the picture collected into storage kept from one load to the
+// next, so that the figure is the decoding and not the first touch of fresh memory.
 void LoadRunLengthTarga(benchmark::State& state, bool grey, bool isolated) {
     const std::string& path = grey ? targaFiles().grey : targaFiles().colour;
-    tl::SetLoaderIsolation(isolated);
-    if (tl::LoadImageFile(path, "tga").empty()) state.SkipWithError("not loaded");
-    for (auto _ : state) benchmark::DoNotOptimize(tl::LoadImageFile(path, "tga"));
-    tl::SetLoaderIsolation(true);
+    tl::AsyncImageLoader loader(isolated);
+    tl::Bitmap32 picture;
+    loader.start(path, "tga");
+    if (!loader.collect(picture).ok) state.SkipWithError("not loaded");
+    for (auto _ : state) {
+        loader.start(path, "tga");
+        benchmark::DoNotOptimize(loader.collect(picture).ok);
+    }
 }
 
-BENCHMARK_CAPTURE(LoadRunLengthTarga, colour_isolated, false, true)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadRunLengthTarga, colour_isolated, false, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadRunLengthTarga, colour_in_process, false, false)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadRunLengthTarga, grey_isolated, true, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LoadRunLengthTarga, grey_in_process, true, false)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadRunLengthTarga, grey_in_process, true, false)->Unit(benchmark::kMillisecond);
 
 } // namespace
