@@ -218,22 +218,25 @@ bool devilPnmHeader(const File& f, DevilPnmHeader& out) {
     if (head[0] != 'P' || head[1] < '1' || head[1] > '6') return false;
     const int kind = head[1] - '0';
     size_t pos = 0;
-    // The next word's number.
-    auto word = [&](uint64_t& value) {
-        for (;;) {
-            while (pos < n && (head[pos] == ' ' || head[pos] == '\n')) ++pos;
-            if (pos >= n || head[pos] != '#') break;
-            while (pos < n && head[pos] != '\n') ++pos;
-        }
+    // The next word's number. Before the maximum, a word of neither letters nor digits ("*",
+    // a tab) is passed over; as the maximum it reads 0.
+    auto word = [&](uint64_t& value, bool passEmpty) {
         std::string kept;
-        while (pos < n && head[pos] != ' ' && head[pos] != '\n' && head[pos] != '#') {
-            if (std::isalnum(head[pos])) kept += char(head[pos]);
-            ++pos;
-        }
-        if (pos >= n || kept.size() > 180) return false;
-        if (head[pos] == '#')
-            while (pos < n && head[pos] != '\n') ++pos;
-        ++pos; // the character that ended it
+        do {
+            for (;;) {
+                while (pos < n && (head[pos] == ' ' || head[pos] == '\n')) ++pos;
+                if (pos >= n || head[pos] != '#') break;
+                while (pos < n && head[pos] != '\n') ++pos;
+            }
+            while (pos < n && head[pos] != ' ' && head[pos] != '\n' && head[pos] != '#') {
+                if (std::isalnum(head[pos])) kept += char(head[pos]);
+                ++pos;
+            }
+            if (pos >= n || kept.size() > 180) return false;
+            if (head[pos] == '#')
+                while (pos < n && head[pos] != '\n') ++pos;
+            ++pos; // the character that ended it
+        } while (passEmpty && kept.empty());
         uint64_t v = 0;
         for (size_t i = 0; i < kept.size() && kept[i] >= '0' && kept[i] <= '9'; ++i)
             v = v > (uint64_t(INT64_MAX) - 9) / 10 ? uint64_t(INT64_MAX)
@@ -243,8 +246,8 @@ bool devilPnmHeader(const File& f, DevilPnmHeader& out) {
     };
     uint64_t magic = 0;
     out.kind = kind;
-    if (!word(magic) || !word(out.width) || !word(out.height)) return false;
-    if (kind != 1 && kind != 4 && !word(out.maxValue)) return false;
+    if (!word(magic, true) || !word(out.width, true) || !word(out.height, true)) return false;
+    if (kind != 1 && kind != 4 && !word(out.maxValue, false)) return false;
     out.pixels = pos;
     return true;
 }
