@@ -2,6 +2,7 @@
 
 #include "engine/image_io/devil_image.h"
 #include "engine/image_io/readers/format_size_check.h"
+#include "platform/core/file_io.h"
 
 #include <IL/ilu.h>
 #include <algorithm>
@@ -159,9 +160,64 @@ bool keepLeadingBytes(ILint channels, ILint stride) {
     return true;
 }
 
+// Bytes of a channel of DevIL's type, and channels of its format; 0 for one not known here.
+ILint typeBytes(ILint type) {
+    switch (type) {
+    case IL_BYTE:
+    case IL_UNSIGNED_BYTE:
+        return 1;
+    case IL_SHORT:
+    case IL_UNSIGNED_SHORT:
+    case IL_HALF:
+        return 2;
+    case IL_INT:
+    case IL_UNSIGNED_INT:
+    case IL_FLOAT:
+        return 4;
+    case IL_DOUBLE:
+        return 8;
+    default:
+        return 0;
+    }
+}
+ILint formatChannels(ILint format) {
+    switch (format) {
+    case IL_COLOUR_INDEX:
+    case IL_LUMINANCE:
+    case IL_ALPHA:
+        return 1;
+    case IL_LUMINANCE_ALPHA:
+        return 2;
+    case IL_RGB:
+    case IL_BGR:
+        return 3;
+    case IL_RGBA:
+    case IL_BGRA:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// DevIL's conversion reads the picture by its type and format, and the room it makes by them:
+// a picture whose bytes a pixel, bytes a channel or data disagree with those (a reader that
+// marks an image one way and fills it another) would have it read past the data.
+bool describedAsHeld() {
+    const ILint type = ilGetInteger(IL_IMAGE_TYPE), format = ilGetInteger(IL_IMAGE_FORMAT);
+    const ILint bpc = typeBytes(type), channels = formatChannels(format);
+    if (bpc == 0 || channels == 0 || ilGetInteger(IL_IMAGE_BPC) != bpc ||
+        ilGetInteger(IL_IMAGE_BPP) != bpc * channels)
+        return false;
+    const uint64_t pixels = uint64_t(std::max<ILint>(0, ilGetInteger(IL_IMAGE_WIDTH))) *
+                            uint64_t(std::max<ILint>(0, ilGetInteger(IL_IMAGE_HEIGHT))) *
+                            uint64_t(std::max<ILint>(1, ilGetInteger(IL_IMAGE_DEPTH)));
+    return uint64_t(std::max<ILint>(0, ilGetInteger(IL_IMAGE_SIZE_OF_DATA))) >=
+           pixels * uint64_t(bpc * channels);
+}
+
 // Brings the picture to 8 bits a channel, which DevIL's BMP writer needs: wider channels keep
 // their high byte, as 16-bit pictures do everywhere in the loader.
-bool toEightBits(ILenum reader) {
+bool toEightBits(ILenum reader, std::string& reason) {
     const ILint type = ilGetInteger(IL_IMAGE_TYPE);
     if (type == IL_UNSIGNED_BYTE || type == IL_BYTE) return true;
     // DevIL's reader of 16-bit Silicon Graphics pictures leaves each pixel as the channels' high
@@ -170,9 +226,53 @@ bool toEightBits(ILenum reader) {
     // are the picture at 8 bits a channel.
     if (reader == IL_SGI && type == IL_UNSIGNED_SHORT) {
         const ILint channels = ilGetInteger(IL_IMAGE_BPP);
-        return keepLeadingBytes(channels, 2 * channels);
+        if (keepLeadingBytes(channels, 2 * channels)) return true;
+        reason = LoadReason("DevIL could not convert the picture: " + devilError());
+        return false;
     }
-    return ilConvertImage(ILenum(ilGetInteger(IL_IMAGE_FORMAT)), IL_UNSIGNED_BYTE) == IL_TRUE;
+    if (!describedAsHeld()) {
+        reason = LoadReason("DevIL read the picture otherwise than it describes it");
+        return false;
+    }
+    if (ilConvertImage(ILenum(ilGetInteger(IL_IMAGE_FORMAT)), IL_UNSIGNED_BYTE)) return true;
+    reason = LoadReason("DevIL could not convert the picture: " + devilError());
+    return false;
+}
+
+// A binary PNM (P5 grey, P6 colour) whose samples are not bytes up to 255 is read here, to what
+// FreeImage's reader of the same file gives: levels under the file's maximum, in 16 bits where
+// it is over 255 (and then their top byte), else in 8. DevIL reads samples of two bytes into a
+// picture of half their size that it calls 16-bit (its conversion then reads past it), and takes
+// any lesser maximum for 255. A level over the maximum is the brightest. False where the file
+// cannot be read.
+bool pnmLevels(int fd, uint64_t fileSize) {
+    DevilPnmHeader h;
+    if (!ReadDevilPnmHeader(fd, fileSize, h) || (h.kind != 5 && h.kind != 6) || h.maxValue == 255 ||
+        h.maxValue == 0)
+        return true; // as DevIL read it
+    const size_t channels = h.kind == 6 ? 3 : 1;
+    const bool wide = h.maxValue > 255;
+    std::vector<uint8_t> level(wide ? 65536 : 256);
+    for (size_t v = 0; v < level.size(); ++v)
+        level[v] =
+            wide ? uint8_t(std::min(65535.0, 65535.0 * double(v) / double(h.maxValue)) / 256.0)
+                 : uint8_t(std::min<uint64_t>(255, 255 * v / h.maxValue));
+    const ILuint w = ILuint(ilGetInteger(IL_IMAGE_WIDTH)),
+                 rows = ILuint(ilGetInteger(IL_IMAGE_HEIGHT));
+    if (!ilTexImage(w, rows, 1, ILubyte(channels), channels == 3 ? IL_RGB : IL_LUMINANCE,
+                    IL_UNSIGNED_BYTE, nullptr))
+        return false;
+    ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT); // rows as the file holds them, top first
+    ILubyte* out = ilGetData();
+    const size_t samples = size_t(w) * channels, rowBytes = samples * (wide ? 2 : 1);
+    std::vector<uint8_t> row(rowBytes);
+    for (ILuint y = 0; y < rows; ++y, out += samples) {
+        if (readAt(fd, row.data(), rowBytes, h.pixels + uint64_t(y) * rowBytes) != rowBytes)
+            return false;
+        for (size_t i = 0; i < samples; ++i)
+            out[i] = level[wide ? size_t(row[2 * i]) << 8 | row[2 * i + 1] : row[i]];
+    }
+    return true;
 }
 
 // Grey with alpha becomes grey, which DevIL's BMP writer takes: given two bytes a pixel it
@@ -227,7 +327,12 @@ FiBitmap ReadWithDevil(FILE* file, uint64_t fileSize, const std::string& path, I
         return nullptr;
     }
     damage = std::move(needs.damage);
-    if (!toEightBits(reader) || !toBmpLayout()) {
+    if (reader == IL_PNM && !pnmLevels(fileno(file), fileSize)) {
+        reason = LoadReason("DevIL could not convert the picture: " + devilError());
+        return nullptr;
+    }
+    if (!toEightBits(reader, reason)) return nullptr;
+    if (!toBmpLayout()) {
         reason = LoadReason("DevIL could not convert the picture: " + devilError());
         return nullptr;
     }

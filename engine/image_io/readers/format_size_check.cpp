@@ -742,30 +742,35 @@ uint64_t pnm(const File& f, Declared& d) {
 // '#' (a comment to the end of its line); within a word, only letters and digits are kept (a
 // tab, a carriage return, a minus sign are dropped, so "12\t3" reads 123); a word's number is
 // its leading digits, saturating at 2^63 - 1 and then kept in 32 bits; a word of more than 180
-// characters fails. The pixels follow the one character that ended the last word.
-uint64_t devilPnm(const File& f, Declared& d) {
+// characters fails. The pixels follow the one character that ended the last word. False where
+// the reader fails or the header is longer than read here.
+bool devilPnmHeader(const File& f, DevilPnmHeader& out) {
+    out = DevilPnmHeader{};
     uint8_t head[4096];
     const size_t n = size_t(std::min<uint64_t>(sizeof head, f.size()));
-    if (n < 3 || !f.read(0, head, n)) return 3;
-    if (head[0] != 'P' || head[1] < '1' || head[1] > '6') return 3;
+    if (n < 3 || !f.read(0, head, n)) return false;
+    if (head[0] != 'P' || head[1] < '1' || head[1] > '6') return false;
     const int kind = head[1] - '0';
     size_t pos = 0;
-    // The next word's number; false where the reader fails or the header is longer than read.
-    auto word = [&](uint64_t& value) {
-        for (;;) {
-            while (pos < n && (head[pos] == ' ' || head[pos] == '\n')) ++pos;
-            if (pos >= n || head[pos] != '#') break;
-            while (pos < n && head[pos] != '\n') ++pos;
-        }
+    // The next word's number. Before the maximum, a word of neither letters nor digits ("*",
+    // a tab) is passed over; as the maximum it reads 0.
+    auto word = [&](uint64_t& value, bool passEmpty) {
         std::string kept;
-        while (pos < n && head[pos] != ' ' && head[pos] != '\n' && head[pos] != '#') {
-            if (std::isalnum(head[pos])) kept += char(head[pos]);
-            ++pos;
-        }
-        if (pos >= n || kept.size() > 180) return false;
-        if (head[pos] == '#')
-            while (pos < n && head[pos] != '\n') ++pos;
-        ++pos; // the character that ended it
+        do {
+            for (;;) {
+                while (pos < n && (head[pos] == ' ' || head[pos] == '\n')) ++pos;
+                if (pos >= n || head[pos] != '#') break;
+                while (pos < n && head[pos] != '\n') ++pos;
+            }
+            while (pos < n && head[pos] != ' ' && head[pos] != '\n' && head[pos] != '#') {
+                if (std::isalnum(head[pos])) kept += char(head[pos]);
+                ++pos;
+            }
+            if (pos >= n || kept.size() > 180) return false;
+            if (head[pos] == '#')
+                while (pos < n && head[pos] != '\n') ++pos;
+            ++pos; // the character that ended it
+        } while (passEmpty && kept.empty());
         uint64_t v = 0;
         for (size_t i = 0; i < kept.size() && kept[i] >= '0' && kept[i] <= '9'; ++i)
             v = v > (uint64_t(INT64_MAX) - 9) / 10 ? uint64_t(INT64_MAX)
@@ -773,16 +778,24 @@ uint64_t devilPnm(const File& f, Declared& d) {
         value = uint32_t(v);
         return true;
     };
-    uint64_t magic = 0, width = 0, height = 0, maxValue = 1;
-    if (!word(magic) || !word(width) || !word(height)) return 0; // the reader decides
-    if (kind != 1 && kind != 4 && !word(maxValue)) return 0;
-    d = {int64_t(width), int64_t(height)};
-    const uint64_t samples = kind == 6 || kind == 3 ? 3 : 1;
+    uint64_t magic = 0;
+    out.kind = kind;
+    if (!word(magic, true) || !word(out.width, true) || !word(out.height, true)) return false;
+    if (kind != 1 && kind != 4 && !word(out.maxValue, false)) return false;
+    out.pixels = pos;
+    return true;
+}
+
+uint64_t devilPnm(const File& f, Declared& d) {
+    DevilPnmHeader h;
+    if (!devilPnmHeader(f, h)) return h.kind == 0 ? 3 : 0; // not one, or the reader decides
+    d = {int64_t(h.width), int64_t(h.height)};
+    const uint64_t samples = h.kind == 6 || h.kind == 3 ? 3 : 1;
     // Numbers as text: a digit each at least.
-    if (kind <= 3) return add(pos, mul(mul(width, height), samples));
+    if (h.kind <= 3) return add(h.pixels, mul(mul(h.width, h.height), samples));
     const uint64_t row =
-        kind == 4 ? (width + 7) / 8 : mul(mul(width, samples), maxValue > 255 ? 2 : 1);
-    return add(pos, mul(row, height));
+        h.kind == 4 ? (h.width + 7) / 8 : mul(mul(h.width, samples), h.maxValue > 255 ? 2 : 1);
+    return add(h.pixels, mul(row, h.height));
 }
 
 // WBMP: multi-byte numbers, extension headers walked as FreeImage walks them, then rows of bits.
@@ -1310,6 +1323,9 @@ uint64_t dds(const File& f, Declared& d) {
         linearSize = volumeSize(format, h, depth);
     }
     d = {h.width, int64_t(mul(h.height, depth))};
+    // Pixels of fewer than 8 bits take no bytes as DevIL reads them: it would walk every pixel
+    // the header declares, however many, over no data.
+    if (!format.blockBytes && pixelBytes(format, h) == 0) return kNeverEnough;
     const uint32_t levels = (flags & kMipmapCount) && h.mipmaps > 1 ? h.mipmaps : 1;
     // DevIL walks every level it is told of, in time that grows as their square: a chain longer
     // than halving the picture down to one pixel is not a picture's.
@@ -1381,6 +1397,10 @@ FormatNeeds ReadDevilPnmNeeds(int fd, uint64_t fileSize) {
 
 FormatNeeds ReadValveTextureNeeds(int fd, uint64_t fileSize) {
     return needsOf<valveTexture>(fd, fileSize);
+}
+
+bool ReadDevilPnmHeader(int fd, uint64_t fileSize, DevilPnmHeader& header) {
+    return devilPnmHeader(File(fd, fileSize), header);
 }
 
 FormatNeeds ReadQuakeTextureNeeds(int fd, uint64_t fileSize) {

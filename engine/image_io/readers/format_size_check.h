@@ -49,6 +49,13 @@ FormatNeeds ReadAliasPixNeeds(int fd, uint64_t fileSize);
 FormatNeeds ReadValveTextureNeeds(int fd, uint64_t fileSize);
 // The same for PNM files as DevIL reads their header, which differs from FreeImage's reading.
 FormatNeeds ReadDevilPnmNeeds(int fd, uint64_t fileSize);
+// A PNM header as DevIL reads it: the kind (1 to 6, P1 to P6; 0 for no PNM), the numbers, and
+// where the pixels begin. False where DevIL's reader fails on it, or it is not read here.
+struct DevilPnmHeader {
+    int kind = 0;
+    uint64_t width = 0, height = 0, maxValue = 1, pixels = 0;
+};
+bool ReadDevilPnmHeader(int fd, uint64_t fileSize, DevilPnmHeader& header);
 
 // True, with the reason, for a picture over the cap.
 bool TooLarge(int64_t width, int64_t height, std::string& reason);

@@ -6,6 +6,8 @@
 #include "engine/image_io/readers/damage_notice.h"
 #include "engine/image_io/readers/devil_read.h"
 #include "engine/image_io/readers/format_size_check.h"
+#include "engine/image_io/readers/jpeg_exif.h"
+#include "engine/image_io/readers/targa_rle.h"
 #include "engine/image_io/readers/tiff_read.h"
 #include "platform/core/file_io.h"
 
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,15 +139,27 @@ FiBitmap readWithFreeImage(FREE_IMAGE_FORMAT format, int flags, FILE* file, uint
     damage = std::move(needs.damage);
     FreeImageIO io = fileIo();
     if (format == FIF_PCX) io.read_proc = readZeroFilledProc;
+    fi_handle handle = file;
+    // FreeImage's EXIF parser reads past a block cut short: such blocks are not handed to it.
+    std::optional<ExifHidden> exif;
+    if (format == FIF_JPEG) {
+        std::vector<uint64_t> damaged = DamagedExifMarkers(fileno(file), fileSize);
+        if (!damaged.empty()) {
+            exif.emplace(file, std::move(damaged));
+            io = exif->io();
+            handle = exif->handle();
+            damage = kDamagedExif;
+        }
+    }
     if (FreeImage_FIFSupportsNoPixels(format)) {
         const FiBitmap header(
-            FreeImage_LoadFromHandle(format, &io, file, flags | FIF_LOAD_NOPIXELS));
+            FreeImage_LoadFromHandle(format, &io, handle, flags | FIF_LOAD_NOPIXELS));
         if (header &&
             TooLarge(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()), reason))
             return nullptr;
         if (std::fseek(file, 0, SEEK_SET) != 0) return nullptr;
     }
-    FiBitmap dib(FreeImage_LoadFromHandle(format, &io, file, flags));
+    FiBitmap dib(FreeImage_LoadFromHandle(format, &io, handle, flags));
     if (dib && format == FIF_PCD) photoCdTopFirst(dib.get(), fileno(file));
     return dib;
 }
@@ -340,6 +355,14 @@ DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
                 direct.libraryFailed = !direct.ok;
                 return direct;
             }
+        }
+        if (format == FIF_TARGA) {
+            // Run-length files are read by our own reader: FreeImage's fills a cut file's end
+            // from memory it never wrote, and writes past its bitmap.
+            if (RefusedByHeader(ReadFormatNeeds(format, fd, fileSize), fileSize, r.reason))
+                return r;
+            if (const std::optional<TargaRead> t = ReadRunLengthTarga(fd, fileSize, target))
+                return fromDirect(t->ok, t->width, t->height, t->bpp, t->reason, t->damage);
         }
         if (format == FIF_PCX && sixteenColoursOddWidth(fd)) {
             dib = ReadWithDevil(file.get(), fileSize, path, IL_PCX, r.reason, checkedDamage,

@@ -242,6 +242,12 @@ TEST_P(LoaderSafety, DevilPnmHeadersAreCheckedAsDevilReadsThem) {
     const auto start = std::chrono::steady_clock::now();
     expectRefused(make("odd.act", odd), "act", "shorter than its format needs");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // A word of neither letters nor digits before the width or the height is passed over: this
+    // file is 3 x 2, one byte short (DevIL, reading it short, frees the picture twice).
+    const std::string skipped = "P5\n* 3 -- 2\n255\n";
+    Bytes shortOne(skipped.begin(), skipped.end());
+    shortOne.resize(shortOne.size() + 5, 0x55);
+    expectRefused(make("skipped.act", shortOne), "act", "shorter than its format needs");
     // A tab inside a number is dropped too: "1\t2" is 12 to DevIL. Read whole: 12 x 2 grey.
     const std::string grey = "P5\n1\t2 2\n255\n";
     Bytes ok(grey.begin(), grey.end());
@@ -306,6 +312,13 @@ TEST_P(LoaderSafety, DirectDrawSurfacesAreCheckedAsDevilReadsThem) {
     };
     for (const auto& c : refused)
         expectRefused(make(c.name + ".dds", c.file), "dds", "does not hold what its format needs");
+    // Pixels of 0 bits: 33,554,432 x 8 of them in 128 bytes, which DevIL walked over no data
+    // until the timeout. Refused from the header, at once.
+    const auto start = std::chrono::steady_clock::now();
+    expectRefused(
+        make("0-bit.dds", test::ddsFile({.width = 33554432, .height = 8, .flags = 0x1007}, {})),
+        "dds", "does not hold what its format needs");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 
     // 6 x 5 in DXT1 with its 3 x 2 and 1 x 1 levels: four magenta blocks (colour 0 of 5-6-5
     // bits F81F, every index 0), then a green block for each level.

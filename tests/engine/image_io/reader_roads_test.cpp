@@ -3,6 +3,7 @@
 // the file does not set comes out black (or as the reader fills it), never as the bright
 // picture, whose freed memory the decoder keeps for the next one.
 #include "engine/image_io/image_loader.h"
+#include "targa_fixtures.h"
 #include "temp_dir.h"
 #include "tiff_fixtures.h"
 
@@ -154,7 +155,35 @@ std::vector<Road> roads(const test::TempDir& dir) {
         r.push_back({"run-length Targa cut short, DevIL's", "act", tga, true, std::nullopt,
                      "ends before its last pixels"});
     }
+    {
+        // Colour-mapped, run-length, cut halfway: our own reader of the packets; what the file
+        // lacks is black, not palette colour 0.
+        test::TgaRle t{.type = 9, .depth = 8, .width = kW, .height = kH, .mapBits = 24, .map = c};
+        for (int32_t k = 0; k < kW * kH; ++k) t.pixels.push_back(uint32_t((k / 3 + k / 700) % 16));
+        const test::TgaFile f = test::tgaRleFile(t);
+        std::vector<uint32_t> colours;
+        for (uint32_t i : t.pixels) colours.push_back(c[i]);
+        const size_t cut = f.bytes.size() / 2;
+        r.push_back({"colour-mapped run-length Targa cut short", "tga",
+                     Bytes(f.bytes.begin(), f.bytes.begin() + ptrdiff_t(cut)), true,
+                     test::tgaPicture(t, colours, f.pixelEnds, cut),
+                     "ends before its last pixels"});
+    }
     // DevIL.
+    {
+        // 16-bit samples, high and low bytes unlike: the high bytes (DevIL read half the bytes,
+        // and its conversion what lay past them).
+        Bytes pnm{'P', '6',  '\n', '5', '1', '2', ' ', '3', '8',
+                  '4', '\n', '6',  '5', '5', '3', '5', '\n'};
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const uint32_t v = distinct(x, y);
+                for (const uint32_t high : {v >> 16 & 255, v >> 8 & 255, v & 255})
+                    test::put16be(pnm, high << 8 | (high ^ 0x5A));
+            }
+        r.push_back(
+            {"16-bit PNM DevIL reads", "act", pnm, true, test::pictureOf(kW, kH, distinct), ""});
+    }
     // DevIL refuses rows that end early; were it to read them, nothing bright may show.
     r.push_back({"SGI rows ending early", "sgi", test::sgiShortRowsFile(kW, kH, 2, 90), false,
                  std::nullopt, ""});
