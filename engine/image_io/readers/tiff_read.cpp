@@ -539,6 +539,15 @@ bool freeImageMisreads(TIFF* t) {
     return s && s->colours == 1 && s->bits == 16 && (s->whiteIsZero || s->perPixel > 1);
 }
 
+// FreeImage fails on a tiled file that lacks a tile, and a library that failed ends the decoder:
+// such a file goes to our road directly, which reads what the file holds.
+bool missingTile(TIFF* t, const Header& header, uint64_t fileSize) {
+    if (!header.blocks.tiled) return false;
+    for (uint32_t i = 0; i < header.blocks.count; ++i)
+        if (!held(t, header.blocks, i, fileSize)) return true;
+    return false;
+}
+
 } // namespace
 
 TiffRead ReadTiffWithLibtiff(int fd, uint64_t fileSize, const PixelTarget& target) {
@@ -596,8 +605,10 @@ TiffCheck CheckTiffHeader(int fd, uint64_t fileSize) {
     Source source(fd, fileSize);
     const TiffPtr t = open(source);
     if (!t) return c; // the reader says what is wrong
-    c.refusal = headerOf(t.get(), fileSize).refusal;
-    c.libtiffReads = c.refusal.empty() && freeImageMisreads(t.get());
+    const Header header = headerOf(t.get(), fileSize);
+    c.refusal = header.refusal;
+    c.libtiffReads =
+        c.refusal.empty() && (freeImageMisreads(t.get()) || missingTile(t.get(), header, fileSize));
     return c;
 }
 

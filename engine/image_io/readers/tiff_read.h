@@ -32,8 +32,8 @@ struct TiffCheck {
     // shorter than its picture's data needs (uncompressed, every byte; compressed, what the data
     // the file holds could give at its compression's largest expansion).
     std::string refusal;
-    // Read by ReadTiffWithLibtiff rather than FreeImage, which misreads it: 16-bit grey with
-    // white as zero, or with further samples (alpha).
+    // Read by ReadTiffWithLibtiff rather than FreeImage, which misreads it (16-bit grey with
+    // white as zero, or with further samples: alpha) or fails on it (tiles the file lacks).
     bool libtiffReads = false;
 };
 TiffCheck CheckTiffHeader(int fd, uint64_t fileSize);

@@ -490,12 +490,15 @@ TEST_F(TiffReader, CompressedFilesCutAtEveryLength) {
                 const std::string path =
                     make("cut.tif", Bytes(whole.begin(), whole.begin() + ptrdiff_t(size)));
                 ASSERT_NO_FATAL_FAILURE(loadBright(w, h));
+                const pid_t decoder = loader.decoderProcess();
                 Bitmap32 got, reference;
                 const LoadResult r = load(path, got);
                 here.start(path, "tif");
                 const LoadResult fresh = here.collect(reference);
                 ASSERT_EQ(r.ok, fresh.ok) << size;
                 if (!r.ok) continue;
+                // No library failed on a file that was read: its decoder goes on.
+                ASSERT_EQ(loader.decoderProcess(), decoder) << size;
                 ASSERT_EQ(brightPixels(got), 0) << size;
                 ASSERT_TRUE(got.pixels == reference.pixels) << size;
                 // The blocks wholly within the cut, as written; the others black.
