@@ -13,9 +13,11 @@ function(tessaloom_library name)
     endif()
 endfunction()
 
-# One GoogleTest binary per test folder, registered with ctest as one test with a timeout.
+# One GoogleTest binary per test folder, registered with ctest as one test with a timeout, or as
+# SHARDS tests that each run a share of its cases (GoogleTest's sharding), so that ctest runs the
+# shares of a long binary side by side and each keeps the timeout.
 function(tessaloom_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "GLOBS;LINK" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;SHARDS" "GLOBS;LINK" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${ARG_GLOBS})
     if(NOT sources)
         return()
@@ -25,7 +27,16 @@ function(tessaloom_test name)
     endif()
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_LINK})
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(NOT ARG_SHARDS)
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        return()
+    endif()
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+        add_test(NAME ${name}_${shard} COMMAND ${name})
+        set_tests_properties(${name}_${shard} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
 endfunction()
