@@ -4,6 +4,7 @@
 // read files and hand back pixels. It serves requests on descriptor 3 and writes pixels into the
 // shared block at descriptor 4 until the loader goes away.
 #include "engine/image_io/decoder/address_sanitizer.h"
+#include "engine/image_io/decoder/clean_memory.h"
 #include "engine/image_io/decoder/decoder_parent_watch.h"
 #include "engine/image_io/decoder/decoder_protocol.h"
 #include "engine/image_io/decoder/qt_bmp_reader.h"
@@ -42,9 +43,8 @@ void setLimits() {
 #endif
 }
 
-// The libraries allocate a bitmap per picture, and glibc hands blocks of that size straight back
-// to the system, so every picture would pay for fresh pages again. Freed memory stays with us
-// instead, up to a bound, so pictures of one size decode into pages already there.
+// Blocks below the size our allocator maps on its own (clean_memory.h) stay with the C library's
+// heap once freed, up to a bound, rather than going back to the system and coming again.
 constexpr size_t kKeptFreeBytes = size_t(512) << 20;
 
 void keepFreedMemory() {
@@ -116,5 +116,8 @@ int main(int argc, char** argv) {
         // says so, and the loader waits for us to end).
         if (result.libraryFailed) return 0;
         giveBackSurplus();
+        // What the libraries' frames left on the stack goes too (their heap memory was cleared
+        // as it was freed).
+        tl::ClearStackBelowHere();
     }
 }

@@ -1,0 +1,30 @@
+#pragma once
+// Clean memory for the decoder program. A library that reads memory its picture never wrote (a
+// cut file's missing end, a buffer it forgot to fill, a few bytes past its buffer) must find
+// zeros there, never bytes an earlier load left behind, so that no picture can show another and a
+// file gives the same pixels whatever came before it.
+//
+// Linked into the decoder, clean_memory.cpp takes the place of the C library's allocator
+// functions: every block is handed out cleared, with kCleanSlack cleared bytes beyond what was
+// asked, and cleared again when it is freed, so freed memory that a later block or an over-read
+// meets holds nothing of the picture. Large blocks are mapped afresh from the system and given
+// back whole, so they come cleared by the kernel and cost no clearing of ours. Not built under
+// AddressSanitizer, which owns the allocator there.
+#include <cstddef>
+
+namespace tl {
+
+// Cleared bytes that follow every block, for libraries that read a little past their buffers.
+constexpr size_t kCleanSlack = 512;
+
+// Blocks of this size or more are mapped from the system on their own.
+constexpr size_t kCleanMappedFrom = size_t(1) << 20;
+
+// Clears the stack below the caller's frame, as deep as a decode reaches, so a library that
+// reads a local variable it never set finds zeros, not an earlier load's. Called between loads.
+void ClearStackBelowHere();
+
+// Whether this process's allocator is the clearing one (false in a sanitized build).
+bool CleanMemoryInstalled();
+
+} // namespace tl
