@@ -168,7 +168,7 @@ void* cleanAlloc(size_t size, size_t alignment) {
         block = __libc_calloc(1, total);
     } else {
         block = __libc_memalign(alignment, total);
-        if (block) std::memset(block, 0, total);
+        if (block) std::memset(block, 0, blockBytes(block));
     }
     if (!block) errno = ENOMEM;
     return block;

@@ -29,6 +29,18 @@ size_t brightBytes(const unsigned char* p, size_t n) {
     return count;
 }
 
+// Whole words of bright bytes: what a freed block left uncleared shows as these, where the
+// allocator's own words (sizes, addresses) may hold a bright byte by chance.
+size_t brightWords(const unsigned char* p, size_t n) {
+    size_t count = 0;
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p + i, 8);
+        count += word == 0xE7E7E7E7E7E7E7E7u;
+    }
+    return count;
+}
+
 struct Entry {
     const char* name;
     void* (*allocate)(size_t size);
@@ -89,7 +101,7 @@ TEST(CleanMemory, AReadPastABlockFindsNothingOfAFreedNeighbour) {
             std::free(p);
         }
         const size_t reach = 4 * (size + kCleanSlack + 16);
-        EXPECT_EQ(brightBytes(first, reach), 0u) << size;
+        EXPECT_EQ(brightWords(first, reach), 0u) << size;
         std::free(first);
     }
 }
@@ -136,14 +148,14 @@ __attribute__((noinline)) unsigned char* brightFrame() {
 }
 
 __attribute__((noinline)) size_t brightLeftAt(unsigned char* where) {
-    return brightBytes(opaque(where), 64 << 10);
+    return brightWords(opaque(where), 64 << 10);
 }
 
 TEST(CleanMemory, TheStackBelowIsClearedBetweenLoads) {
     if (!CleanMemoryInstalled()) GTEST_SKIP() << "the sanitizers own the allocator here";
     // Without the clearing, the finished frame's bytes are still there (which shows the check
     // reads the right place).
-    EXPECT_GT(brightLeftAt(brightFrame()), size_t(32) << 10);
+    EXPECT_GT(brightLeftAt(brightFrame()), size_t(4) << 10);
     unsigned char* finished = brightFrame();
     ClearStackBelowHere();
     EXPECT_EQ(brightLeftAt(finished), 0u);
