@@ -7,6 +7,7 @@
 #include "loader_roads.h"
 #include "temp_dir.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -469,7 +470,11 @@ TEST_F(Decoder, MisbehaviourInsideTheSandboxFailsOnlyItsLoad) {
     for (size_t i = 0; i < DecoderClient::kMaxErrorBytes / 29; ++i) want += line;
     want += line.substr(0, DecoderClient::kMaxErrorBytes % 29) + "\n";
     want += "tessaloom_decoder: further messages dropped\n";
-    EXPECT_EQ(errors, want);
+    const auto differ = std::mismatch(errors.begin(), errors.end(), want.begin(), want.end());
+    EXPECT_TRUE(errors == want) << "from byte " << (differ.first - errors.begin()) << " of "
+                                << errors.size() << " (" << want.size() << " wanted): \""
+                                << errors.substr(size_t(differ.first - errors.begin()), 60)
+                                << "\"";
 }
 
 // On a kernel without Landlock and seccomp filters the decoder decodes as it did before them,

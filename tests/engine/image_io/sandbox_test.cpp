@@ -260,6 +260,9 @@ public:
              [] { return fcntl(STDERR_FILENO, F_GETFL); }},
             {"set the error stream's flags", kCalls, 1,
              [this] { return fcntl(STDERR_FILENO, F_SETFL, errorFlags); }},
+            // The kernel keeps a descriptor's low 32 bits; the filter must not look past them.
+            {"read the error stream's flags as a descriptor above 2^32", kCalls, 1,
+             [] { return syscall(SYS_fcntl, (uint64_t(1) << 32) | STDERR_FILENO, F_GETFL); }},
             {"read a file beneath /dev", kFiles, 1, [] { return readOneByte("/dev/zero"); }},
         };
     }
