@@ -15,7 +15,6 @@
 #include <seccomp.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -70,7 +69,9 @@ bool allowReading(int ruleset, std::string& missing) {
     }
     while (const dirent* entry = readdir(top.get())) {
         const std::string name = entry->d_name;
-        if (name == "." || name == ".." || name == "dev") continue;
+        if (name == "." || name == ".." || name == "dev" ||
+            (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN))
+            continue;
         const Descriptor folder(openat(dirfd(top.get()), name.c_str(),
                                        O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
         if (folder.fd < 0) continue; // a file or a link at the top: nothing to read there
@@ -146,12 +147,9 @@ std::vector<Rule> allowedCalls(const SandboxDescriptors& fds) {
     // The flags of a file it opened itself, read (fdopen reads them): never those of a descriptor
     // it was handed, nor set on any (a descriptor shared with a terminal would carry a change to
     // every program on it); no locks or leases on a person's files, no duplicates, no seals. A
-    // process's descriptors lie below its soft limit, which it cannot raise.
-    rlimit files{};
-    const uint64_t end = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < (rlim_t(1) << 31)
-                             ? uint64_t(files.rlim_cur)
-                             : uint64_t(1) << 31;
-    for (const scmp_arg_cmp& own : descriptorsFrom(0, uint64_t(fds.firstOwn), end))
+    // decode holds a handful of descriptors, numbered from the lowest free one: 1024 is far
+    // above them, and each further power of two would be one more rule to build as we start.
+    for (const scmp_arg_cmp& own : descriptorsFrom(0, uint64_t(fds.firstOwn), 1024))
         when(SCMP_SYS(fcntl), {own, equals(1, F_GETFL)});
     // The socket: requests come in (a descriptor sent along is dropped unread), answers go out
     // on it alone, and never with descriptors (sendmsg is refused).
