@@ -95,8 +95,9 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
         sigfillset(&all);
         posix_spawnattr_setsigmask(&s.attributes, &none);
         posix_spawnattr_setsigdefault(&s.attributes, &all);
-        posix_spawnattr_setflags(&s.attributes, short(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                                      (setup.ownSession ? POSIX_SPAWN_SETSID : 0)));
+        posix_spawnattr_setflags(&s.attributes,
+                                 short(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                       (setup.ownSession ? POSIX_SPAWN_SETSID : 0)));
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

@@ -21,7 +21,7 @@ size_t fileSize(int fd) {
     return size_t(st.st_size);
 }
 
-// At most kMaxSize, a whole number of grains.
+// The size rounded up to whole grains (kMaxSize is one, so a size within it stays within it).
 size_t grains(size_t size) {
     return (size + kGrain - 1) / kGrain * kGrain;
 }

@@ -23,6 +23,16 @@ constexpr int kEndingGraceMs = 1000;
 constexpr size_t kMaxErrorReadAtOnce = 256 * 1024;
 constexpr const char kErrorsDropped[] = "tessaloom_decoder: further messages dropped\n";
 
+// Our error stream's own trouble is not the load's: what cannot be written is lost.
+void toOurErrors(const std::string& text) {
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += size_t(n);
+    }
+}
+
 // True while the peer of the socket is still there and has sent nothing unasked.
 bool quiet(int fd) {
     pollfd p{fd, POLLIN, 0};
@@ -63,8 +73,7 @@ std::string DecoderClient::stop(int graceMs) {
     const std::string how = process_.stop(graceMs);
     if (errors_ >= 0) {
         passOnErrors(); // it has ended: all it wrote is in the pipe
-        if (errorLineOpen_ && write(STDERR_FILENO, "\n", 1) < 0) {
-        }
+        if (errorLineOpen_) toOurErrors("\n");
         close(errors_);
         errors_ = -1;
     }
@@ -94,9 +103,7 @@ void DecoderClient::passOnErrors() {
     }
     if (text.empty()) return;
     errorLineOpen_ = text.back() != '\n';
-    // Our error stream's own trouble is not the load's: what cannot be written is lost.
-    if (write(STDERR_FILENO, text.data(), text.size()) < 0) {
-    }
+    toOurErrors(text);
 }
 
 bool DecoderClient::ensureRunning(std::string& reason) {

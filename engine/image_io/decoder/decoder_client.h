@@ -53,11 +53,11 @@ private:
     std::string program_;
     ChildProcess process_;
     int socket_ = -1;
-    int errors_ = -1;          // the read end of the program's error stream
-    size_t errorBytes_ = 0;    // passed on from this program
+    int errors_ = -1;            // the read end of the program's error stream
+    size_t errorBytes_ = 0;      // passed on from this program
     bool errorsCut_ = false;     // its further messages are dropped
     bool errorLineOpen_ = false; // what was passed on does not end a line
-    SharedBlock block_; // kept across programs: its pages stay ours
+    SharedBlock block_;          // kept across programs: its pages stay ours
     uint32_t nextId_ = 1;
     uint32_t waitingId_ = 0;
     bool startedBefore_ = false; // later programs need not say again what the sandbox lacks here

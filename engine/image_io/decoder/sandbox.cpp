@@ -15,7 +15,6 @@
 #include <seccomp.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -72,8 +71,8 @@ bool allowReading(int ruleset, std::string& missing) {
         if (name == "." || name == ".." || name == "dev" ||
             (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN))
             continue;
-        const Descriptor folder(openat(dirfd(top.get()), name.c_str(),
-                                       O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+        const Descriptor folder(
+            openat(dirfd(top.get()), name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
         if (folder.fd < 0) continue; // a file or a link at the top: nothing to read there
         const landlock_path_beneath_attr beneath{kFsRead, folder.fd};
         if (syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) != 0) {
@@ -254,11 +253,12 @@ SandboxLayer RestrictCalls(SandboxDescriptors fds) {
     // decode makes: it ends the whole process, as a crash does. Ending only the calling thread
     // would leave the thread that watches the loader keeping a process alive that no longer
     // answers.
-    if (rc == 0) rc = seccomp_attr_set(filter.get(), SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS);
+    if (rc == 0)
+        rc = seccomp_attr_set(filter.get(), SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS);
     for (const Rule& r : allowedCalls(fds)) {
         if (rc != 0) break;
-        rc = seccomp_rule_add_array(filter.get(), SCMP_ACT_ALLOW, r.call,
-                                    unsigned(r.args.size()), r.args.data());
+        rc = seccomp_rule_add_array(filter.get(), SCMP_ACT_ALLOW, r.call, unsigned(r.args.size()),
+                                    r.args.data());
     }
     if (rc == 0) rc = seccomp_load(filter.get());
     if (rc != 0) {

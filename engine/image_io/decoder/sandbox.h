@@ -8,9 +8,9 @@
 //
 // Two layers of the kernel, each holding on its own: Landlock makes the file system read-only
 // and leaves /dev unread (and, where the kernel has them, closes TCP and signals to processes
-// outside), seccomp lets
-// through only the system calls a decode needs, with their arguments checked where they could
-// reach outside. A refused call fails (EPERM, or EACCES from Landlock); nothing is undone.
+// outside), seccomp lets through only the system calls a decode needs, with their arguments
+// checked where they could reach outside. A refused call fails (EPERM, or EACCES from Landlock);
+// nothing is undone.
 #include <cstdint>
 #include <string>
 

@@ -473,8 +473,7 @@ TEST_F(Decoder, MisbehaviourInsideTheSandboxFailsOnlyItsLoad) {
     const auto differ = std::mismatch(errors.begin(), errors.end(), want.begin(), want.end());
     EXPECT_TRUE(errors == want) << "from byte " << (differ.first - errors.begin()) << " of "
                                 << errors.size() << " (" << want.size() << " wanted): \""
-                                << errors.substr(size_t(differ.first - errors.begin()), 60)
-                                << "\"";
+                                << errors.substr(size_t(differ.first - errors.begin()), 60) << "\"";
 }
 
 // On a kernel without Landlock and seccomp filters the decoder decodes as it did before them,

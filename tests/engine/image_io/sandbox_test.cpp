@@ -116,7 +116,7 @@ public:
     sockaddr_un localAddress{};
     SharedBlock block;
     struct stat before {};
-    int errorFlags = 0;                   // our error stream's, set again as they are
+    int errorFlags = 0; // our error stream's, set again as they are
     char canary[8] = {'u', 'n', 't', 'o', 'u', 'c', 'h', 0}; // ours, to be written from the child
 
     void SetUp() override {
