@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -23,7 +24,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -260,7 +260,8 @@ public:
              [] { return fcntl(STDERR_FILENO, F_GETFL); }},
             {"set the error stream's flags", kCalls, 1,
              [this] { return fcntl(STDERR_FILENO, F_SETFL, errorFlags); }},
-            // The kernel keeps a descriptor's low 32 bits; the filter must not look past them.
+            // The kernel reads a descriptor's low 32 bits alone: higher bits set must not slip
+            // one past the filter.
             {"read the error stream's flags as a descriptor above 2^32", kCalls, 1,
              [] { return syscall(SYS_fcntl, (uint64_t(1) << 32) | STDERR_FILENO, F_GETFL); }},
             {"read a file beneath /dev", kFiles, 1, [] { return readOneByte("/dev/zero"); }},
