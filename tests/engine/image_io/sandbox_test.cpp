@@ -312,7 +312,10 @@ public:
                 if (attempts[i].fromWatchThread) results[i] = outcome(attempts[i].call());
         });
         if (layers & kCalls)
-            calls = RestrictCalls({report[1], block.fd(), kMaxDecoderBlockBytes, firstOwn});
+            calls = RestrictCalls({.socket = report[1],
+                                   .block = block.fd(),
+                                   .blockBytes = kMaxDecoderBlockBytes,
+                                   .firstOwn = firstOwn});
         filtered.set_value();
         watch.join();
         out << "held " << (layers & kFiles ? files.held : 1) << (layers & kCalls ? calls.held : 1)
@@ -436,7 +439,7 @@ TEST(SandboxEnd, ACallOfAnotherArchitectureEndsTheWholeProcess) {
     if (pid == 0) {
         RestrictFilesToReading();
         EndWhenLoaderGoes(loader[1]);
-        if (!RestrictCalls({loader[1], -1, 0, 3}).held) _exit(1);
+        if (!RestrictCalls({.socket = loader[1]}).held) _exit(1);
         long result = 0;
         asm volatile("int $0x80" : "=a"(result) : "a"(20L) : "memory");
         _exit(2);

@@ -15,7 +15,10 @@ int main() {
     block.adopt(kDecoderBlockFd);
     RestrictFilesToReading();
     EndWhenLoaderGoes(kDecoderSocketFd);
-    RestrictCalls({kDecoderSocketFd, kDecoderBlockFd, kMaxDecoderBlockBytes, kDecoderFirstOwnFd});
+    RestrictCalls({.socket = kDecoderSocketFd,
+                   .block = kDecoderBlockFd,
+                   .blockBytes = kMaxDecoderBlockBytes,
+                   .firstOwn = kDecoderFirstOwnFd});
     std::vector<uint8_t> packet;
     while (ReceivePacket(kDecoderSocketFd, packet, -1) == Received::Packet) {
         DecodeRequest q;
