@@ -3,6 +3,7 @@
 #include "engine/image_io/decoder/decoder_client.h"
 #include "engine/image_io/decoder/decoder_protocol.h"
 #include "engine/image_io/image_loader.h"
+#include "foreign_call.h"
 #include "image_fixtures.h"
 #include "loader_roads.h"
 #include "temp_dir.h"
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -417,7 +419,9 @@ TEST_F(Decoder, ABlockGrownPastItsBoundBreaksNoLoad) {
     const std::string blockPath = "/proc/" + std::to_string(first) + "/fd/4";
     {
         const int block = open(blockPath.c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(block, 0);
+        if (block < 0 && (errno == EACCES || errno == EPERM))
+            GTEST_SKIP() << "this system keeps us from the decoder's descriptors";
+        ASSERT_GE(block, 0) << std::strerror(errno);
         EXPECT_EQ(ftruncate(block, off_t(5) << 30), 0);
         close(block);
     }
@@ -454,12 +458,13 @@ TEST_F(Decoder, MisbehaviourInsideTheSandboxFailsOnlyItsLoad) {
         }
     }
     const std::string errors = captured.release();
-#if defined(__x86_64__)
     // A call of another architecture ends the whole decoder, the thread watching us included.
-    EXPECT_FALSE(results["foreign"].ok);
-    EXPECT_NE(results["foreign"].reason.find("The decoder crashed (signal 31 "), std::string::npos)
-        << results["foreign"].reason;
-#endif
+    if (test::foreignCallsAnswered()) {
+        EXPECT_FALSE(results["foreign"].ok);
+        EXPECT_NE(results["foreign"].reason.find("The decoder crashed (signal 31 "),
+                  std::string::npos)
+            << results["foreign"].reason;
+    }
     EXPECT_TRUE(results["good"].ok);
     EXPECT_TRUE(results["again"].ok);
     // 256 KiB of lines with a terminal's controls in them: what the pipe took of them is read,

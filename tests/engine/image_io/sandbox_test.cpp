@@ -7,6 +7,7 @@
 #include "engine/image_io/decoder/decoder_parent_watch.h"
 #include "engine/image_io/decoder/decoder_protocol.h"
 #include "engine/image_io/decoder/sandbox.h"
+#include "foreign_call.h"
 #include "image_fixtures.h"
 #include "platform/core/shared_block.h"
 #include "temp_dir.h"
@@ -428,11 +429,11 @@ TEST_P(Sandbox, RefusesEveryForbiddenThingAndLeavesADecodeWhatItNeeds) {
               (std::vector<std::string>{"listener", "picture.bmp", "spare.bmp", "written.log"}));
 }
 
-#if defined(__x86_64__)
-// A system call made as another architecture makes it (the i386 getpid through int 0x80) is no
-// call a decode makes: it ends the whole process at once, as a crash does, though a thread like
-// the one that watches the loader is still running.
+// A system call made as another architecture makes it is no call a decode makes: it ends the
+// whole process at once, as a crash does, though a thread like the one that watches the loader
+// is still running.
 TEST(SandboxEnd, ACallOfAnotherArchitectureEndsTheWholeProcess) {
+    if (!test::foreignCallsAnswered()) GTEST_SKIP() << "this kernel runs no i386 calls";
     int loader[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, loader), 0);
     const pid_t pid = fork();
@@ -440,8 +441,7 @@ TEST(SandboxEnd, ACallOfAnotherArchitectureEndsTheWholeProcess) {
         RestrictFilesToReading();
         EndWhenLoaderGoes(loader[1]);
         if (!RestrictCalls({.socket = loader[1]}).held) _exit(1);
-        long result = 0;
-        asm volatile("int $0x80" : "=a"(result) : "a"(20L) : "memory");
+        test::foreignGetpid();
         _exit(2);
     }
     ASSERT_GT(pid, 0);
@@ -458,7 +458,6 @@ TEST(SandboxEnd, ACallOfAnotherArchitectureEndsTheWholeProcess) {
     ASSERT_EQ(ended, pid) << "still running after 5 s";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << status;
 }
-#endif
 
 INSTANTIATE_TEST_SUITE_P(Layers, Sandbox, ::testing::Values(kFiles, kCalls, kBoth),
                          [](const ::testing::TestParamInfo<Layer>& info) {

@@ -5,6 +5,7 @@
 #include "engine/image_io/decoder/decoder_protocol.h"
 #include "engine/image_io/decoder/sandbox.h"
 #include "platform/core/shared_block.h"
+#include "tests/engine/image_io/foreign_call.h"
 
 #include <string>
 #include <unistd.h>
@@ -25,10 +26,7 @@ int main() {
         if (!ParseRequest(packet, q)) return 1;
         const std::string name = q.path.substr(q.path.rfind('/') + 1);
         if (name == "foreign") {
-#if defined(__x86_64__)
-            long result = 0; // the i386 getpid
-            asm volatile("int $0x80" : "=a"(result) : "a"(20L) : "memory");
-#endif
+            test::foreignGetpid();
         } else if (name == "chatter") {
             // Far more than a pipe holds, with a terminal's controls in it: a title, a bell, a
             // cleared screen.
