@@ -61,13 +61,17 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 }
 
 bool ChildProcess::start(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<int>& passed, std::string& reason) {
+                         const std::vector<int>& passed, std::string& reason,
+                         const ChildSetup& setup) {
     stop();
     const int firstFree = 3 + int(passed.size());
-    // Copies above every target number, so placing one descriptor never overwrites another.
+    // Copies above every target number, so placing one descriptor never overwrites another (the
+    // error stream's last, when it has one).
+    std::vector<int> sources = passed;
+    if (setup.errors >= 0) sources.push_back(setup.errors);
     std::vector<int> high;
     bool ok = true;
-    for (int fd : passed) {
+    for (int fd : sources) {
         const int h = fcntl(fd, F_DUPFD_CLOEXEC, firstFree);
         if (h < 0) {
             reason = std::string("could not pass a descriptor: ") + std::strerror(errno);
@@ -79,15 +83,21 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
     if (ok) {
         SpawnSetup s;
         posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
-        for (size_t i = 0; i < high.size(); ++i)
+        if (setup.quietOutput)
+            posix_spawn_file_actions_addopen(&s.actions, 1, "/dev/null", O_WRONLY, 0);
+        for (size_t i = 0; i < passed.size(); ++i)
             posix_spawn_file_actions_adddup2(&s.actions, high[i], 3 + int(i));
+        if (setup.errors >= 0)
+            posix_spawn_file_actions_adddup2(&s.actions, high.back(), STDERR_FILENO);
         posix_spawn_file_actions_addclosefrom_np(&s.actions, firstFree);
         sigset_t none, all;
         sigemptyset(&none);
         sigfillset(&all);
         posix_spawnattr_setsigmask(&s.attributes, &none);
         posix_spawnattr_setsigdefault(&s.attributes, &all);
-        posix_spawnattr_setflags(&s.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        posix_spawnattr_setflags(&s.attributes,
+                                 short(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                       (setup.ownSession ? POSIX_SPAWN_SETSID : 0)));
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

@@ -9,6 +9,16 @@
 
 namespace tl {
 
+// How a child is set apart from us beyond its descriptors.
+struct ChildSetup {
+    // Standard output goes to /dev/null instead of ours.
+    bool quietOutput = false;
+    // Standard error goes into this descriptor (a pipe's write end, say) instead of ours.
+    int errors = -1;
+    // The child leads a session of its own, so it has no controlling terminal.
+    bool ownSession = false;
+};
+
 class ChildProcess {
 public:
     ChildProcess() = default;
@@ -20,10 +30,10 @@ public:
 
     // Starts the program with the arguments (argv[0] is the program). Descriptor passed[i] of
     // ours becomes descriptor 3 + i in the child; standard input reads /dev/null, standard output
-    // and error are shared, every other descriptor is closed, signals start at their defaults.
-    // False, with the reason, when it could not be started.
+    // and error are shared unless `setup` says otherwise, every other descriptor is closed,
+    // signals start at their defaults. False, with the reason, when it could not be started.
     bool start(const std::string& program, const std::vector<std::string>& args,
-               const std::vector<int>& passed, std::string& reason);
+               const std::vector<int>& passed, std::string& reason, const ChildSetup& setup = {});
 
     bool running() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }

@@ -1,5 +1,6 @@
 #include "platform/core/shared_block.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -18,6 +19,11 @@ size_t fileSize(int fd) {
     struct stat st {};
     if (fstat(fd, &st) != 0 || st.st_size < 0) return 0;
     return size_t(st.st_size);
+}
+
+// The size rounded up to whole grains (kMaxSize is one, so a size within it stays within it).
+size_t grains(size_t size) {
+    return (size + kGrain - 1) / kGrain * kGrain;
 }
 
 } // namespace
@@ -89,16 +95,14 @@ uint8_t* SharedBlock::map(size_t size, int protection) {
     return data_;
 }
 
+// Each side maps what its content needs, never the whole block as it finds it: a block that
+// the other side grew far beyond any content costs neither side address space.
 uint8_t* SharedBlock::writable(size_t size) {
     if (fd_ < 0 || size == 0 || size > kMaxSize) return nullptr;
     if (size <= mapped_) return data_;
-    size_t have = fileSize(fd_);
-    if (have < size) {
-        const size_t grown = (size + kGrain - 1) / kGrain * kGrain;
-        if (ftruncate(fd_, off_t(grown)) != 0) return nullptr;
-        have = grown;
-    }
-    return map(have, PROT_READ | PROT_WRITE);
+    const size_t want = grains(size);
+    if (fileSize(fd_) < want && ftruncate(fd_, off_t(want)) != 0) return nullptr;
+    return map(want, PROT_READ | PROT_WRITE);
 }
 
 const uint8_t* SharedBlock::readable(size_t size) {
@@ -106,8 +110,12 @@ const uint8_t* SharedBlock::readable(size_t size) {
     if (size <= mapped_) return data_;
     // Sealed against shrinking: what fstat shows now stays there while we read.
     const size_t have = fileSize(fd_);
-    if (have < size || have > kMaxSize) return nullptr;
-    return map(have, PROT_READ);
+    if (have < size) return nullptr;
+    return map(std::min(grains(size), have), PROT_READ);
+}
+
+size_t SharedBlock::size() const {
+    return fd_ < 0 ? 0 : fileSize(fd_);
 }
 
 } // namespace tl

@@ -29,6 +29,8 @@ public:
     uint8_t* writable(size_t size);
     // Owner: the first `size` bytes for reading, when the block holds that many; null otherwise.
     const uint8_t* readable(size_t size);
+    // What the block holds now, in bytes (0 when there is none).
+    size_t size() const;
 
     // Largest block we agree to make or map.
     static constexpr size_t kMaxSize = size_t(1) << 36;

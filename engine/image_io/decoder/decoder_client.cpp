@@ -2,8 +2,10 @@
 
 #include "engine/image_io/decoder/decoder_protocol.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +17,21 @@ namespace {
 
 // How long a program that closed its socket may take to end before it is killed.
 constexpr int kEndingGraceMs = 1000;
+
+// One pass over the program's error stream reads a bounded amount, so a program that never
+// stops writing cannot hold us.
+constexpr size_t kMaxErrorReadAtOnce = 256 * 1024;
+constexpr const char kErrorsDropped[] = "tessaloom_decoder: further messages dropped\n";
+
+// Our error stream's own trouble is not the load's: what cannot be written is lost.
+void toOurErrors(const std::string& text) {
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += size_t(n);
+    }
+}
 
 // True while the peer of the socket is still there and has sent nothing unasked.
 bool quiet(int fd) {
@@ -53,7 +70,40 @@ std::string DecoderClient::stop(int graceMs) {
     waitingId_ = 0;
     if (socket_ >= 0) close(socket_);
     socket_ = -1;
-    return process_.stop(graceMs);
+    const std::string how = process_.stop(graceMs);
+    if (errors_ >= 0) {
+        passOnErrors(); // it has ended: all it wrote is in the pipe
+        if (errorLineOpen_) toOurErrors("\n");
+        close(errors_);
+        errors_ = -1;
+    }
+    return how;
+}
+
+void DecoderClient::passOnErrors() {
+    char chunk[4096];
+    std::string text;
+    for (size_t taken = 0; errors_ >= 0 && taken < kMaxErrorReadAtOnce;) {
+        const ssize_t n = read(errors_, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break; // nothing more now (EAGAIN), or it has ended
+        taken += size_t(n);
+        const size_t kept = std::min(size_t(n), kMaxErrorBytes - errorBytes_);
+        // Only printable text: the program's bytes never reach a terminal as its controls.
+        for (size_t i = 0; i < kept; ++i) {
+            const auto c = static_cast<unsigned char>(chunk[i]);
+            text += c == '\n' || (c >= 0x20 && c < 0x7F) ? char(c) : '?';
+        }
+        errorBytes_ += kept;
+        if (kept < size_t(n) && !errorsCut_) {
+            if (!text.empty() ? text.back() != '\n' : errorLineOpen_) text += '\n';
+            text += kErrorsDropped;
+            errorsCut_ = true;
+        }
+    }
+    if (text.empty()) return;
+    errorLineOpen_ = text.back() != '\n';
+    toOurErrors(text);
 }
 
 bool DecoderClient::ensureRunning(std::string& reason) {
@@ -66,27 +116,48 @@ bool DecoderClient::ensureRunning(std::string& reason) {
         return false;
     }
     std::string why;
+    // A block grown past what the largest picture needs (by a program without the sandbox's
+    // filter, say) would be handed to every later program: a new one replaces it.
+    if (block_.fd() >= 0 && block_.size() > kMaxDecoderBlockBytes) block_ = SharedBlock();
     if (block_.fd() < 0 && !block_.create(why)) {
         reason = LoadReason("The decoder could not be started: " + why);
         return false;
     }
-    int fds[2];
+    // Its error stream never waits on either side: a full pipe drops what the program writes.
+    int fds[2], errors[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) {
         reason =
             LoadReason(std::string("The decoder could not be started: ") + std::strerror(errno));
         return false;
     }
+    if (pipe2(errors, O_CLOEXEC | O_NONBLOCK) != 0) {
+        reason =
+            LoadReason(std::string("The decoder could not be started: ") + std::strerror(errno));
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
     std::vector<std::string> args{program_, "--serve"};
     if (startedBefore_) args.push_back(kDecoderQuietFlag);
-    const bool started = process_.start(program_, args, {fds[1], block_.fd()}, why);
+    ChildSetup setup;
+    setup.quietOutput = true;
+    setup.errors = errors[1];
+    setup.ownSession = true;
+    const bool started = process_.start(program_, args, {fds[1], block_.fd()}, why, setup);
     startedBefore_ = startedBefore_ || started;
     close(fds[1]);
+    close(errors[1]);
     if (!started) {
         close(fds[0]);
+        close(errors[0]);
         reason = LoadReason("The decoder could not be started: " + why);
         return false;
     }
     socket_ = fds[0];
+    errors_ = errors[0];
+    errorBytes_ = 0;
+    errorsCut_ = false;
+    errorLineOpen_ = false;
     return true;
 }
 
@@ -113,7 +184,9 @@ DecodeResult DecoderClient::receive(int64_t deadlineMs, const uint8_t*& pixels) 
     if (!waitingId_) return failure("No load was started");
     const uint32_t id = waitingId_;
     std::vector<uint8_t> packet;
-    switch (ReceivePacket(socket_, packet, deadlineMs)) {
+    const Received got = ReceivePacket(socket_, packet, deadlineMs);
+    passOnErrors();
+    switch (got) {
     case Received::TimedOut:
         stop();
         return failure("The decoder timed out and was stopped");

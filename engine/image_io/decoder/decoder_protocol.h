@@ -17,9 +17,15 @@ constexpr size_t kMaxRequestText = 8192; // extension and path together
 constexpr size_t kMaxReasonBytes = 1024; // a reason, and a damage notice, each
 constexpr size_t kMaxPacketBytes = 16 + kMaxRequestText + 36 + 2 * kMaxReasonBytes;
 
-// Descriptors the decoder program finds open when it starts.
+// Descriptors the decoder program finds open when it starts, besides standard input and output
+// (both /dev/null) and standard error (a pipe the loader reads). Every descriptor from
+// kDecoderFirstOwnFd on is one it opened itself.
 constexpr int kDecoderSocketFd = 3;
 constexpr int kDecoderBlockFd = 4;
+constexpr int kDecoderFirstOwnFd = 5;
+// The largest shared block: the pixels of the largest picture a load gives. A decoder cannot
+// grow it further, and the loader replaces one that has grown further all the same.
+constexpr uint64_t kMaxDecoderBlockBytes = uint64_t(kMaxLoadPixels) * 4;
 // Follows "--serve" for every decoder a loader starts after its first: what the first said on
 // the error stream of the system's sandbox holds for them too.
 constexpr const char* kDecoderQuietFlag = "--quiet";

@@ -66,7 +66,10 @@ void giveBackSurplus() {
 void enterSandbox(bool quiet) {
     const tl::SandboxLayer files = tl::RestrictFilesToReading();
     tl::EndWhenLoaderGoes(tl::kDecoderSocketFd);
-    const tl::SandboxLayer calls = tl::RestrictCalls({tl::kDecoderSocketFd, tl::kDecoderBlockFd});
+    const tl::SandboxLayer calls = tl::RestrictCalls({.socket = tl::kDecoderSocketFd,
+                                                      .block = tl::kDecoderBlockFd,
+                                                      .blockBytes = tl::kMaxDecoderBlockBytes,
+                                                      .firstOwn = tl::kDecoderFirstOwnFd});
     const std::string notice = tl::SandboxNotice(files, calls);
     if (!notice.empty() && !quiet) std::fprintf(stderr, "%s\n", notice.c_str());
 }

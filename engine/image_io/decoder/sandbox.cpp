@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <initializer_list>
 #include <linux/landlock.h>
@@ -56,6 +57,32 @@ struct Descriptor {
     Descriptor& operator=(const Descriptor&) = delete;
 };
 
+// Grants reading beneath every folder at the top of the file system but /dev, where the person's
+// terminals and the machine's devices are: nothing a decode needs lies there. A link at the top
+// is not followed; what it leads to is readable where it lies, unless that is beneath /dev.
+bool allowReading(int ruleset, std::string& missing) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> top(opendir("/"), closedir);
+    if (!top) {
+        missing = because("Landlock (the root folder)", errno);
+        return false;
+    }
+    while (const dirent* entry = readdir(top.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || name == "dev" ||
+            (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN))
+            continue;
+        const Descriptor folder(
+            openat(dirfd(top.get()), name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+        if (folder.fd < 0) continue; // a file or a link at the top: nothing to read there
+        const landlock_path_beneath_attr beneath{kFsRead, folder.fd};
+        if (syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) != 0) {
+            missing = because(("Landlock (/" + name + ")").c_str(), errno);
+            return false;
+        }
+    }
+    return true;
+}
+
 // --- seccomp -----------------------------------------------------------------------------------
 
 // Open flags that would write, create or empty a file (O_TMPFILE less O_DIRECTORY, which reading
@@ -63,18 +90,36 @@ struct Descriptor {
 constexpr uint64_t kWritingOpen =
     O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | (O_TMPFILE & ~O_DIRECTORY);
 
-// Argument n equal to the value; argument n holding none of the mask's bits.
+// Argument n equal to the value; argument n holding none of the mask's bits; argument n at most
+// the value.
 scmp_arg_cmp equals(unsigned n, uint64_t value) {
     return scmp_arg_cmp{n, SCMP_CMP_EQ, value, 0};
 }
 scmp_arg_cmp without(unsigned n, uint64_t mask) {
     return scmp_arg_cmp{n, SCMP_CMP_MASKED_EQ, mask, 0};
 }
+scmp_arg_cmp atMost(unsigned n, uint64_t value) {
+    return scmp_arg_cmp{n, SCMP_CMP_LE, value, 0};
+}
+
+// Argument n a descriptor in [first, end), as aligned blocks of powers of two, one comparison
+// each. The filter sees all 64 bits of the register while the kernel keeps the low 32 of a
+// descriptor, so a plain "at least first" would let a caller reach the descriptors below it by
+// setting the upper half; a block's mask covers the upper half too.
+std::vector<scmp_arg_cmp> descriptorsFrom(unsigned n, uint64_t first, uint64_t end) {
+    std::vector<scmp_arg_cmp> blocks;
+    for (uint64_t at = first; at < end;) {
+        uint64_t size = at == 0 ? uint64_t(1) << 31 : at & (~at + 1); // its lowest set bit
+        while (size > end - at) size /= 2;
+        blocks.push_back(scmp_arg_cmp{n, SCMP_CMP_MASKED_EQ, ~(size - 1), at});
+        at += size;
+    }
+    return blocks;
+}
 
 struct Rule {
     int call;
-    bool checked = false; // whether `arg` applies
-    scmp_arg_cmp arg{};
+    std::vector<scmp_arg_cmp> args; // all of them hold
 };
 
 // Everything the decoder may call once its libraries are set up, traced over decodes of every
@@ -83,37 +128,43 @@ struct Rule {
 std::vector<Rule> allowedCalls(const SandboxDescriptors& fds) {
     std::vector<Rule> rules;
     const auto any = [&](std::initializer_list<int> calls) {
-        for (const int call : calls) rules.push_back(Rule{call});
+        for (const int call : calls) rules.push_back(Rule{call, {}});
     };
-    const auto when = [&](int call, scmp_arg_cmp arg) { rules.push_back(Rule{call, true, arg}); };
+    const auto when = [&](int call, std::initializer_list<scmp_arg_cmp> args) {
+        rules.push_back(Rule{call, args});
+    };
     // Files, read only: opened without any flag that writes, creates or empties (Landlock refuses
     // writing too); read, sought, looked at; folders listed. A mapping of a file opened read-only
     // cannot be written to the file.
-    when(SCMP_SYS(openat), without(2, kWritingOpen));
-    when(SCMP_SYS(open), without(1, kWritingOpen));
+    when(SCMP_SYS(openat), {without(2, kWritingOpen)});
+    when(SCMP_SYS(open), {without(1, kWritingOpen)});
     any({SCMP_SYS(read),     SCMP_SYS(readv),      SCMP_SYS(pread64),    SCMP_SYS(preadv),
          SCMP_SYS(lseek),    SCMP_SYS(close),      SCMP_SYS(newfstatat), SCMP_SYS(fstat),
          SCMP_SYS(stat),     SCMP_SYS(lstat),      SCMP_SYS(statx),      SCMP_SYS(statfs),
          SCMP_SYS(fstatfs),  SCMP_SYS(access),     SCMP_SYS(faccessat),  SCMP_SYS(faccessat2),
          SCMP_SYS(readlink), SCMP_SYS(readlinkat), SCMP_SYS(getdents64), SCMP_SYS(getcwd)});
-    // A descriptor's own flags only (fdopen reads them): no locks or leases on a person's files,
-    // no duplicates, no seals.
-    for (const int command : {F_GETFD, F_SETFD, F_GETFL, F_SETFL})
-        when(SCMP_SYS(fcntl), equals(1, uint64_t(command)));
+    // The flags of a file it opened itself, read (fdopen reads them): never those of a descriptor
+    // it was handed, nor set on any (a descriptor shared with a terminal would carry a change to
+    // every program on it); no locks or leases on a person's files, no duplicates, no seals. A
+    // decode holds a handful of descriptors, numbered from the lowest free one: 1024 is far
+    // above them, and each further power of two would be one more rule to build as we start.
+    for (const scmp_arg_cmp& own : descriptorsFrom(0, uint64_t(fds.firstOwn), 1024))
+        when(SCMP_SYS(fcntl), {own, equals(1, F_GETFL)});
     // The socket: requests come in (a descriptor sent along is dropped unread), answers go out
     // on it alone, and never with descriptors (sendmsg is refused).
     any({SCMP_SYS(recvmsg), SCMP_SYS(recvfrom), SCMP_SYS(poll), SCMP_SYS(ppoll)});
-    when(SCMP_SYS(sendto), equals(0, uint64_t(fds.socket)));
-    // The shared block grows (and nothing else is cut to a size); it and the libraries' memory
-    // are mapped, moved, freed. Code is mapped executable where the dynamic loader loads Qt's BMP
-    // module on demand.
-    when(SCMP_SYS(ftruncate), equals(0, uint64_t(fds.block)));
+    when(SCMP_SYS(sendto), {equals(0, uint64_t(fds.socket))});
+    // The shared block grows, up to what the largest picture needs (the loader keeps the block
+    // across decoders, so a larger one would be left to every later decoder), and nothing else
+    // is cut to a size; it and the libraries' memory are mapped, moved, freed. Code is mapped
+    // executable where the dynamic loader loads Qt's BMP module on demand.
+    when(SCMP_SYS(ftruncate), {equals(0, uint64_t(fds.block)), atMost(1, fds.blockBytes)});
     any({SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect), SCMP_SYS(brk),
          SCMP_SYS(madvise)});
     // The libraries' messages, on the error stream only (no other file, no terminal control:
     // ioctl is refused).
-    when(SCMP_SYS(write), equals(0, uint64_t(STDERR_FILENO)));
-    when(SCMP_SYS(writev), equals(0, uint64_t(STDERR_FILENO)));
+    when(SCMP_SYS(write), {equals(0, uint64_t(STDERR_FILENO))});
+    when(SCMP_SYS(writev), {equals(0, uint64_t(STDERR_FILENO))});
     // The start of the thread that watches the loader, which may still be under way when the
     // filter comes: its restartable sequences and its robust futex list.
     any({SCMP_SYS(rseq), SCMP_SYS(set_robust_list)});
@@ -125,15 +176,15 @@ std::vector<Rule> allowedCalls(const SandboxDescriptors& fds) {
          SCMP_SYS(gettimeofday), SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getuid)});
     any({SCMP_SYS(geteuid), SCMP_SYS(getgid), SCMP_SYS(getegid), SCMP_SYS(uname), SCMP_SYS(sysinfo),
          SCMP_SYS(getrandom), SCMP_SYS(getrlimit)});
-    when(SCMP_SYS(prlimit64), equals(2, 0));
-    when(SCMP_SYS(prctl), equals(0, PR_CAPBSET_READ));
+    when(SCMP_SYS(prlimit64), {equals(2, 0)});
+    when(SCMP_SYS(prctl), {equals(0, PR_CAPBSET_READ)});
     // Its own signal handlers and masks, and a signal to itself alone, so that a library's abort
     // still reads as one; and ending.
     any({SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn),
          SCMP_SYS(sigaltstack), SCMP_SYS(restart_syscall), SCMP_SYS(exit), SCMP_SYS(exit_group)});
     const auto pid = uint64_t(getpid());
-    when(SCMP_SYS(kill), equals(0, pid));
-    when(SCMP_SYS(tgkill), equals(0, pid));
+    when(SCMP_SYS(kill), {equals(0, pid)});
+    when(SCMP_SYS(tgkill), {equals(0, pid)});
 #ifdef TL_ADDRESS_SANITIZER
     // The sanitizers' own needs, in the sanitized build only (it decodes nothing but the tests'
     // files): a pipe and a write into it, through which they test whether memory can be read
@@ -142,12 +193,12 @@ std::vector<Rule> allowedCalls(const SandboxDescriptors& fds) {
     // (a clone of exactly that kind), lists them with the older getdents, attaches to them with
     // ptrace and waits for them.
     any({SCMP_SYS(pipe2), SCMP_SYS(write), SCMP_SYS(wait4), SCMP_SYS(getppid), SCMP_SYS(getdents)});
-    when(SCMP_SYS(clone), equals(0, CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_UNTRACED));
+    when(SCMP_SYS(clone), {equals(0, CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_UNTRACED)});
     for (const int option : {PR_GET_DUMPABLE, PR_SET_DUMPABLE, PR_SET_PTRACER, PR_SET_PDEATHSIG})
-        when(SCMP_SYS(prctl), equals(0, uint64_t(option)));
+        when(SCMP_SYS(prctl), {equals(0, uint64_t(option))});
     for (const long request : {PTRACE_ATTACH, PTRACE_CONT, PTRACE_DETACH, PTRACE_GETREGS,
                                PTRACE_GETFPREGS, PTRACE_GETREGSET, PTRACE_KILL})
-        when(SCMP_SYS(ptrace), equals(0, uint64_t(request)));
+        when(SCMP_SYS(ptrace), {equals(0, uint64_t(request))});
 #endif
     return rules;
 }
@@ -179,14 +230,8 @@ SandboxLayer RestrictFilesToReading() {
         layer.missing = because("Landlock", errno);
         return layer;
     }
-    const Descriptor root(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (root.fd < 0) {
-        layer.missing = because("Landlock (the root folder)", errno);
-        return layer;
-    }
-    const landlock_path_beneath_attr beneath{kFsRead, root.fd};
-    if (syscall(SYS_landlock_add_rule, ruleset.fd, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) != 0 ||
-        prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+    if (!allowReading(ruleset.fd, layer.missing)) return layer;
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
         syscall(SYS_landlock_restrict_self, ruleset.fd, 0) != 0) {
         layer.missing = because("Landlock", errno);
         return layer;
@@ -204,10 +249,16 @@ SandboxLayer RestrictCalls(SandboxDescriptors fds) {
     }
     // Every thread, the one that watches the loader included; no_new_privs is set on load.
     int rc = seccomp_attr_set(filter.get(), SCMP_FLTATR_CTL_TSYNC, 1);
+    // A call made as another architecture makes (int 0x80 from x86-64 code) is a call that no
+    // decode makes: it ends the whole process, as a crash does. Ending only the calling thread
+    // would leave the thread that watches the loader keeping a process alive that no longer
+    // answers.
+    if (rc == 0)
+        rc = seccomp_attr_set(filter.get(), SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS);
     for (const Rule& r : allowedCalls(fds)) {
         if (rc != 0) break;
-        rc = r.checked ? seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, r.call, 1, r.arg)
-                       : seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, r.call, 0);
+        rc = seccomp_rule_add_array(filter.get(), SCMP_ACT_ALLOW, r.call, unsigned(r.args.size()),
+                                    r.args.data());
     }
     if (rc == 0) rc = seccomp_load(filter.get());
     if (rc != 0) {

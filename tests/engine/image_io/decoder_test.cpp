@@ -3,18 +3,23 @@
 #include "engine/image_io/decoder/decoder_client.h"
 #include "engine/image_io/decoder/decoder_protocol.h"
 #include "engine/image_io/image_loader.h"
+#include "foreign_call.h"
 #include "image_fixtures.h"
 #include "loader_roads.h"
 #include "temp_dir.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -76,6 +81,45 @@ Holdings holdings() {
         if (parent == self) ++h.children;
     }
     return h;
+}
+
+// Our error stream goes into a file while it lives.
+class CapturedErrors {
+public:
+    explicit CapturedErrors(std::string path) : path_(std::move(path)) {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int logged = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (logged >= 0) {
+            dup2(logged, STDERR_FILENO);
+            close(logged);
+        }
+    }
+    ~CapturedErrors() { release(); }
+    CapturedErrors(const CapturedErrors&) = delete;
+    CapturedErrors& operator=(const CapturedErrors&) = delete;
+    // Our error stream back; what went into the file.
+    std::string release() {
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+            saved_ = -1;
+        }
+        std::ifstream in(path_, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+
+private:
+    std::string path_;
+    int saved_ = -1;
+};
+
+// Where descriptor fd of the process leads ("/dev/null", "pipe:[...]").
+std::string descriptorTarget(pid_t pid, int fd) {
+    std::error_code ec;
+    return std::filesystem::read_symlink(
+               "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec)
+        .string();
 }
 
 class Decoder : public ::testing::Test {
@@ -319,7 +363,9 @@ TEST_F(Decoder, AThousandLoadsLeaveNothingBehind) {
 }
 
 // The decoder that serves the loads runs in the sandbox: each of its threads (the one that
-// watches the loader too) is under the call filter, and it can gain no privilege.
+// watches the loader too) is under the call filter, and it can gain no privilege. It has no
+// terminal: it leads a session of its own, reads and writes /dev/null, and its error stream is
+// a pipe.
 TEST_F(Decoder, ServesFromInsideTheSandbox) {
     std::ifstream self("/proc/self/status");
     const std::string own((std::istreambuf_iterator<char>(self)), {});
@@ -336,6 +382,103 @@ TEST_F(Decoder, ServesFromInsideTheSandbox) {
         EXPECT_NE(status.find("\nNoNewPrivs:\t1\n"), std::string::npos) << task.path();
     }
     EXPECT_EQ(threads, 2u);
+    const pid_t pid = loader.decoderProcess();
+    EXPECT_EQ(getsid(pid), pid);
+    EXPECT_EQ(descriptorTarget(pid, 0), "/dev/null");
+    EXPECT_EQ(descriptorTarget(pid, 1), "/dev/null");
+    EXPECT_EQ(descriptorTarget(pid, 2).rfind("pipe:", 0), 0u) << descriptorTarget(pid, 2);
+}
+
+// The largest mapping of the shared block in this process, in bytes.
+size_t largestBlockMapping() {
+    size_t largest = 0;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("memfd:tessaloom-pixels") == std::string::npos) continue;
+        const size_t dash = line.find('-');
+        const size_t space = line.find(' ');
+        if (dash == std::string::npos || space == std::string::npos || space < dash) continue;
+        const size_t from = std::stoull(line.substr(0, dash), nullptr, 16);
+        const size_t to = std::stoull(line.substr(dash + 1, space - dash - 1), nullptr, 16);
+        largest = std::max(largest, to - from);
+    }
+    return largest;
+}
+
+// A decoder that grew the shared block far past what any picture needs (one without the call
+// filter could) breaks no load: it and we map only what a picture needs, so a larger picture
+// still fits the decoder's address space, and the next decoder gets a block of its own.
+TEST_F(Decoder, ABlockGrownPastItsBoundBreaksNoLoad) {
+    const std::string small = png();
+    const std::string large = dir.file("large.png");
+    const Bitmap32 big = test::patternBitmap(1024, 512); // 2 MiB of pixels, past the first grain
+    ASSERT_TRUE(test::writeWithFreeImage(big, FIF_PNG, large));
+    AsyncImageLoader loader;
+    ASSERT_TRUE(load(loader, small, "png").ok);
+    const pid_t first = loader.decoderProcess();
+    const std::string blockPath = "/proc/" + std::to_string(first) + "/fd/4";
+    {
+        const int block = open(blockPath.c_str(), O_RDWR | O_CLOEXEC);
+        if (block < 0 && (errno == EACCES || errno == EPERM))
+            GTEST_SKIP() << "this system keeps us from the decoder's descriptors";
+        ASSERT_GE(block, 0) << std::strerror(errno);
+        EXPECT_EQ(ftruncate(block, off_t(5) << 30), 0);
+        close(block);
+    }
+    Bitmap32 picture;
+    LoadResult r = load(loader, large, "png", &picture);
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(picture.pixels, big.pixels);
+    EXPECT_EQ(loader.decoderProcess(), first);
+    EXPECT_LE(largestBlockMapping(), size_t(2) << 20);
+    ASSERT_EQ(kill(first, SIGKILL), 0);
+    ASSERT_TRUE(waitUntilGone(first));
+    r = load(loader, small, "png", &picture);
+    EXPECT_TRUE(r.ok) << r.reason;
+    EXPECT_TRUE(isThePng(picture));
+    struct stat st {};
+    ASSERT_EQ(stat(("/proc/" + std::to_string(loader.decoderProcess()) + "/fd/4").c_str(), &st), 0);
+    EXPECT_LE(uint64_t(st.st_size), kMaxDecoderBlockBytes);
+}
+
+// Code a hostile file made a library run misbehaves inside the sandbox: the load fails at once
+// (the decoder is not held up), and the next load is served.
+TEST_F(Decoder, MisbehaviourInsideTheSandboxFailsOnlyItsLoad) {
+    CapturedErrors captured(dir.file("errors.txt"));
+    std::map<std::string, DecodeResult> results;
+    {
+        DecoderClient client(TL_SANDBOXED_DECODER);
+        for (const std::string name : {"foreign", "good", "chatter", "again"}) {
+            const auto start = std::chrono::steady_clock::now();
+            DecodeResult& r = results[name];
+            const uint8_t* pixels = nullptr;
+            if (client.send("png", "/nowhere/" + name, r.reason))
+                r = client.receive(SteadyMs() + 20000, pixels);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << name;
+        }
+    }
+    const std::string errors = captured.release();
+    // A call of another architecture ends the whole decoder, the thread watching us included.
+    if (test::foreignCallsAnswered()) {
+        EXPECT_FALSE(results["foreign"].ok);
+        EXPECT_NE(results["foreign"].reason.find("The decoder crashed (signal 31 "),
+                  std::string::npos)
+            << results["foreign"].reason;
+    }
+    EXPECT_TRUE(results["good"].ok);
+    EXPECT_TRUE(results["again"].ok);
+    // 256 KiB of lines with a terminal's controls in them: what the pipe took of them is read,
+    // and only the first kMaxErrorBytes are passed on, each control a '?', then a notice.
+    EXPECT_TRUE(results["chatter"].ok);
+    const std::string line = "chatter ?]0;title??[2J?? end\n"; // 29 bytes
+    std::string want;
+    for (size_t i = 0; i < DecoderClient::kMaxErrorBytes / 29; ++i) want += line;
+    want += line.substr(0, DecoderClient::kMaxErrorBytes % 29) + "\n";
+    want += "tessaloom_decoder: further messages dropped\n";
+    const auto differ = std::mismatch(errors.begin(), errors.end(), want.begin(), want.end());
+    EXPECT_TRUE(errors == want) << "from byte " << (differ.first - errors.begin()) << " of "
+                                << errors.size() << " (" << want.size() << " wanted): \""
+                                << errors.substr(size_t(differ.first - errors.begin()), 60) << "\"";
 }
 
 // On a kernel without Landlock and seccomp filters the decoder decodes as it did before them,

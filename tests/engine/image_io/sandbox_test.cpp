@@ -1,10 +1,13 @@
-// The decoder's sandbox, entered in a child process the way the decoder enters it: every
-// forbidden thing is refused (by each layer on its own, as far as that layer reaches, and by both
-// together, with the files left as they were), while reading a picture, growing the shared block
-// and answering on the socket still work.
+// The decoder's sandbox, entered in a child process the way the decoder enters it (with a thread
+// started between the layers, like the one that watches the loader): every forbidden thing is
+// refused (by each layer on its own, as far as that layer reaches, and by both together, with
+// the files and the parent left as they were), while reading a picture, growing the shared block
+// up to its bound and answering on the socket still work.
 #include "engine/image_io/decoder/address_sanitizer.h"
+#include "engine/image_io/decoder/decoder_parent_watch.h"
 #include "engine/image_io/decoder/decoder_protocol.h"
 #include "engine/image_io/decoder/sandbox.h"
+#include "foreign_call.h"
 #include "image_fixtures.h"
 #include "platform/core/shared_block.h"
 #include "temp_dir.h"
@@ -12,23 +15,28 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <netinet/in.h>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tl {
@@ -67,7 +75,35 @@ struct Attempt {
     unsigned refusedBy; // the layers that refuse it, each on its own
     long landlockSince; // the Landlock version that refuses it
     std::function<long()> call;
+    bool fromWatchThread = false; // made by the thread started between the layers
 };
+
+// The lowest descriptor number above every open one. Free numbers below it are taken (by
+// /dev/null), so that, as in the decoder, each descriptor from it on is one opened later.
+int takeEveryNumberBelowTheNext() {
+    int highest = 2;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+        highest = std::max(highest, std::stoi(e.path().filename().string()));
+    for (;;) {
+        const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || fd > highest) {
+            if (fd >= 0) close(fd);
+            return highest + 1;
+        }
+    }
+}
+
+// Reads one byte of the file, or fails.
+long readOneByte(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char byte = 0;
+    const ssize_t n = read(fd, &byte, 1);
+    const int e = errno;
+    close(fd);
+    errno = e;
+    return n;
+}
 
 class Sandbox : public ::testing::TestWithParam<Layer> {
 public:
@@ -81,6 +117,8 @@ public:
     sockaddr_un localAddress{};
     SharedBlock block;
     struct stat before {};
+    int errorFlags = 0; // our error stream's, set again as they are
+    char canary[8] = {'u', 'n', 't', 'o', 'u', 'c', 'h', 0}; // ours, to be written from the child
 
     void SetUp() override {
         bystander = fork(); // first, so that it holds none of the descriptors below
@@ -117,6 +155,8 @@ public:
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, passing), 0);
         std::string why;
         ASSERT_TRUE(block.create(why)) << why;
+        errorFlags = fcntl(STDERR_FILENO, F_GETFL);
+        ASSERT_GE(errorFlags, 0);
     }
     void TearDown() override {
         if (bystander > 0) {
@@ -130,6 +170,7 @@ public:
 
     std::vector<Attempt> forbidden() {
         const std::string p = picture, d = dir.path(), spare = dir.file("spare.bmp");
+        const std::string parentMemory = "/proc/" + std::to_string(getpid()) + "/mem";
         return {
             {"open for writing", kBoth, 1, [=] { return open(p.c_str(), O_WRONLY); }},
             {"open for reading and writing", kBoth, 1, [=] { return open(p.c_str(), O_RDWR); }},
@@ -188,7 +229,55 @@ public:
             {"trace another process", kBoth, 1,
              [this] { return ptrace(PTRACE_SEIZE, bystander, nullptr, nullptr); }},
             {"be traced", kCalls, 1, [] { return ptrace(PTRACE_TRACEME, 0, nullptr, nullptr); }},
+            // The thread that watches the loader is bound as the main thread is.
+            {"make a socket, from the watch thread", kCalls, 1,
+             [] { return socket(AF_INET, SOCK_STREAM, 0); }, true},
+            {"open for writing, from the watch thread", kBoth, 1,
+             [=] { return open(p.c_str(), O_WRONLY); }, true},
+            // Calls that reach the kernel's less trodden corners, or other processes' memory.
+            {"set up io_uring", kCalls, 1,
+             [] {
+                 uint8_t params[120] = {}; // io_uring_params
+                 return syscall(SYS_io_uring_setup, 1, params);
+             }},
+            {"run a program from an anonymous file", kBoth, 1, [] { return runFromMemory(); }},
+            {"handle page faults (userfaultfd)", kCalls, 1,
+             [] { return syscall(SYS_userfaultfd, O_CLOEXEC); }},
+            {"write into the parent's memory", kBoth, 1,
+             [this] {
+                 char word[] = "touched";
+                 iovec local{word, sizeof word}, remote{canary, sizeof canary};
+                 return process_vm_writev(getppid(), &local, 1, &remote, 1, 0);
+             }},
+            {"open the parent's memory for reading", kFiles, 1,
+             [=] { return open(parentMemory.c_str(), O_RDONLY | O_CLOEXEC); }},
+            {"open the parent's memory for writing", kBoth, 1,
+             [=] { return open(parentMemory.c_str(), O_RDWR | O_CLOEXEC); }},
+            // The arguments of calls a decode makes.
+            {"grow the block past its bound", kCalls, 1,
+             [this] { return ftruncate(block.fd(), off_t(kMaxDecoderBlockBytes + 1)); }},
+            {"cut another file to a size", kCalls, 1, [this] { return ftruncate(written, 0); }},
+            {"read the error stream's flags", kCalls, 1,
+             [] { return fcntl(STDERR_FILENO, F_GETFL); }},
+            {"set the error stream's flags", kCalls, 1,
+             [this] { return fcntl(STDERR_FILENO, F_SETFL, errorFlags); }},
+            // The kernel reads a descriptor's low 32 bits alone: higher bits set must not slip
+            // one past the filter.
+            {"read the error stream's flags as a descriptor above 2^32", kCalls, 1,
+             [] { return syscall(SYS_fcntl, (uint64_t(1) << 32) | STDERR_FILENO, F_GETFL); }},
+            {"read a file beneath /dev", kFiles, 1, [] { return readOneByte("/dev/zero"); }},
         };
+    }
+
+    // Copies /bin/true into an anonymous file and runs that.
+    static long runFromMemory() {
+        const int fd = int(syscall(SYS_memfd_create, "program", MFD_CLOEXEC));
+        if (fd < 0) return -1;
+        const Bytes program = test::readBytes("/bin/true");
+        if (write(fd, program.data(), program.size()) != ssize_t(program.size())) return -1;
+        char* const argv[] = {const_cast<char*>("true"), nullptr};
+        char* const env[] = {nullptr};
+        return syscall(SYS_execveat, fd, "", argv, env, AT_EMPTY_PATH);
     }
 
     static long sendDescriptor(int socket) {
@@ -213,19 +302,41 @@ public:
     // socket; then tries to start a program, which, done, closes the socket unanswered.
     [[noreturn]] void child(unsigned layers, const std::vector<Attempt>& attempts) {
         std::ostringstream out;
+        const int firstOwn = takeEveryNumberBelowTheNext();
         SandboxLayer files, calls;
         if (layers & kFiles) files = RestrictFilesToReading();
-        if (layers & kCalls) calls = RestrictCalls({report[1], block.fd()});
+        std::vector<int> results(attempts.size(), -1);
+        std::promise<void> filtered;
+        std::thread watch([&, ready = filtered.get_future()] {
+            ready.wait();
+            for (size_t i = 0; i < attempts.size(); ++i)
+                if (attempts[i].fromWatchThread) results[i] = outcome(attempts[i].call());
+        });
+        if (layers & kCalls)
+            calls = RestrictCalls({.socket = report[1],
+                                   .block = block.fd(),
+                                   .blockBytes = kMaxDecoderBlockBytes,
+                                   .firstOwn = firstOwn});
+        filtered.set_value();
+        watch.join();
         out << "held " << (layers & kFiles ? files.held : 1) << (layers & kCalls ? calls.held : 1)
             << "\n";
-        for (const Attempt& a : attempts) out << a.what << "=" << outcome(a.call()) << "\n";
-        // What a decode needs: a picture read whole, the block grown and filled.
+        // Before any attempt to grow it further: the block is sealed against shrinking.
+        out << "grow the block to its bound="
+            << outcome(ftruncate(block.fd(), off_t(kMaxDecoderBlockBytes))) << "\n";
+        for (size_t i = 0; i < attempts.size(); ++i)
+            if (!attempts[i].fromWatchThread) results[i] = outcome(attempts[i].call());
+        for (size_t i = 0; i < attempts.size(); ++i)
+            out << attempts[i].what << "=" << results[i] << "\n";
+        // What a decode needs: a picture read whole (its flags read, as fdopen does), the block
+        // grown and filled.
         {
             const int fd = open(picture.c_str(), O_RDONLY | O_CLOEXEC);
             Bytes got(64);
             const ssize_t n = fd < 0 ? -1 : read(fd, got.data(), got.size());
             got.resize(n < 0 ? 0 : size_t(n));
             out << "read the picture=" << (got == content ? 0 : 1) << "\n";
+            out << "read its flags=" << outcome(fcntl(fd, F_GETFL)) << "\n";
         }
         uint8_t* pixels = block.writable(size_t(3) << 20);
         if (pixels)
@@ -286,8 +397,14 @@ TEST_P(Sandbox, RefusesEveryForbiddenThingAndLeavesADecodeWhatItNeeds) {
         EXPECT_NE(results.at(a.what), 0) << a.what << " was not refused";
     }
     EXPECT_TRUE(results.count("start a program") && results.at("start a program") != 0);
-    EXPECT_EQ(results.at("read the picture"), 0);
-    EXPECT_EQ(results.at("grow the block"), 0);
+    for (const char* needed :
+         {"read the picture", "read its flags", "grow the block to its bound", "grow the block"}) {
+        ASSERT_TRUE(results.count(needed)) << needed;
+        EXPECT_EQ(results.at(needed), 0) << needed;
+    }
+    // Nothing reached us: our memory and our error stream's flags are as they were.
+    EXPECT_STREQ(canary, "untouch");
+    EXPECT_EQ(fcntl(STDERR_FILENO, F_GETFL), errorFlags);
     const uint8_t* pixels = block.readable(size_t(3) << 20);
     ASSERT_NE(pixels, nullptr);
     size_t wrong = 0;
@@ -310,6 +427,36 @@ TEST_P(Sandbox, RefusesEveryForbiddenThingAndLeavesADecodeWhatItNeeds) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names,
               (std::vector<std::string>{"listener", "picture.bmp", "spare.bmp", "written.log"}));
+}
+
+// A system call made as another architecture makes it is no call a decode makes: it ends the
+// whole process at once, as a crash does, though a thread like the one that watches the loader
+// is still running.
+TEST(SandboxEnd, ACallOfAnotherArchitectureEndsTheWholeProcess) {
+    if (!test::foreignCallsAnswered()) GTEST_SKIP() << "this kernel runs no i386 calls";
+    int loader[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, loader), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        RestrictFilesToReading();
+        EndWhenLoaderGoes(loader[1]);
+        if (!RestrictCalls({.socket = loader[1]}).held) _exit(1);
+        test::foreignGetpid();
+        _exit(2);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 500 && (ended = waitpid(pid, &status, WNOHANG)) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    close(loader[0]);
+    close(loader[1]);
+    ASSERT_EQ(ended, pid) << "still running after 5 s";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << status;
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, Sandbox, ::testing::Values(kFiles, kCalls, kBoth),
