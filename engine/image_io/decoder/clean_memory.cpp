@@ -13,21 +13,43 @@ namespace tl {
 
 namespace {
 
-// How deep below the frame that clears the stack a decode may have reached: the libraries'
-// deepest frames, with room to spare, within the stack's limit.
-constexpr size_t kStackDepth = size_t(4) << 20;
-constexpr size_t kStackKept = size_t(256) << 10; // left for the frames above and signal frames
+constexpr size_t kPage = 4096;
+
+// How deep below the frame that clears the stack a decode may have reached: the whole stack the
+// limit allows but a margin for the frames above, at most kStackDepth.
+constexpr size_t kStackDepth = size_t(8) << 20;
+constexpr size_t kStackKept = size_t(512) << 10;
 
 size_t stackToClear() {
     rlimit limit{};
     if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return kStackDepth;
+        return kStackDepth - kStackKept;
     if (limit.rlim_cur <= 2 * kStackKept) return 0;
-    return std::min<size_t>(kStackDepth, size_t(limit.rlim_cur) - 2 * kStackKept);
+    return std::min<size_t>(kStackDepth, size_t(limit.rlim_cur)) - kStackKept;
+}
+
+// Next to the clearing's own frames the stack is cleared by hand; further down its pages are
+// handed back to the system, which gives cleared ones when they are touched again, so only the
+// pages a decode touched cost anything.
+constexpr size_t kNearBytes = size_t(64) << 10;
+
+uintptr_t pageDown(uintptr_t a) {
+    return a & ~uintptr_t(kPage - 1);
+}
+
+__attribute__((noinline)) void dropStackBelow(size_t depth) {
+    auto* near = static_cast<unsigned char*>(__builtin_alloca(kNearBytes));
+    asm volatile("" : : "r"(near) : "memory");
+    const auto below = reinterpret_cast<uintptr_t>(near);
+    if (depth <= kNearBytes || below < depth) return;
+    // A page is left above the range for the frame of the call that drops it.
+    const uintptr_t top = pageDown(below) - kPage;
+    const uintptr_t bottom = pageDown(below - (depth - kNearBytes));
+    // Pages below the stack's mapping are not there: the call fails for them alone.
+    if (top > bottom) madvise(reinterpret_cast<void*>(bottom), top - bottom, MADV_DONTNEED);
 }
 
 __attribute__((noinline)) void clearStack(size_t bytes) {
-    if (bytes == 0) return;
     // A variable-length array sits right below this frame: clearing it clears what the
     // libraries' frames left there.
     auto* below = static_cast<unsigned char*>(__builtin_alloca(bytes));
@@ -41,15 +63,19 @@ __attribute__((noinline)) void clearStackAgain(size_t bytes) {
     unsigned char cover[1024];
     explicit_bzero(cover, sizeof cover);
     asm volatile("" : : "r"(cover) : "memory");
-    clearStack(bytes > sizeof cover ? bytes - sizeof cover : 0);
+    clearStack(bytes);
 }
 
 } // namespace
 
 void ClearStackBelowHere() {
     static const size_t depth = stackToClear();
-    clearStack(depth);
-    clearStackAgain(depth);
+    if (depth == 0) return;
+    dropStackBelow(depth);
+    // By hand: the near part, the page left for the dropping call's frame, and a little more.
+    const size_t nearby = std::min(depth, kNearBytes + 4 * kPage);
+    clearStack(nearby);
+    clearStackAgain(nearby);
 }
 
 #ifdef TL_ADDRESS_SANITIZER
@@ -79,6 +105,11 @@ namespace {
 
 using tl::kCleanMappedFrom;
 using tl::kCleanSlack;
+using tl::kCleanSlackFrom;
+
+// Blocks with slack and blocks without must never be alike in size (usableSize tells them apart
+// so): the C library rounds a block up by less than 64 bytes.
+static_assert(kCleanSlack >= 64);
 
 // A mapped block is preceded by a header of the same shape as the C library's chunk header: the
 // word before the block is the mapping's length with the C library's "mapped" bit, the word
@@ -88,7 +119,7 @@ constexpr uint64_t kMappedBit = 2;
 constexpr uint64_t kOurMark = 0x7E55A10C0C1E0000u;
 constexpr uint64_t kOffsetBits = 0xFFFF;
 constexpr size_t kHeader = 16; // keeps blocks 16-byte aligned
-constexpr size_t kPage = 4096;
+using tl::kPage;
 
 struct MappedHeader {
     uint64_t markAndOffset;
@@ -112,9 +143,9 @@ size_t mappingLength(void* block) {
     return size_t(headerOf(block)->lengthWord & ~uint64_t(kPage - 1));
 }
 
-// `size` plus the slack, or false when that overflows.
+// `size` plus its slack, or false when that overflows.
 bool withSlack(size_t size, size_t& total) {
-    return !__builtin_add_overflow(size, kCleanSlack, &total);
+    return !__builtin_add_overflow(size, size >= kCleanSlackFrom ? kCleanSlack : 0, &total);
 }
 
 // A mapping of its own for a large block (`alignment` at most a page), cleared by the system.
@@ -147,10 +178,12 @@ size_t blockBytes(void* block) {
     return chunk > header ? chunk - header : 0;
 }
 
-// What the block may hold, the slack not counted.
+// What the block may hold, the slack not counted. A block with slack holds at least
+// kCleanSlackFrom + kCleanSlack bytes; one without, less than kCleanSlackFrom and the C library's
+// rounding, which is far less.
 size_t usableSize(void* block) {
     const size_t bytes = blockBytes(block);
-    return bytes > kCleanSlack ? bytes - kCleanSlack : bytes;
+    return bytes >= kCleanSlackFrom + kCleanSlack ? bytes - kCleanSlack : bytes;
 }
 
 void* cleanAlloc(size_t size, size_t alignment) {

@@ -5,17 +5,21 @@
 // file gives the same pixels whatever came before it.
 //
 // Linked into the decoder, clean_memory.cpp takes the place of the C library's allocator
-// functions: every block is handed out cleared, with kCleanSlack cleared bytes beyond what was
-// asked, and cleared again when it is freed, so freed memory that a later block or an over-read
-// meets holds nothing of the picture. Large blocks are mapped afresh from the system and given
-// back whole, so they come cleared by the kernel and cost no clearing of ours. Not built under
+// functions: every block is handed out cleared (a block of kCleanSlackFrom bytes or more with
+// kCleanSlack cleared bytes beyond what was asked, for the buffers libraries read a little past),
+// and cleared again when it is freed, so freed memory that a later block or an over-read meets
+// holds nothing of the picture. Large blocks are mapped afresh from the system and given back
+// whole, so they come cleared by the kernel and cost no clearing of ours. Not built under
 // AddressSanitizer, which owns the allocator there.
 #include <cstddef>
 
 namespace tl {
 
-// Cleared bytes that follow every block, for libraries that read a little past their buffers.
+// Cleared bytes that follow every block of kCleanSlackFrom bytes or more, for libraries that read
+// a little past their buffers. Smaller blocks, most of them the libraries' own bookkeeping, go
+// without, which keeps a decoder's start as quick as before.
 constexpr size_t kCleanSlack = 512;
+constexpr size_t kCleanSlackFrom = 256;
 
 // Blocks of this size or more are mapped from the system on their own.
 constexpr size_t kCleanMappedFrom = size_t(1) << 20;

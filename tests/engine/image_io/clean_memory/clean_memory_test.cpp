@@ -23,6 +23,11 @@ template <class T> T* opaque(T* p) {
     return p;
 }
 
+// The cleared bytes that follow a block of this size.
+size_t slackOf(size_t size) {
+    return size >= kCleanSlackFrom ? kCleanSlack : 0;
+}
+
 size_t brightBytes(const unsigned char* p, size_t n) {
     size_t count = 0;
     for (size_t i = 0; i < n; ++i) count += p[i] == kBright;
@@ -65,7 +70,8 @@ const Entry kEntries[] = {
 };
 
 // Small blocks of the heap's bins, a block of the large bins, and blocks the allocator maps.
-const size_t kSizes[] = {1, 24, 100, 1000, 5000, 200000, kCleanMappedFrom, size_t(48) << 20};
+const size_t kSizes[] = {1,    24,     100,    kCleanSlackFrom - 1, kCleanSlackFrom, 1000, 5000,
+                         200000, kCleanMappedFrom, size_t(48) << 20};
 
 TEST(CleanMemory, EveryBlockComesClearedWhateverWasFreedBefore) {
     if (!CleanMemoryInstalled()) GTEST_SKIP() << "the sanitizers own the allocator here";
@@ -76,14 +82,14 @@ TEST(CleanMemory, EveryBlockComesClearedWhateverWasFreedBefore) {
             for (int round = 0; round < 3; ++round) {
                 auto* used = static_cast<unsigned char*>(opaque(e.allocate(size)));
                 ASSERT_NE(used, nullptr);
-                std::memset(used, kBright, size + kCleanSlack);
+                std::memset(used, kBright, size + slackOf(size));
                 std::free(used);
             }
             auto* p = static_cast<unsigned char*>(opaque(e.allocate(size)));
             ASSERT_NE(p, nullptr) << e.name << " " << size;
             EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % e.alignment, 0u) << e.name << " " << size;
             EXPECT_GE(malloc_usable_size(p), size) << e.name << " " << size;
-            EXPECT_EQ(brightBytes(p, size + kCleanSlack), 0u) << e.name << " " << size;
+            EXPECT_EQ(brightBytes(p, size + slackOf(size)), 0u) << e.name << " " << size;
             std::free(p);
         }
 }
@@ -100,7 +106,7 @@ TEST(CleanMemory, AReadPastABlockFindsNothingOfAFreedNeighbour) {
             std::memset(p, kBright, size);
             std::free(p);
         }
-        const size_t reach = 4 * (size + kCleanSlack + 16);
+        const size_t reach = 4 * (size + slackOf(size) + 16);
         EXPECT_EQ(brightWords(first, reach), 0u) << size;
         std::free(first);
     }
@@ -140,22 +146,25 @@ TEST(CleanMemory, RefusesWhatCannotBeMade) {
     EXPECT_EQ(std::realloc(std::malloc(10), 0), nullptr); // frees the block
 }
 
-// A frame of a finished call, bright; the address of its array is kept for the check.
+// A frame of a finished call, bright, reaching deeper than the part cleared by hand; the address
+// of its array is kept for the check.
+constexpr size_t kFrameBytes = size_t(512) << 10;
+
 __attribute__((noinline)) unsigned char* brightFrame() {
-    unsigned char local[64 << 10];
+    unsigned char local[kFrameBytes];
     std::memset(opaque(local), kBright, sizeof local);
     return opaque(local);
 }
 
 __attribute__((noinline)) size_t brightLeftAt(unsigned char* where) {
-    return brightWords(opaque(where), 64 << 10);
+    return brightWords(opaque(where), kFrameBytes);
 }
 
 TEST(CleanMemory, TheStackBelowIsClearedBetweenLoads) {
     if (!CleanMemoryInstalled()) GTEST_SKIP() << "the sanitizers own the allocator here";
     // Without the clearing, the finished frame's bytes are still there (which shows the check
     // reads the right place).
-    EXPECT_GT(brightLeftAt(brightFrame()), size_t(4) << 10);
+    EXPECT_GT(brightLeftAt(brightFrame()), kFrameBytes / 16);
     unsigned char* finished = brightFrame();
     ClearStackBelowHere();
     EXPECT_EQ(brightLeftAt(finished), 0u);
