@@ -3,6 +3,7 @@
 // frame held before.
 #include "engine/image_io/decoder/clean_memory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -97,16 +98,29 @@ TEST(CleanMemory, EveryBlockComesClearedWhateverWasFreedBefore) {
 TEST(CleanMemory, AReadPastABlockFindsNothingOfAFreedNeighbour) {
     if (!CleanMemoryInstalled()) GTEST_SKIP() << "the sanitizers own the allocator here";
     for (const size_t size : {size_t(40), size_t(1000), size_t(100000)}) {
-        // Blocks made one after another lie side by side; each is filled and freed in turn
-        // while the first stays, and a library's over-read of the first reaches into them.
-        auto* first = static_cast<unsigned char*>(opaque(std::malloc(size)));
-        std::vector<unsigned char*> next;
-        for (int i = 0; i < 4; ++i) next.push_back(static_cast<unsigned char*>(std::malloc(size)));
+        // Neighbours of a block are filled and freed while it stays, and a library's over-read
+        // of it reaches into them. Blocks made one after another lie side by side once the free
+        // lists they come from are used up: tries are kept until a block is followed closely.
+        std::vector<unsigned char*> kept, next;
+        unsigned char* first = nullptr;
+        size_t reach = 0; // as far as those neighbours reach (the heap is mapped up to there)
+        for (int attempt = 0; attempt < 256 && reach <= size; ++attempt) {
+            for (unsigned char* p : next) kept.push_back(p);
+            if (first) kept.push_back(first);
+            first = static_cast<unsigned char*>(opaque(std::malloc(size)));
+            next.clear();
+            for (int i = 0; i < 4; ++i)
+                next.push_back(static_cast<unsigned char*>(std::malloc(size)));
+            for (unsigned char* p : next)
+                if (p > first && size_t(p - first) < 8 * (size + slackOf(size) + 32))
+                    reach = std::max(reach, size_t(p - first) + size);
+        }
+        for (unsigned char* p : kept) std::free(p);
         for (unsigned char* p : next) {
             std::memset(p, kBright, size);
             std::free(p);
         }
-        const size_t reach = 4 * (size + slackOf(size) + 16);
+        ASSERT_GT(reach, size) << size << ": no block followed the first";
         EXPECT_EQ(brightWords(first, reach), 0u) << size;
         std::free(first);
     }
