@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +98,10 @@ TEST(CleanMemory, EveryBlockComesClearedWhateverWasFreedBefore) {
 
 TEST(CleanMemory, AReadPastABlockFindsNothingOfAFreedNeighbour) {
     if (!CleanMemoryInstalled()) GTEST_SKIP() << "the sanitizers own the allocator here";
+    // As in the decoder, freed memory stays mapped (else freed neighbours at the heap's top
+    // would go back to the system, and the read with them).
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
     for (const size_t size : {size_t(40), size_t(1000), size_t(100000)}) {
         // Neighbours of a block are filled and freed while it stays, and a library's over-read
         // of it reaches into them. Blocks made one after another lie side by side once the free
