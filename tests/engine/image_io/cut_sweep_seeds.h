@@ -376,4 +376,50 @@ inline CutSeed tiffSeed(uint16_t compression, const std::string& scratch) {
     return {b, seedPicture(seedColour), b.size()};
 }
 
+// A binary PNM of 16-bit samples (P5 grey, P6 colour) at maxval 65535, read by DevIL's road
+// under a name it picks a reader for by content: each sample's high byte is the level, its low
+// byte unlike it.
+inline CutSeed pnm16Seed(bool colour) {
+    const std::string header = std::string(colour ? "P6" : "P5") + "\n" +
+                               std::to_string(kSeedW) + " " + std::to_string(kSeedH) + "\n65535\n";
+    Bytes b(header.begin(), header.end());
+    for (int y = 0; y < kSeedH; ++y)
+        for (int x = 0; x < kSeedW; ++x) {
+            const uint32_t i = seedIndex(x, y);
+            for (int c = 0; c < (colour ? 3 : 1); ++c) {
+                const uint8_t high = colour ? seedChannel(i, c) : seedGrey(i);
+                put16be(b, uint32_t(high) << 8 | uint8_t(high ^ 0x5A));
+            }
+        }
+    const Bitmap32 picture =
+        colour ? seedPicture(seedColour) : seedPicture([](uint32_t i) { return grey(seedGrey(i)); });
+    return {b, picture, b.size()};
+}
+
+// A JPEG with a sound EXIF block after its start, so that cuts fall in the block too: 16 x 8
+// pixels, two 8 x 8 blocks of one grey each, written at the best quality, so each block's level
+// comes back exactly. Its pixels end where its end marker begins.
+inline CutSeed jpegExifSeed(const std::string& scratch) {
+    const auto level = [](int x, int) { return grey(x < 8 ? 62u : 147u); };
+    if (!writeWithFreeImage(pictureOf(16, 8, level), FIF_JPEG, scratch, JPEG_QUALITYSUPERB))
+        return {};
+    const Bytes plain = readBytes(scratch);
+    // "Exif\0\0", then a little-endian TIFF header and one directory of one entry (the make,
+    // "abc"), with no next directory.
+    Bytes exif{0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0};
+    put32le(exif, 8);
+    put16le(exif, 1);
+    put16le(exif, 0x010F);
+    put16le(exif, 2);
+    put32le(exif, 4);
+    exif.insert(exif.end(), {'a', 'b', 'c', 0});
+    put32le(exif, 0);
+    exif[2] = uint8_t((exif.size() - 2) >> 8);
+    exif[3] = uint8_t(exif.size() - 2);
+    Bytes b(plain.begin(), plain.begin() + 2);
+    b.insert(b.end(), exif.begin(), exif.end());
+    b.insert(b.end(), plain.begin() + 2, plain.end());
+    return {b, pictureOf(16, 8, level), b.size() - 2};
+}
+
 } // namespace tl::test

@@ -66,6 +66,10 @@ const std::vector<Kind>& kinds() {
         v.push_back({"PsdGrey8", "psd", [](const TempDir&) { return psdSeed(1, 8); }});
         v.push_back({"PsdRgb16", "psd", [](const TempDir&) { return psdSeed(3, 16); }});
         v.push_back({"PsdRgb8ByDevil", "act", [](const TempDir&) { return psdSeed(3, 8); }});
+        v.push_back({"Pnm16GreyByDevil", "act", [](const TempDir&) { return pnm16Seed(false); }});
+        v.push_back({"Pnm16ColourByDevil", "act", [](const TempDir&) { return pnm16Seed(true); }});
+        v.push_back({"JpegWithExif", "jpg",
+                     [](const TempDir& d) { return jpegExifSeed(d.file("scratch.jpg")); }});
         v.push_back({"TiffPackBits", "tif", [](const TempDir& d) {
                          return tiffSeed(COMPRESSION_PACKBITS, d.file("scratch.tif"));
                      }});
