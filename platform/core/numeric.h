@@ -79,6 +79,17 @@ inline uint8_t clampByte(int32_t v) {
     return clampByte(int64_t(v));
 }
 
+// Sums and products that saturate at the largest value instead of wrapping: a size built from a
+// file's header that would need more than can exist needs more than any file has.
+inline uint64_t saturatingAdd(uint64_t a, uint64_t b) {
+    uint64_t r;
+    return __builtin_add_overflow(a, b, &r) ? std::numeric_limits<uint64_t>::max() : r;
+}
+inline uint64_t saturatingMul(uint64_t a, uint64_t b) {
+    uint64_t r;
+    return __builtin_mul_overflow(a, b, &r) ? std::numeric_limits<uint64_t>::max() : r;
+}
+
 // Saturating narrowing of a 64-bit value.
 inline int32_t saturate32(int64_t v) {
     if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();

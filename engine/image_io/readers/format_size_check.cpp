@@ -2,6 +2,7 @@
 
 #include "engine/image_io/readers/bmp_header.h"
 #include "platform/core/file_io.h"
+#include "platform/core/numeric.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,14 +16,8 @@ namespace tl {
 namespace {
 
 // Sums and products saturate: a header claiming more than can exist needs more than any file has.
-uint64_t add(uint64_t a, uint64_t b) {
-    uint64_t r;
-    return __builtin_add_overflow(a, b, &r) ? kNeverEnough : r;
-}
-uint64_t mul(uint64_t a, uint64_t b) {
-    uint64_t r;
-    return __builtin_mul_overflow(a, b, &r) ? kNeverEnough : r;
-}
+constexpr auto add = saturatingAdd;
+constexpr auto mul = saturatingMul;
 uint64_t ceilDiv(uint64_t a, uint64_t b) {
     return a / b + (a % b != 0);
 }

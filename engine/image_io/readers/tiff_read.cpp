@@ -2,6 +2,7 @@
 
 #include "engine/image_io/readers/format_size_check.h"
 #include "platform/core/file_io.h"
+#include "platform/core/numeric.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -134,14 +135,8 @@ bool tilesTooLarge(uint32_t w, uint32_t h, uint32_t tw, uint32_t th) {
 }
 
 // Sums and products saturate: a header claiming more than can exist needs more than any file has.
-uint64_t add(uint64_t a, uint64_t b) {
-    uint64_t r;
-    return __builtin_add_overflow(a, b, &r) ? UINT64_MAX : r;
-}
-uint64_t mul(uint64_t a, uint64_t b) {
-    uint64_t r;
-    return __builtin_mul_overflow(a, b, &r) ? UINT64_MAX : r;
-}
+constexpr auto add = saturatingAdd;
+constexpr auto mul = saturatingMul;
 
 struct Blocks {
     bool tiled = false;
