@@ -448,7 +448,7 @@ TEST_F(Decoder, MisbehaviourInsideTheSandboxFailsOnlyItsLoad) {
     std::map<std::string, DecodeResult> results;
     {
         DecoderClient client(TL_SANDBOXED_DECODER);
-        for (const std::string name : {"foreign", "good", "chatter", "again"}) {
+        for (const std::string name : {"foreign", "good", "unanswered", "chatter", "again"}) {
             const auto start = std::chrono::steady_clock::now();
             DecodeResult& r = results[name];
             const uint8_t* pixels = nullptr;
@@ -458,12 +458,16 @@ TEST_F(Decoder, MisbehaviourInsideTheSandboxFailsOnlyItsLoad) {
         }
     }
     const std::string errors = captured.release();
-    // A call of another architecture ends the whole decoder, the thread watching us included.
-    if (test::foreignCallsAnswered()) {
-        EXPECT_FALSE(results["foreign"].ok);
-        EXPECT_NE(results["foreign"].reason.find("The decoder crashed (signal 31 "),
+    // A call of another architecture ends the whole decoder, the thread watching us included;
+    // where the kernel runs no such calls, it faults as the unanswered interrupt does. Either
+    // way the decoder's end puts nothing on the error stream beyond what it wrote itself.
+    const std::string endedBy = test::foreignCallsAnswered() ? "signal 31 " : "signal 11 ";
+    for (const std::string name : {"foreign", "unanswered"}) {
+        EXPECT_FALSE(results[name].ok) << name;
+        EXPECT_NE(results[name].reason.find("The decoder crashed (" +
+                                            (name == "foreign" ? endedBy : "signal 11 ")),
                   std::string::npos)
-            << results["foreign"].reason;
+            << name << ": " << results[name].reason;
     }
     EXPECT_TRUE(results["good"].ok);
     EXPECT_TRUE(results["again"].ok);

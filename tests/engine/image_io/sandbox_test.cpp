@@ -459,6 +459,29 @@ TEST(SandboxEnd, ACallOfAnotherArchitectureEndsTheWholeProcess) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << status;
 }
 
+// The probe of the kernel writes nothing to any stream a test reads, whatever the kernel makes
+// of the call and whatever the build: a sanitizer's report of the fault would be read as the
+// decoder's.
+TEST(SandboxEnd, TheProbeForForeignCallsIsSilent) {
+    const test::TempDir dir;
+    const std::string log = dir.file("errors.txt");
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int logged = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(logged, 0);
+    dup2(logged, STDERR_FILENO);
+    close(logged);
+    const bool faulted = test::trueInSilentChild([] {
+        test::unansweredInterrupt();
+        return true;
+    });
+    const bool probed = test::foreignCallsAnswered();
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    EXPECT_FALSE(faulted);
+    EXPECT_EQ(test::readBytes(log), Bytes{}) << "probed: " << probed;
+}
+
 INSTANTIATE_TEST_SUITE_P(Layers, Sandbox, ::testing::Values(kFiles, kCalls, kBoth),
                          [](const ::testing::TestParamInfo<Layer>& info) {
                              return std::string(info.param == kFiles   ? "Landlock"

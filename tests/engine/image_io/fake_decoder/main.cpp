@@ -4,6 +4,7 @@
 #include "engine/image_io/decoder/decoder_parent_watch.h"
 #include "engine/image_io/decoder/decoder_protocol.h"
 #include "platform/core/shared_block.h"
+#include "tests/engine/image_io/foreign_call.h"
 
 #include <csignal>
 #include <cstring>
@@ -45,6 +46,7 @@ int main() {
         if (name == "hang") {
             for (;;) pause();
         } else if (name == "crash") {
+            test::faultsEndSilently();
             raise(SIGSEGV);
         } else if (name == "silent") {
             _exit(0);

@@ -26,7 +26,11 @@ int main() {
         if (!ParseRequest(packet, q)) return 1;
         const std::string name = q.path.substr(q.path.rfind('/') + 1);
         if (name == "foreign") {
+            test::faultsEndSilently(); // where the kernel runs no i386 calls, the call faults
             test::foreignGetpid();
+        } else if (name == "unanswered") {
+            test::faultsEndSilently();
+            test::unansweredInterrupt();
         } else if (name == "chatter") {
             // Far more than a pipe holds, with a terminal's controls in it: a title, a bell, a
             // cleared screen.
