@@ -1,7 +1,5 @@
 #include "engine/image_io/decoder/decode_budget.h"
 
-#include "engine/image_io/decoder/address_sanitizer.h"
-
 #include <algorithm>
 
 namespace tl {
@@ -26,11 +24,6 @@ constexpr uint64_t kBytesASecond = 32 * kMiB;
 // The most any budget gives: what the decoder's own limit leaves, and the loader's timeout.
 constexpr uint64_t kMostMemory = uint64_t(5) << 30;
 constexpr uint32_t kMostSeconds = 60;
-#ifdef TL_ADDRESS_SANITIZER
-constexpr uint32_t kSlowdown = 5; // the sanitized build runs several times slower
-#else
-constexpr uint32_t kSlowdown = 1;
-#endif
 
 uint64_t ceilDiv(uint64_t a, uint64_t b) {
     return a / b + (a % b != 0);
@@ -38,7 +31,7 @@ uint64_t ceilDiv(uint64_t a, uint64_t b) {
 
 DecodeBudget capped(uint64_t memory, uint64_t seconds) {
     return {std::min(memory, kMostMemory),
-            uint32_t(std::min<uint64_t>(seconds, kMostSeconds) * kSlowdown)};
+            uint32_t(std::min<uint64_t>(seconds, kMostSeconds) * kBudgetSlowdown)};
 }
 
 } // namespace
