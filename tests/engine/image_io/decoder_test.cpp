@@ -462,7 +462,7 @@ TEST_F(Decoder, ServesFromInsideTheSandbox) {
     DecoderClient client(TL_SANDBOXED_DECODER);
     client.send("wait", file.fd, SteadyMs() + 20000);
     // Until the child has set itself up and taken its file.
-    while (client.pid() == 0 || descriptorTarget(client.pid(), 5).empty())
+    while (client.pid() == 0 || descriptorTarget(client.pid(), 5) != dir.file("ok.png"))
         std::this_thread::sleep_for(1ms);
     const pid_t child = client.pid();
     const pid_t parent = DecoderParent::Shared(TL_SANDBOXED_DECODER)->pid();

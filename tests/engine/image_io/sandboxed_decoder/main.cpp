@@ -57,14 +57,19 @@ bool mapsCode() {
 // calls that was made read-only once loaded (the C library's, the image libraries') made
 // writable again and filled with a pattern, and the heap with it. Whatever the process does next
 // goes wrong; no later file may see any of it.
-int spoilTables(dl_phdr_info* info, size_t, void*) {
+// Byte by byte through a volatile pointer, past the sanitizers' view: spoiling is the point.
+__attribute__((no_sanitize("address", "undefined"))) int spoilTables(dl_phdr_info* info, size_t,
+                                                                     void*) {
     for (int i = 0; i < info->dlpi_phnum; ++i) {
         const ElfW(Phdr)& h = info->dlpi_phdr[i];
         if (h.p_type != PT_GNU_RELRO) continue;
         const uintptr_t start = (info->dlpi_addr + h.p_vaddr) & ~uintptr_t(4095);
         const uintptr_t end = (info->dlpi_addr + h.p_vaddr + h.p_memsz + 4095) & ~uintptr_t(4095);
-        if (mprotect(reinterpret_cast<void*>(start), end - start, PROT_READ | PROT_WRITE) == 0)
-            std::memset(reinterpret_cast<void*>(start), 0xE7, end - start);
+        if (mprotect(reinterpret_cast<void*>(start), end - start, PROT_READ | PROT_WRITE) != 0)
+            continue;
+        for (auto* p = reinterpret_cast<volatile uint8_t*>(start);
+             p < reinterpret_cast<volatile uint8_t*>(end); ++p)
+            *p = 0xE7;
     }
     return 0;
 }
@@ -111,6 +116,7 @@ void misbehave() {
     } else if (what == "code") {
         done = mapsCode();
     } else if (what == "spoil") {
+        test::faultsEndSilently();
         dl_iterate_phdr(spoilTables, nullptr);
         _exit(0); // nothing of the C library's works any more
     } else if (what == "wait") {
