@@ -25,7 +25,7 @@ void EnterSandbox(benchmark::State& state, bool enter) {
         if (child == 0) {
             const bool held = !enter || (tl::RestrictFilesToNone().held &&
                                          tl::RestrictCalls({fds[1], -1}).held &&
-                                         tl::RestrictChild(fds[1]));
+                                         tl::RestrictChild());
             _exit(held ? 0 : 1);
         }
         int status = 0;

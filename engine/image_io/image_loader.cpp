@@ -158,6 +158,10 @@ pid_t AsyncImageLoader::decoderProcess() const {
     return impl_->client.pid();
 }
 
+pid_t AsyncImageLoader::decoderParentProcess() const {
+    return impl_->client.parentPid();
+}
+
 ChildUsage AsyncImageLoader::decoderUsage() const {
     return impl_->isolated ? impl_->client.lastUsage() : ChildUsage();
 }

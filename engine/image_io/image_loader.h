@@ -1,9 +1,9 @@
 #pragma once
 // Reads an image file, chosen by its extension, into an owned 32-bit bitmap.
 //
-// The libraries decode in our decoder program (tessaloom_decoder), started on the first load
-// and kept for the later ones, so a library that crashes, hangs or runs out of memory on a
-// hostile file fails that one load with a reason instead of hurting the program. Pixels come
+// The libraries decode in our decoder program (tessaloom_decoder), in a process of its own for
+// each file, so a library that crashes, hangs or runs out of memory on a hostile file fails that
+// one load with a reason instead of hurting the program or another file's load. Pixels come
 // back through a block of shared memory that is reused from one load to the next.
 //
 // Two forms: LoadImageFile blocks until the picture is there; AsyncImageLoader starts a load and
@@ -51,8 +51,8 @@ struct LoadResult {
 };
 
 // Loads with one request in flight: start a load, do other work while the decoder reads the
-// file, then collect the pixels (or cancel). Each loader has its own decoder program, started by
-// its first load and ended with the loader. Distinct isolated loaders may be used on distinct
+// file, then collect the pixels (or cancel). Each loader has its own decoder parent, started by
+// its first load and ended with the loader, which makes a process for each file. Distinct isolated loaders may be used on distinct
 // threads at once; one loader is for one thread at a time. An isolated loader neither reads nor
 // writes LoadedWidth, LoadedHeight, LoadedBpp and FreeImageLastError; one that decodes in this
 // process drives the libraries here, which allow one load at a time in the whole program.
@@ -86,6 +86,8 @@ public:
     // The process that decodes the load in flight, else the last load; 0 before any. Each file
     // is decoded by a process of its own. For tests and diagnostics.
     pid_t decoderProcess() const;
+    // The decoder parent that makes those processes, one for each loader; 0 before the first load.
+    pid_t decoderParentProcess() const;
     // What that process used, once it has ended (after collect), for tests, benchmarks and
     // diagnostics; nothing for a load in this process.
     ChildUsage decoderUsage() const;

@@ -83,21 +83,23 @@ void SharedBlock::unmap() {
     mapped_ = 0;
 }
 
-// Every page of a mapping is entered at once: a side that maps the block is about to go through
-// all of it, and entering pages one fault at a time costs several times as much (a decoder
-// process maps the block anew for every file).
-uint8_t* SharedBlock::map(size_t size, int protection) {
+// The pages the content needs are entered at once: a side that maps the block is about to go
+// through all of them, and entering pages one fault at a time costs several times as much (a
+// decoder process maps the block anew for every file).
+uint8_t* SharedBlock::map(size_t size, size_t content, int protection) {
     const size_t had = data_ ? mapped_ : 0;
     void* m = data_ ? mremap(data_, mapped_, size, MREMAP_MAYMOVE)
-                    : mmap(nullptr, size, protection, MAP_SHARED | MAP_POPULATE, fd_, 0);
+                    : mmap(nullptr, size, protection, MAP_SHARED, fd_, 0);
     if (m == MAP_FAILED) {
         unmap();
         return nullptr;
     }
     data_ = static_cast<uint8_t*>(m);
     mapped_ = size;
-    if (had > 0 && size > had) // grown: the new part entered too, where the kernel can
-        madvise(data_ + had, size - had,
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t end = std::min(size, (content + page - 1) / page * page);
+    if (end > had) // where the kernel cannot, the pages come one fault at a time
+        madvise(data_ + had, end - had,
                 protection & PROT_WRITE ? MADV_POPULATE_WRITE : MADV_POPULATE_READ);
     return data_;
 }
@@ -109,7 +111,7 @@ uint8_t* SharedBlock::writable(size_t size) {
     if (size <= mapped_) return data_;
     const size_t want = grains(size);
     if (fileSize(fd_) < want && ftruncate(fd_, off_t(want)) != 0) return nullptr;
-    return map(want, PROT_READ | PROT_WRITE);
+    return map(want, size, PROT_READ | PROT_WRITE);
 }
 
 const uint8_t* SharedBlock::readable(size_t size) {
@@ -118,7 +120,7 @@ const uint8_t* SharedBlock::readable(size_t size) {
     // Sealed against shrinking: what fstat shows now stays there while we read.
     const size_t have = fileSize(fd_);
     if (have < size) return nullptr;
-    return map(std::min(grains(size), have), PROT_READ);
+    return map(std::min(grains(size), have), size, PROT_READ);
 }
 
 size_t SharedBlock::size() const {

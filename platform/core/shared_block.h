@@ -36,7 +36,7 @@ public:
     static constexpr size_t kMaxSize = size_t(1) << 36;
 
 private:
-    uint8_t* map(size_t size, int protection);
+    uint8_t* map(size_t size, size_t content, int protection);
     void unmap();
     int fd_ = -1;
     uint8_t* data_ = nullptr;

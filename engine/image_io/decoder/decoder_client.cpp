@@ -116,17 +116,17 @@ struct DecoderClient::Impl {
     DecodeResult result;
     const uint8_t* pixels = nullptr;
     pid_t childPid = 0;
+    pid_t parentPid = 0;
     ChildUsage usage;
     DecodeBudget budget;
     int wake = -1; // an eventfd: a load dropped, or the client going
 
     // The thread's own.
     std::thread thread;
-    std::shared_ptr<DecoderParent> parent;
+    std::unique_ptr<DecoderParent> parent; // started by this thread, so children end with it
     SharedBlock block; // kept across children: its pages stay ours
     int errorsWrite = -1;
     ErrorRelay errors;
-    int channel = -1;                // ours to the parent
     std::unique_ptr<Child> forking;  // asked for, its process id not yet known
     uint32_t forkId = 0, nextForkId = 1;
     std::unique_ptr<Child> ready;    // made while the last file decoded
@@ -146,7 +146,7 @@ struct DecoderClient::Impl {
         ready.reset();
         forking.reset();
         finishing.reset();
-        closeChannel();
+        parent.reset();
         if (file >= 0) close(file);
         if (errorsWrite >= 0) close(errorsWrite);
         if (wake >= 0) close(wake);
@@ -230,15 +230,15 @@ struct DecoderClient::Impl {
     }
 
     bool prepare(std::string& reason) {
-        if (!parent) parent = DecoderParent::Shared(program);
+        if (!parent) parent = std::make_unique<DecoderParent>(program);
         // A block grown past what the largest picture needs (by a child without the sandbox's
         // filter, say) would be handed to every later child: a new one replaces it, and the
         // children made with the old one go.
         if (block.fd() >= 0 && block.size() > kMaxDecoderBlockBytes) {
-            block = SharedBlock();
+            std::string ignored;
+            if (forking) takeForked(SteadyMs() + kForkMs, ignored);
             ready.reset();
-            forking.reset();
-            closeChannel(); // an answer still coming for the child asked for goes with it
+            block = SharedBlock();
         }
         std::string why;
         if (block.fd() < 0 && !block.create(why)) {
@@ -260,15 +260,9 @@ struct DecoderClient::Impl {
         return true;
     }
 
-    void closeChannel() {
-        if (channel >= 0) close(channel);
-        channel = -1;
-    }
-
-    // Asks the parent for the next child on our channel, without waiting for its answer.
+    // Asks the parent for the next child, without waiting for its answer.
     bool askForChild(std::string& reason) {
-        if (channel < 0) channel = parent->connect(reason);
-        if (channel < 0) return false;
+        if (!parent->ensureRunning(reason)) return false;
         int fds[2];
         if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) {
             reason = LoadReason(std::string("The decoder could not be started: ") +
@@ -277,11 +271,11 @@ struct DecoderClient::Impl {
         }
         forkId = nextForkId++;
         const bool asked =
-            SendPacket(channel, EncodeFork(forkId), {fds[1], errorsWrite, block.fd()});
+            SendPacket(parent->control(), EncodeFork(forkId), {fds[1], errorsWrite, block.fd()});
         close(fds[1]);
         if (!asked) {
             close(fds[0]);
-            closeChannel(); // the parent has gone: the next ask starts another
+            parent->stop(); // it has gone: the next ask starts another
             reason = LoadReason("The decoder ended");
             return false;
         }
@@ -294,16 +288,17 @@ struct DecoderClient::Impl {
     // becomes the ready one, with what it may take before its header is read.
     bool takeForked(int64_t until, std::string& reason) {
         std::vector<uint8_t> packet;
-        const Received got = ReceivePacket(channel, packet, until);
+        const Received got = ReceivePacket(parent->control(), packet, until);
+        parent->passOnErrors();
         int32_t pid = 0, error = 0;
         if (got != Received::Packet || !ParseForked(packet, forkId, pid, error) || pid <= 0 ||
             !forking->process.adopt(pid)) {
-            reason = LoadReason(got == Received::Packet && error
-                                    ? std::string("The decoder could not make a process: ") +
-                                          std::strerror(error)
-                                    : std::string("The decoder ended"));
+            const bool refused = got == Received::Packet && error;
+            reason = LoadReason(refused ? std::string("The decoder could not make a process: ") +
+                                              std::strerror(error)
+                                        : std::string("The decoder ended"));
             forking.reset();
-            if (!(got == Received::Packet && error)) closeChannel();
+            if (!refused) parent->stop(); // gone, or not making sense: another is started
             return false;
         }
         setBudget(pid, HeaderBudget(), parent->baselineData(), false);
@@ -366,6 +361,7 @@ struct DecoderClient::Impl {
         {
             const std::lock_guard lock(mutex);
             childPid = child->process.pid();
+            parentPid = parent->pid();
         }
         errors.renew();
         given = HeaderBudget();
@@ -380,7 +376,7 @@ struct DecoderClient::Impl {
             // the last file's process.
             pollfd p[4] = {{child->socket, POLLIN, 0},
                            {wake, POLLIN, 0},
-                           {forking ? channel : -1, POLLIN, 0},
+                           {forking ? parent->control() : -1, POLLIN, 0},
                            {finishing ? finishing->process.endNotice() : -1, POLLIN, 0}};
             const int64_t left = until - SteadyMs();
             const int n = poll(p, 4, left <= 0 ? 0 : int(std::min<int64_t>(left, 1000000)));
@@ -530,6 +526,11 @@ void DecoderClient::abandon() {
 pid_t DecoderClient::pid() const {
     const std::lock_guard lock(impl_->mutex);
     return impl_->childPid;
+}
+
+pid_t DecoderClient::parentPid() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->parentPid;
 }
 
 ChildUsage DecoderClient::lastUsage() const {

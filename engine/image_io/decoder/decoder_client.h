@@ -1,7 +1,7 @@
 #pragma once
-// Our side of the decoder, for one loader: each file is decoded by a fresh child of the decoder
-// parent (decoder_parent.h), handed the file's descriptor and ended with the file. The next child
-// is made while the current one decodes, so a load never waits for a start.
+// Our side of the decoder, for one loader: each file is decoded by a fresh child of the loader's
+// decoder parent (decoder_parent.h), handed the file's descriptor and ended with the file. The
+// next child is made while the current one decodes, so a load never waits for a start.
 //
 // A thread of the client's own sees each load through: it hands the child the file, sets the
 // child's budget from what the file's header says (decode_budget.h) the moment the child reports
@@ -44,6 +44,8 @@ public:
 
     // The child of the load in flight, else of the last load; 0 before any.
     pid_t pid() const;
+    // The decoder parent that makes the children; 0 before the first load.
+    pid_t parentPid() const;
     // What the last load's child used, and the budget it was given; after receive().
     ChildUsage lastUsage() const;
     DecodeBudget lastBudget() const;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <map>
+#include <mutex>
 #include <poll.h>
 #include <set>
 #include <sys/socket.h>
@@ -56,49 +56,10 @@ void sayOnce(const std::string& notice) {
 
 } // namespace
 
-std::shared_ptr<DecoderParent> DecoderParent::Shared(const std::string& program) {
-    static std::mutex m;
-    static std::map<std::string, std::weak_ptr<DecoderParent>> parents;
-    const std::lock_guard lock(m);
-    std::shared_ptr<DecoderParent> parent = parents[program].lock();
-    if (!parent) {
-        parent = std::make_shared<DecoderParent>(program);
-        parents[program] = parent;
-    }
-    return parent;
-}
-
-DecoderParent::DecoderParent(std::string program) : program_(std::move(program)) {
-    starter_ = std::thread([this] {
-        std::unique_lock lock(starterMutex_);
-        for (;;) {
-            starterChanged_.wait(lock, [&] { return starterQuit_ || starterTask_; });
-            if (starterQuit_) return;
-            (*starterTask_)();
-            starterTask_ = nullptr;
-            starterChanged_.notify_all();
-        }
-    });
-}
+DecoderParent::DecoderParent(std::string program) : program_(std::move(program)) {}
 
 DecoderParent::~DecoderParent() {
-    {
-        const std::lock_guard lock(mutex_);
-        stop();
-    }
-    {
-        const std::lock_guard lock(starterMutex_);
-        starterQuit_ = true;
-    }
-    starterChanged_.notify_all();
-    starter_.join();
-}
-
-void DecoderParent::onStarter(const std::function<void()>& task) {
-    std::unique_lock lock(starterMutex_);
-    starterTask_ = &task;
-    starterChanged_.notify_all();
-    starterChanged_.wait(lock, [&] { return !starterTask_; });
+    stop();
 }
 
 void DecoderParent::stop() {
@@ -106,16 +67,6 @@ void DecoderParent::stop() {
     control_ = -1;
     process_.stop(0);
     errors_.finish();
-}
-
-uint64_t DecoderParent::baselineData() const {
-    const std::lock_guard lock(mutex_);
-    return baselineData_;
-}
-
-pid_t DecoderParent::pid() const {
-    const std::lock_guard lock(mutex_);
-    return process_.pid();
 }
 
 bool DecoderParent::ensureRunning(std::string& reason) {
@@ -143,8 +94,7 @@ bool DecoderParent::ensureRunning(std::string& reason) {
     setup.ownSession = true;
     setup.environment = kEnvironment;
     std::string why;
-    bool started = false;
-    onStarter([&] { started = process_.start(program_, {program_, "--serve"}, {fds[1]}, why, setup); });
+    const bool started = process_.start(program_, {program_, "--serve"}, {fds[1]}, why, setup);
     close(fds[1]);
     close(errors[1]);
     errors_.attach(errors[0]);
@@ -168,27 +118,6 @@ bool DecoderParent::ensureRunning(std::string& reason) {
     sayOnce(notice);
     baselineData_ = dataOf(process_.pid());
     return true;
-}
-
-int DecoderParent::connect(std::string& reason) {
-    const std::lock_guard lock(mutex_);
-    // A parent that has gone is replaced once; a second failure is the caller's.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!ensureRunning(reason)) return -1;
-        int fds[2];
-        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) {
-            reason = failed("a socket", errno);
-            return -1;
-        }
-        const bool sent = SendPacket(control_, EncodeConnect(), {fds[1]});
-        close(fds[1]);
-        errors_.passOn();
-        if (sent) return fds[0];
-        close(fds[0]);
-        reason = LoadReason("The decoder ended (" + process_.stop(1000) + ")");
-        stop();
-    }
-    return -1;
 }
 
 } // namespace tl

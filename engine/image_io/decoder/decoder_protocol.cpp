@@ -113,10 +113,6 @@ bool ParseReady(const std::vector<uint8_t>& packet, std::string& notice) {
     return true;
 }
 
-std::vector<uint8_t> EncodeConnect() {
-    return headed(PacketKind::Connect, 0);
-}
-
 std::vector<uint8_t> EncodeFork(uint32_t id) {
     return headed(PacketKind::Fork, id);
 }

@@ -5,12 +5,11 @@
 // other's packets: sizes and counts are checked before anything is used.
 //
 // Two conversations:
-// - with the decoder parent: on its control socket the parent says it is Ready (with what its
-//   sandbox lacks on this system), and each of the program's loaders Connects a channel of its
-//   own (its descriptor beside the packet). On its channel a loader asks the parent to Fork a
-//   child for one file, handing it the child's socket, its error stream and the shared block,
-//   and the parent answers Forked on that channel with the child's process id (the child is the
-//   program's own child). A loader need not wait for the answer.
+// - with the decoder parent, on its control socket: the parent says it is Ready (with what its
+//   sandbox lacks on this system); the loader asks it to Fork a child for one file, handing it
+//   the child's socket, its error stream and the shared block, and the parent answers Forked
+//   with the child's process id (the child is the program's own child). The loader need not
+//   wait for the answer.
 // - with one child, on the child's socket: the program sends the Request (the file's descriptor
 //   beside it); the child reports the file's Bound once its header is checked and waits; the
 //   program sets the child's budget from it and says Go (or ends the child); the child Answers
@@ -44,7 +43,6 @@ constexpr uint64_t kMaxDecoderBlockBytes = uint64_t(kMaxLoadPixels) * 4;
 
 enum class PacketKind : uint32_t {
     Ready = 1,
-    Connect,
     Fork,
     Forked,
     Request,
@@ -64,8 +62,6 @@ struct Packet {
 std::vector<uint8_t> EncodeReady(const std::string& notice);
 bool ParseReady(const std::vector<uint8_t>& packet, std::string& notice);
 
-// Connect: nothing but the kind (the channel travels beside it).
-std::vector<uint8_t> EncodeConnect();
 std::vector<uint8_t> EncodeFork(uint32_t id);
 // The child's process id, or the errno of a failed fork (pid 0).
 std::vector<uint8_t> EncodeForked(uint32_t id, int32_t pid, int32_t error);

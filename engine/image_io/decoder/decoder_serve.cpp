@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,10 +26,9 @@ constexpr int kAboveChildFds = 16;
 // The program, whose child every decoder child is.
 pid_t program = 0;
 
-// In a new child: it ends when the program does (it is the program's child, made by a thread
-// that lives as long as the program uses its decoder); its error stream, socket and block at
-// their numbers (the parent's control socket goes, replaced by the child's own), nothing else
-// open, and the narrower filter.
+// In a new child: it ends when the loader's thread that started the parent does, or the program
+// (it is the program's child); its error stream, socket and block at their numbers (the parent's
+// control socket goes, replaced by the child's own), nothing else open, and the narrower filter.
 void becomeChild(const std::vector<int>& passed) {
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != program) _exit(1);
     int high[3];
@@ -41,7 +39,7 @@ void becomeChild(const std::vector<int>& passed) {
     if (dup2(high[1], STDERR_FILENO) < 0 || dup2(high[0], kChildSocketFd) < 0 ||
         dup2(high[2], kChildBlockFd) < 0 || close_range(kChildBlockFd + 1, ~0u, 0) != 0)
         _exit(1);
-    RestrictChild(kChildSocketFd);
+    RestrictChild();
 }
 
 } // namespace
@@ -58,46 +56,26 @@ void ServeAsDecoderParent(ChildWork work, bool sandbox) {
         notice = SandboxNotice(files, calls);
     }
     if (!SendPacket(kDecoderControlFd, EncodeReady(notice))) _exit(1);
-    // The control socket first, then a channel for each loader.
-    std::vector<pollfd> channels{{kDecoderControlFd, POLLIN, 0}};
     std::vector<uint8_t> packet;
     std::vector<int> fds;
     for (;;) {
-        if (poll(channels.data(), channels.size(), -1) < 0) {
-            if (errno == EINTR) continue;
+        const Received got = ReceivePacket(kDecoderControlFd, packet, -1, &fds);
+        if (got == Received::Closed) _exit(0); // the loader has gone: so do we
+        PacketKind kind{};
+        uint32_t id = 0;
+        if (got != Received::Packet || !PeekPacket(packet, kind, id) || kind != PacketKind::Fork ||
+            fds.size() != 3)
             _exit(1);
+        const pid_t child = ForkDecoderChild();
+        if (child == 0) {
+            becomeChild(fds);
+            work();
+            _exit(0);
         }
-        for (size_t i = 0; i < channels.size(); ++i) {
-            if (!channels[i].revents) continue;
-            const int channel = channels[i].fd;
-            const Received got = ReceivePacket(channel, packet, 0, &fds);
-            PacketKind kind{};
-            uint32_t id = 0;
-            const bool ours = got == Received::Packet && PeekPacket(packet, kind, id);
-            if (channel == kDecoderControlFd) {
-                if (got == Received::Closed) _exit(0); // the program has gone: so do we
-                if (!ours || kind != PacketKind::Connect || fds.size() != 1) _exit(1);
-                channels.push_back({fds[0], POLLIN, 0});
-                continue;
-            }
-            if (!ours || kind != PacketKind::Fork || fds.size() != 3) {
-                // A loader that has gone, or one that asks what nobody asks: its channel closes.
-                for (const int fd : fds) close(fd);
-                close(channel);
-                channels[i].fd = -1;
-                continue;
-            }
-            const pid_t child = ForkDecoderChild();
-            if (child == 0) {
-                becomeChild(fds);
-                work();
-                _exit(0);
-            }
-            const int error = child < 0 ? errno : 0;
-            for (const int fd : fds) close(fd);
-            SendPacket(channel, EncodeForked(id, child > 0 ? child : 0, error));
-        }
-        std::erase_if(channels, [](const pollfd& p) { return p.fd < 0; });
+        const int error = child < 0 ? errno : 0;
+        for (const int fd : fds) close(fd);
+        if (!SendPacket(kDecoderControlFd, EncodeForked(id, child > 0 ? child : 0, error)))
+            _exit(1);
     }
 }
 

@@ -119,11 +119,11 @@ std::vector<Rule> allowedCalls(const SandboxDescriptors& fds) {
     // number, past those it was handed), and the parent's placing of a child's descriptors.
     any({SCMP_SYS(dup), SCMP_SYS(dup2), SCMP_SYS(dup3), SCMP_SYS(close_range)});
     when(SCMP_SYS(fcntl), {equals(1, F_DUPFD_CLOEXEC)});
-    // The sockets it was handed: requests come in (with their descriptors), answers go out and
-    // never with descriptors (sendmsg is refused). The parent answers each loader on the
-    // loader's channel; a child is narrowed to its one socket.
-    any({SCMP_SYS(recvmsg), SCMP_SYS(recvfrom), SCMP_SYS(poll), SCMP_SYS(ppoll),
-         SCMP_SYS(sendto)});
+    // The socket: requests come in (with their descriptors), answers go out on it alone and
+    // never with descriptors (sendmsg is refused). The parent's control socket and a child's
+    // socket have the same number.
+    any({SCMP_SYS(recvmsg), SCMP_SYS(recvfrom), SCMP_SYS(poll), SCMP_SYS(ppoll)});
+    when(SCMP_SYS(sendto), {equals(0, uint64_t(fds.socket))});
     // The shared block grows, up to what the largest picture needs (the program keeps the block
     // across children, so a larger one would be left to every later child), and nothing else is
     // cut to a size. Memory is mapped, moved and freed, never executable: no code can be loaded
@@ -244,7 +244,7 @@ pid_t ForkDecoderChild() {
     return pid_t(syscall(SYS_clone, kChildCloneFlags, 0, nullptr, nullptr, 0));
 }
 
-bool RestrictChild(int socket) {
+bool RestrictChild() {
     const auto self = uint32_t(getpid());
     // Refused outright: starting a process or a thread, placing descriptors, adding filters,
     // changing how it ends with the program. Signals: to this process alone. Everything else is
@@ -261,12 +261,6 @@ bool RestrictChild(int socket) {
         program.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(call), 0, 1));
         program.push_back(statement(BPF_RET | BPF_K, kRefuse));
     }
-    // Its answers: on its own socket alone.
-    program.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, SYS_sendto, 0, 3));
-    program.push_back(statement(BPF_LD | BPF_W | BPF_ABS, kArgument0Low));
-    program.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(socket), 1, 0));
-    program.push_back(statement(BPF_RET | BPF_K, kRefuse));
-    program.push_back(statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
     // A signal: to the check of its process below, past the later tests and the allowing end.
     const size_t signals = std::size(signalling);
     for (size_t i = 0; i < signals; ++i)

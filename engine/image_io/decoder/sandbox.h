@@ -52,10 +52,10 @@ pid_t ForkDecoderChild();
 
 // In a child, once set up: narrows the filter it inherited, for the rest of its life: no
 // process or thread is started (the fork the parent needs included), no more descriptors are
-// placed, no filter is added, its end with the program stays set, answers go out on `socket`
-// alone and signals to this process alone. True when it holds (false
+// placed, no filter is added, its end with the program stays set, and signals go to this process
+// alone. True when it holds (false
 // where the kernel lacks seccomp filters).
-bool RestrictChild(int socket);
+bool RestrictChild();
 
 // The one line the decoder writes when a layer is missing; empty when both hold.
 std::string SandboxNotice(const SandboxLayer& files, const SandboxLayer& calls);

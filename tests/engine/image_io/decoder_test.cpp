@@ -3,8 +3,6 @@
 // answers nonsense; everything ends with the program that started it.
 #include "engine/image_io/decoder/address_sanitizer.h"
 #include "engine/image_io/decoder/decoder_client.h"
-#include "engine/image_io/decoder/decoder_parent.h"
-#include "engine/image_io/decoder/decoder_program.h"
 #include "engine/image_io/decoder/decoder_protocol.h"
 #include "engine/image_io/image_loader.h"
 #include "foreign_call.h"
@@ -229,7 +227,7 @@ TEST_F(Decoder, AKilledParentIsReplacedBeforeTheNextLoad) {
     const std::string ok = png();
     AsyncImageLoader loader;
     ASSERT_TRUE(load(loader, ok, "png").ok);
-    const pid_t first = DecoderParent::Shared(DecoderProgramPath())->pid();
+    const pid_t first = loader.decoderParentProcess();
     ASSERT_GT(first, 0);
     ASSERT_EQ(kill(first, SIGKILL), 0);
     ASSERT_TRUE(waitUntilGone(first));
@@ -239,7 +237,7 @@ TEST_F(Decoder, AKilledParentIsReplacedBeforeTheNextLoad) {
         EXPECT_TRUE(r.ok) << r.reason;
         EXPECT_TRUE(isThePng(picture));
     }
-    const pid_t second = DecoderParent::Shared(DecoderProgramPath())->pid();
+    const pid_t second = loader.decoderParentProcess();
     EXPECT_NE(second, first);
     // The process waiting for the next file, killed: the next load gets another.
     const std::vector<pid_t> waiting = othersInSessionOf(second);
@@ -400,8 +398,8 @@ TEST_F(Decoder, EndsWithTheProgramThatStartedIt) {
         DecoderClient busy(TL_FAKE_DECODER);
         busy.send("hang", any.fd, SteadyMs() + 60000);
         while (busy.pid() == 0) std::this_thread::sleep_for(1ms);
-        const pid_t pids[3] = {loaded ? DecoderParent::Shared(DecoderProgramPath())->pid() : 0,
-                               DecoderParent::Shared(TL_FAKE_DECODER)->pid(), busy.pid()};
+        const pid_t pids[3] = {loaded ? idle.decoderParentProcess() : 0, busy.parentPid(),
+                               busy.pid()};
         if (write(fds[1], pids, sizeof pids) != sizeof pids) _exit(1);
         for (;;) pause();
     }
@@ -465,7 +463,7 @@ TEST_F(Decoder, ServesFromInsideTheSandbox) {
     while (client.pid() == 0 || descriptorTarget(client.pid(), 5) != dir.file("ok.png"))
         std::this_thread::sleep_for(1ms);
     const pid_t child = client.pid();
-    const pid_t parent = DecoderParent::Shared(TL_SANDBOXED_DECODER)->pid();
+    const pid_t parent = client.parentPid();
     const struct {
         pid_t pid;
         const char* filters;
@@ -489,14 +487,9 @@ TEST_F(Decoder, ServesFromInsideTheSandbox) {
             const std::string target = descriptorTarget(p.pid, fd);
             if (!target.empty()) fds.push_back(target);
         }
-        // The parent has a channel for each loader besides; a child, nothing more.
-        ASSERT_GE(fds.size(), p.fds.size()) << p.pid;
-        if (p.pid == child) {
-            EXPECT_EQ(fds.size(), p.fds.size());
-        }
+        ASSERT_EQ(fds.size(), p.fds.size()) << p.pid;
         for (size_t i = 0; i < fds.size(); ++i)
-            EXPECT_EQ(fds[i].rfind(i < p.fds.size() ? p.fds[i] : "socket:", 0), 0u)
-                << p.pid << ": " << fds[i];
+            EXPECT_EQ(fds[i].rfind(p.fds[i], 0), 0u) << p.pid << ": " << fds[i];
         // Its environment is the decoder's own: none of ours.
         std::string own;
         for (const char* setting : {"LD_BIND_NOW=1", "OMP_NUM_THREADS=1", "OMP_THREAD_LIMIT=1",

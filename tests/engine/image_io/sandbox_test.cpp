@@ -356,7 +356,7 @@ public:
                                    .block = block.fd(),
                                    .blockBytes = kMaxDecoderBlockBytes,
                                    .firstOwn = firstOwn});
-            narrowed = RestrictChild(report[1]);
+            narrowed = RestrictChild();
         }
         out << "held " << (layers & kFiles ? files.held : 1)
             << (layers & kCalls ? calls.held && narrowed : 1) << "\n";
@@ -484,7 +484,7 @@ TEST(SandboxEnd, ACallOfAnotherArchitectureEndsTheWholeProcess) {
     const pid_t pid = fork();
     if (pid == 0) {
         RestrictFilesToNone();
-        if (!RestrictCalls({.socket = loader[1]}).held || !RestrictChild(loader[1])) _exit(1);
+        if (!RestrictCalls({.socket = loader[1]}).held || !RestrictChild()) _exit(1);
         test::foreignGetpid();
         _exit(2);
     }
