@@ -1,11 +1,10 @@
 #include "engine/image_io/image_loader.h"
 
+#include "engine/image_io/decode_path.h"
 #include "engine/image_io/decoder/decoder_client.h"
 #include "engine/image_io/decoder/decoder_program.h"
 #include "engine/image_io/decoder/decoder_protocol.h"
 #include "engine/image_io/freeimage_bridge.h"
-#include "engine/image_io/readers/image_decode.h"
-#include "engine/image_io/readers/image_routes.h"
 
 #include <new>
 
@@ -92,9 +91,8 @@ LoadResult AsyncImageLoader::collect(Bitmap32& into) {
     }
     if (!m.isolated) {
         // Decoded straight into the bitmap's storage; only a success calls the target.
-        return fromDecode(
-            DecodeImageFile(*FindImageRoute(m.extension), m.path,
-                            [&](int32_t w, int32_t h) { return resizeFor(into, w, h); }));
+        return fromDecode(DecodeImagePath(
+            m.path, m.extension, [&](int32_t w, int32_t h) { return resizeFor(into, w, h); }));
     }
     const uint8_t* pixels = nullptr;
     r = fromDecode(m.client.receive(m.deadline, pixels));

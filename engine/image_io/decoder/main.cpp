@@ -3,6 +3,7 @@
 // process, and a file that makes a library run its code finds itself in a sandbox that can only
 // read files and hand back pixels. It serves requests on descriptor 3 and writes pixels into the
 // shared block at descriptor 4 until the loader goes away.
+#include "engine/image_io/decode_path.h"
 #include "engine/image_io/decoder/address_sanitizer.h"
 #include "engine/image_io/decoder/clean_memory.h"
 #include "engine/image_io/decoder/decoder_parent_watch.h"
@@ -11,7 +12,6 @@
 #include "engine/image_io/decoder/sandbox.h"
 #include "engine/image_io/devil_image.h"
 #include "engine/image_io/freeimage_bridge.h"
-#include "engine/image_io/readers/image_decode.h"
 #include "platform/core/shared_block.h"
 
 #include <cstdio>
@@ -97,13 +97,9 @@ int main(int argc, char** argv) {
         if (got == tl::Received::Closed) return 0;
         tl::DecodeRequest request;
         if (got != tl::Received::Packet || !tl::ParseRequest(packet, request)) return 1;
-        tl::DecodeResult result;
-        const tl::ImageRoute* route = tl::FindImageRoute(request.extension);
-        if (!route) {
-            result.reason = tl::LoadRefusal(request.path, request.extension);
-        } else {
-            std::string noRoom;
-            result = tl::DecodeImageFile(*route, request.path, [&](int32_t w, int32_t h) {
+        std::string noRoom;
+        tl::DecodeResult result =
+            tl::DecodeImagePath(request.path, request.extension, [&](int32_t w, int32_t h) {
                 uint8_t* p = block.writable(size_t(w) * size_t(h) * 4);
                 if (!p)
                     noRoom =
@@ -111,8 +107,7 @@ int main(int argc, char** argv) {
                                        " x " + std::to_string(h) + " pixels");
                 return p;
             });
-            if (!noRoom.empty()) result.reason = noRoom;
-        }
+        if (!noRoom.empty()) result.reason = noRoom;
         if (!tl::SendPacket(tl::kDecoderSocketFd, tl::EncodeAnswer(request.id, result))) return 1;
         // A library that failed on a hostile file may have damaged this process in ways that
         // show only later, in another picture: the next load gets a fresh decoder (the answer
