@@ -15,7 +15,8 @@ namespace tl {
 
 // Recognises and bounds a file named with one of the row's extensions, and chooses its reader
 // (sets `d.by` and what goes with it), or settles `d.outcome` with a refusal: ByFreeImage,
-// ByDevil, ByFreeImageDetection, or a format's own road.
+// ByDevil, ByFreeImageDetection, or a format's own road, which its files take also where
+// FreeImage's detection finds them under another name.
 using Road = void (*)(Decode& d, const Format& format);
 // Before FreeImage reads a file of the format: more of its bound (TIFF's header, read by
 // libtiff, which may take the read over), or how FreeImage is handed the file.

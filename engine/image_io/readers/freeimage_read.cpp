@@ -1,6 +1,7 @@
 #include "engine/image_io/readers/freeimage_read.h"
 
 #include "engine/image_io/freeimage_bridge.h"
+#include "engine/image_io/readers/devil_read.h"
 #include "engine/image_io/readers/format_table.h"
 
 #include <cstdio>
@@ -68,8 +69,17 @@ void ByFreeImageDetection(Decode& d, const Format&) {
         d.outcome = std::move(r);
         return;
     }
-    // Read as the format is read under its own name, but with FreeImage's default flags.
-    PlanFreeImage(d, FormatOfFreeImage(type), type, 0);
+    // A format with a road of its own takes it, as under its own name: it keeps files from
+    // FreeImage's readers where those are unsound (a run-length Targa cut short has FreeImage's
+    // write past its bitmap). Any other is read as under its own name, but with FreeImage's
+    // default flags.
+    const Format* format = FormatOfFreeImage(type);
+    if (format && format->road && format->road != ByFreeImage && format->road != ByDevil &&
+        format->road != ByFreeImageDetection) {
+        d.format = format;
+        return format->road(d, *format);
+    }
+    PlanFreeImage(d, format, type, 0);
 }
 
 void PlanFreeImage(Decode& d, const Format* format, FREE_IMAGE_FORMAT type, int flags) {

@@ -11,7 +11,8 @@ namespace tl {
 
 // The road of a file named as a format FreeImage reads.
 void ByFreeImage(Decode& d, const Format& format);
-// The road of a name FreeImage reads whatever it holds: the format FreeImage detects in it.
+// The road of a name FreeImage reads whatever it holds: the format FreeImage detects in it, by
+// that format's own road where it has one.
 void ByFreeImageDetection(Decode& d, const Format& format);
 
 // Bounds the file as FreeImage's format `type` (of the row `format`; null for a format only

@@ -142,6 +142,9 @@ inline std::vector<Road> roads(const test::TempDir& dir) {
         // The same under a name DevIL has no reader for: DevIL alone reads it, by its content.
         r.push_back({"run-length Targa cut short, DevIL's", "act", tga, true, std::nullopt,
                      "ends before its last pixels"});
+        // And under the name whose content FreeImage detects: as a Targa, by our reader.
+        r.push_back({"run-length Targa cut short, FreeImage's detection", "jng", tga, true,
+                     std::nullopt, "ends before its last pixels"});
     }
     {
         // Colour-mapped, run-length, cut halfway: our own reader of the packets; what the file
@@ -152,10 +155,11 @@ inline std::vector<Road> roads(const test::TempDir& dir) {
         std::vector<uint32_t> colours;
         for (uint32_t i : t.pixels) colours.push_back(c[i]);
         const size_t cut = f.bytes.size() / 2;
-        r.push_back({"colour-mapped run-length Targa cut short", "tga",
-                     Bytes(f.bytes.begin(), f.bytes.begin() + ptrdiff_t(cut)), true,
-                     test::tgaPicture(t, colours, f.pixelEnds, cut),
-                     "ends before its last pixels"});
+        for (const char* extension : {"tga", "jng"})
+            r.push_back(
+                {"colour-mapped run-length Targa cut short, named " + std::string(extension),
+                 extension, Bytes(f.bytes.begin(), f.bytes.begin() + ptrdiff_t(cut)), true,
+                 test::tgaPicture(t, colours, f.pixelEnds, cut), "ends before its last pixels"});
     }
     // DevIL.
     {
