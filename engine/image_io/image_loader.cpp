@@ -1,18 +1,13 @@
 #include "engine/image_io/image_loader.h"
 
+#include "engine/image_io/decode_path.h"
 #include "engine/image_io/decoder/decoder_client.h"
 #include "engine/image_io/decoder/decoder_program.h"
 #include "engine/image_io/decoder/decoder_protocol.h"
 #include "engine/image_io/freeimage_bridge.h"
-#include "engine/image_io/readers/image_decode.h"
-#include "engine/image_io/readers/image_routes.h"
 #include "platform/core/report_text.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tl {
@@ -47,25 +42,6 @@ LoadResult fromDecode(const DecodeResult& d) {
     r.reason = CleanReportText(d.reason);
     r.damage = CleanReportText(d.damage);
     return r;
-}
-
-// Opens the path for the decoder as a regular file only: a FIFO or a device is never read
-// (opened without blocking, so a FIFO with no writer cannot hold us). -1 with the reason.
-int openForDecoder(const std::string& path, std::string& reason) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        reason = LoadReason(errno == ENOENT ? std::string("The file does not exist")
-                                            : "The file could not be opened: " +
-                                                  std::string(std::strerror(errno)));
-        return -1;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        reason = LoadReason("Not a regular file");
-        return -1;
-    }
-    return fd;
 }
 
 } // namespace
@@ -103,7 +79,7 @@ void AsyncImageLoader::start(const std::string& path, const std::string& extensi
     m.refused = LoadRefusal(path, extension);
     if (!m.refused.empty() || !m.isolated) return;
     // The decoder is handed the file itself: it can open nothing by its name.
-    const int fd = openForDecoder(path, m.refused);
+    const int fd = OpenRegularFile(path, m.refused);
     if (fd < 0) return;
     m.client.send(extension, fd, SteadyMs() + m.timeoutMs);
     close(fd);
@@ -127,9 +103,8 @@ LoadResult AsyncImageLoader::collect(Bitmap32& into) {
     }
     if (!m.isolated) {
         // Decoded straight into the bitmap's storage; only a success calls the target.
-        return fromDecode(
-            DecodeImageFile(*FindImageRoute(m.extension), m.path,
-                            [&](int32_t w, int32_t h) { return resizeFor(into, w, h); }));
+        return fromDecode(DecodeImagePath(
+            m.path, m.extension, [&](int32_t w, int32_t h) { return resizeFor(into, w, h); }));
     }
     const uint8_t* pixels = nullptr;
     r = fromDecode(m.client.receive(pixels));

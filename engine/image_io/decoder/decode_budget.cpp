@@ -44,8 +44,8 @@ DecodeBudget BudgetFor(const HeaderBound& bound) {
     if (bound.width > 0 && bound.height > 0 && bound.width <= kMaxLoadPixels &&
         bound.height <= kMaxLoadPixels) {
         const auto pixels = uint64_t(std::min(bound.width * bound.height, kMaxLoadPixels));
-        const uint64_t pixelBytes = bound.bitsPerPixel > 0
-                                        ? std::max<uint64_t>(4, ceilDiv(uint64_t(bound.bitsPerPixel), 8))
+        const uint64_t pixelBytes = bound.bpp > 0
+                                        ? std::max<uint64_t>(4, ceilDiv(uint64_t(bound.bpp), 8))
                                         : kDeepestPixelBytes;
         return capped(std::max(kLeastMemory, kBesidePixels + pixels * pixelBytes * kCopies),
                       kLeastSeconds + ceilDiv(pixels, kPixelsASecond) +

@@ -152,7 +152,7 @@ bool ParseRequest(const std::vector<uint8_t>& packet, uint32_t& id, std::string&
 std::vector<uint8_t> EncodeBound(uint32_t id, const HeaderBound& bound) {
     const std::string format = bound.format.substr(0, kMaxExtensionBytes);
     std::vector<uint8_t> out = headed(PacketKind::Bound, id);
-    append(out, BoundBody{bound.width, bound.height, bound.fileSize, bound.bitsPerPixel,
+    append(out, BoundBody{bound.width, bound.height, bound.fileSize, bound.bpp,
                           bound.bounded ? 1u : 0u, uint32_t(format.size())});
     out.insert(out.end(), format.begin(), format.end());
     return out;
@@ -170,7 +170,7 @@ bool ParseBound(const std::vector<uint8_t>& packet, uint32_t id, HeaderBound& bo
     bound.format.assign(text, b.formatBytes);
     bound.width = b.width;
     bound.height = b.height;
-    bound.bitsPerPixel = b.bitsPerPixel;
+    bound.bpp = b.bitsPerPixel;
     bound.fileSize = b.fileSize;
     bound.bounded = b.bounded == 1;
     return true;

@@ -1,7 +1,7 @@
 #include "engine/image_io/decoder/decoder_serve.h"
 
 #include "engine/image_io/decoder/sandbox.h"
-#include "engine/image_io/readers/image_routes.h"
+#include "engine/image_io/readers/image_decode.h"
 #include "platform/core/shared_block.h"
 
 #include <cerrno>
@@ -114,17 +114,11 @@ void AnswerAndEnd(const FileRequest& request, const DecodeResult& result) {
 }
 
 void DecodeAndAnswer(const FileRequest& request) {
-    DecodeResult result;
-    const ImageRoute* route = FindImageRoute(request.extension);
-    if (!route) {
-        result.reason = LoadReason("No reader takes the extension");
-        AnswerAndEnd(request, result);
-    }
     SharedBlock block;
     block.adopt(kChildBlockFd);
     std::string noRoom;
-    result = DecodeOpenFile(
-        *route, kChildFileFd, request.extension,
+    DecodeResult result = DecodeImageFile(
+        kChildFileFd, request.extension,
         [&](int32_t w, int32_t h) {
             uint8_t* p = block.writable(size_t(w) * size_t(h) * 4);
             if (!p)

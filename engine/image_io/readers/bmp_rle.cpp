@@ -1,6 +1,6 @@
 #include "engine/image_io/readers/bmp_rle.h"
 
-#include "engine/image_io/readers/format_size_check.h"
+#include "engine/image_io/readers/header_check.h"
 
 #include <algorithm>
 #include <array>
@@ -106,7 +106,7 @@ void fillPairs(uint8_t* at, int64_t n, uint32_t first, uint32_t second) {
 
 // Walks the runs from `p` to `end`; true when the file ended before the picture did.
 template <bool Rle4>
-bool walk(const uint8_t* p, const uint8_t* end, const Colours& colours, Canvas& canvas) {
+bool walkRuns(const uint8_t* p, const uint8_t* end, const Colours& colours, Canvas& canvas) {
     int64_t fit = 0;
     while (!canvas.full()) {
         if (end - p < 2) return !canvas.whole();
@@ -177,14 +177,14 @@ RunLengthBmpRead ReadRunLengthBmp(const uint8_t* bytes, size_t size, const Pixel
     const uint64_t start = std::min<uint64_t>(BmpPixelsStart(h), size);
     const Colours colours = coloursOf(bytes, size, h, start);
     Canvas canvas(pixels, width, height, h.height < 0);
-    const bool cut = rle4 ? walk<true>(bytes + start, bytes + size, colours, canvas)
-                          : walk<false>(bytes + start, bytes + size, colours, canvas);
+    const bool cut = rle4 ? walkRuns<true>(bytes + start, bytes + size, colours, canvas)
+                          : walkRuns<false>(bytes + start, bytes + size, colours, canvas);
     canvas.finish();
     r.ok = true;
     r.width = int32_t(width);
     r.height = int32_t(height);
     r.bpp = rle4 ? 4 : 8;
-    if (cut) r.damage = kBmpEndsEarly;
+    if (cut) r.damage = kEndsEarly;
     return r;
 }
 

@@ -13,15 +13,12 @@
 
 namespace tl {
 
-// The note of a file whose runs end before the picture does (the words of the Targa walk's).
-inline constexpr const char* kBmpEndsEarly = "The file ends before its last pixels";
-
 struct RunLengthBmpRead {
     bool ok = false;
     int32_t width = 0, height = 0;
     int32_t bpp = 0;    // 8 or 4, as FreeImage reads these files
     std::string reason; // why not, when !ok
-    std::string damage; // kBmpEndsEarly, or empty
+    std::string damage; // kEndsEarly, or empty
 };
 
 // True for the files this reader takes: compression 1 or 2 under a header of a size the readers

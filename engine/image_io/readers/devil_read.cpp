@@ -1,8 +1,8 @@
 #include "engine/image_io/readers/devil_read.h"
 
 #include "engine/image_io/devil_image.h"
-#include "engine/image_io/readers/format_size_check.h"
-#include "platform/core/file_io.h"
+#include "engine/image_io/readers/format_table.h"
+#include "engine/image_io/readers/formats/formats.h"
 
 #include <IL/ilu.h>
 #include <algorithm>
@@ -13,17 +13,12 @@ namespace tl {
 
 namespace {
 
-// DevIL opens files by name; while a load runs, every open it makes hands out the file we
-// checked instead, so it reads neither a file swapped in since nor anything but a regular file.
-FILE* devilInput = nullptr;
+// DevIL opens files by name; while a DevilInput lives, every open it makes hands out our file.
+FileReader* devilInput = nullptr;
 // Bytes DevIL may still read. A reader reads a file about once; some of DevIL's walk a file's
 // chunks for ever when a chunk's length leads back (an ICNS chunk of length 0), so after many
 // times the file's size the file reads as ended.
 uint64_t devilReadsLeft = 0;
-// The size of the file as it was checked: DevIL asks whether the file has ended before almost
-// every read, so it is not asked of the system each time.
-uint64_t devilInputSize = 0;
-
 bool devilSpent(uint64_t bytes) {
     if (bytes > devilReadsLeft) {
         devilReadsLeft = 0;
@@ -33,46 +28,32 @@ bool devilSpent(uint64_t bytes) {
     return false;
 }
 
+FileReader& fileOf(ILHANDLE h) {
+    return *static_cast<FileReader*>(h);
+}
+
 ILHANDLE ILAPIENTRY devilOpen(ILconst_string) {
-    if (!devilInput || std::fseek(devilInput, 0, SEEK_SET) != 0) return nullptr;
+    if (!devilInput || !devilInput->seek(0, SEEK_SET)) return nullptr;
     return devilInput;
 }
 void ILAPIENTRY devilClose(ILHANDLE) {}
 // At the end once the position reaches the size, as DevIL's own files behave.
 ILboolean ILAPIENTRY devilEof(ILHANDLE h) {
-    const long at = std::ftell(static_cast<FILE*>(h));
-    return devilReadsLeft == 0 || at < 0 || uint64_t(at) >= devilInputSize ? IL_TRUE : IL_FALSE;
+    return devilReadsLeft == 0 || fileOf(h).tell() >= fileOf(h).size() ? IL_TRUE : IL_FALSE;
 }
 ILint ILAPIENTRY devilGetc(ILHANDLE h) {
-    return devilSpent(1) ? EOF : std::fgetc(static_cast<FILE*>(h));
+    return devilSpent(1) ? EOF : fileOf(h).get();
 }
 ILint ILAPIENTRY devilRead(void* buffer, ILuint size, ILuint count, ILHANDLE h) {
-    return devilSpent(uint64_t(size) * count)
-               ? 0
-               : ILint(std::fread(buffer, size, count, static_cast<FILE*>(h)));
+    if (size == 0 || devilSpent(uint64_t(size) * count)) return 0;
+    return ILint(fileOf(h).read(buffer, size_t(size) * count) / size);
 }
 ILint ILAPIENTRY devilSeek(ILHANDLE h, ILint offset, ILint origin) {
-    return std::fseek(static_cast<FILE*>(h), offset, origin);
+    return fileOf(h).seek(offset, origin) ? 0 : -1;
 }
 ILint ILAPIENTRY devilTell(ILHANDLE h) {
-    return ILint(std::ftell(static_cast<FILE*>(h)));
+    return ILint(fileOf(h).tell());
 }
-
-class DevilInput {
-public:
-    DevilInput(FILE* f, uint64_t fileSize) {
-        devilInput = f;
-        devilInputSize = fileSize;
-        devilReadsLeft = fileSize * 16 + (uint64_t(1) << 20);
-        ilSetRead(devilOpen, devilClose, devilEof, devilGetc, devilRead, devilSeek, devilTell);
-    }
-    ~DevilInput() {
-        ilResetRead();
-        devilInput = nullptr;
-    }
-    DevilInput(const DevilInput&) = delete;
-    DevilInput& operator=(const DevilInput&) = delete;
-};
 
 std::string devilError() {
     const ILenum e = ilGetError();
@@ -82,82 +63,11 @@ std::string devilError() {
     return text ? text : "the file could not be read";
 }
 
-// The reader DevIL will use: by the path's extension, else by the content, as ilLoadImage
+// The reader DevIL will use: by the name's extension, else by the content, as ilLoadImage
 // chooses.
-ILenum readerOf(const std::string& path) {
-    const ILenum byName = ilTypeFromExt(path.c_str());
-    return byName != IL_TYPE_UNKNOWN ? byName : ilDetermineType(path.c_str());
-}
-
-// What the file's header says, for the readers whose header we read: DevIL's own formats, and
-// the formats that DevIL recognises by content whose files FreeImage's formats share.
-FormatNeeds needsOf(ILenum type, int fd, uint64_t fileSize) {
-    switch (type) {
-    case IL_SGI:
-        return ReadSgiNeeds(fd, fileSize);
-    case IL_DDS:
-        return ReadDdsNeeds(fd, fileSize);
-    case IL_PIX:
-        return ReadAliasPixNeeds(fd, fileSize);
-    case IL_WAL:
-        return ReadQuakeTextureNeeds(fd, fileSize);
-    case IL_BMP:
-        return ReadFormatNeeds(FIF_BMP, fd, fileSize);
-    case IL_TGA:
-        return ReadFormatNeeds(FIF_TARGA, fd, fileSize);
-    case IL_PCX:
-        return ReadFormatNeeds(FIF_PCX, fd, fileSize);
-    case IL_PSD:
-        return ReadFormatNeeds(FIF_PSD, fd, fileSize);
-    case IL_PNM:
-        return ReadDevilPnmNeeds(fd, fileSize); // P1 to P6 alike
-    case IL_SUN:
-        return ReadFormatNeeds(FIF_RAS, fd, fileSize);
-    case IL_ILBM:
-        return ReadFormatNeeds(FIF_IFF, fd, fileSize);
-    case IL_CUT:
-        return ReadFormatNeeds(FIF_CUT, fd, fileSize);
-    case IL_PNG:
-        return ReadFormatNeeds(FIF_PNG, fd, fileSize);
-    case IL_JPG:
-        return ReadFormatNeeds(FIF_JPEG, fd, fileSize);
-    case IL_HDR:
-        return ReadFormatNeeds(FIF_HDR, fd, fileSize);
-    case IL_XPM:
-        return ReadFormatNeeds(FIF_XPM, fd, fileSize);
-    case IL_VTF:
-        return ReadValveTextureNeeds(fd, fileSize);
-    case IL_GIF: {
-        // DevIL gives the size of the logical screen, which the check does not read.
-        FormatNeeds needs = ReadFormatNeeds(FIF_GIF, fd, fileSize);
-        needs.width = needs.height = 0;
-        return needs;
-    }
-    default:
-        return {};
-    }
-}
-
-// A new 8-bit image of `channels` channels made of the first `channels` bytes of every
-// `stride` bytes of the picture's data: what two of DevIL's readers leave behind a format that
-// says otherwise.
-bool keepLeadingBytes(ILint channels, ILint stride) {
-    const ILint w = ilGetInteger(IL_IMAGE_WIDTH), h = ilGetInteger(IL_IMAGE_HEIGHT);
-    const ILint format = ilGetInteger(IL_IMAGE_FORMAT), origin = ilGetInteger(IL_IMAGE_ORIGIN);
-    const ILubyte* data = ilGetData();
-    if (!data || w <= 0 || h <= 0 || channels <= 0 || channels > 4 || stride < channels)
-        return false;
-    const size_t pixels = size_t(w) * size_t(h);
-    if (size_t(ilGetInteger(IL_IMAGE_SIZE_OF_DATA)) < pixels * size_t(stride)) return false;
-    std::vector<ILubyte> kept(pixels * size_t(channels));
-    for (size_t i = 0; i < pixels; ++i)
-        std::memcpy(&kept[i * size_t(channels)], data + i * size_t(stride), size_t(channels));
-    if (!ilTexImage(ILuint(w), ILuint(h), 1, ILubyte(channels), ILenum(format), IL_UNSIGNED_BYTE,
-                    kept.data()))
-        return false;
-    // A new image starts at DevIL's default origin; the rows keep the order they were read in.
-    if (ilGetInteger(IL_IMAGE_ORIGIN) != origin) iluFlipImage();
-    return true;
+ILenum readerOf(const std::string& name) {
+    const ILenum byName = ilTypeFromExt(name.c_str());
+    return byName != IL_TYPE_UNKNOWN ? byName : ilDetermineType(name.c_str());
 }
 
 // Bytes of a channel of DevIL's type, and channels of its format; 0 for one not known here.
@@ -217,19 +127,9 @@ bool describedAsHeld() {
 
 // Brings the picture to 8 bits a channel, which DevIL's BMP writer needs: wider channels keep
 // their high byte, as 16-bit pictures do everywhere in the loader.
-bool toEightBits(ILenum reader, std::string& reason) {
+bool toEightBits(std::string& reason) {
     const ILint type = ilGetInteger(IL_IMAGE_TYPE);
     if (type == IL_UNSIGNED_BYTE || type == IL_BYTE) return true;
-    // DevIL's reader of 16-bit Silicon Graphics pictures leaves each pixel as the channels' high
-    // bytes followed by their low bytes (a depth of 2, one byte each, behind the 16-bit type),
-    // which its own conversion misreads (a red picture, green and blue zero). The high bytes
-    // are the picture at 8 bits a channel.
-    if (reader == IL_SGI && type == IL_UNSIGNED_SHORT) {
-        const ILint channels = ilGetInteger(IL_IMAGE_BPP);
-        if (keepLeadingBytes(channels, 2 * channels)) return true;
-        reason = LoadReason("DevIL could not convert the picture: " + devilError());
-        return false;
-    }
     if (!describedAsHeld()) {
         reason = LoadReason("DevIL read the picture otherwise than it describes it");
         return false;
@@ -237,42 +137,6 @@ bool toEightBits(ILenum reader, std::string& reason) {
     if (ilConvertImage(ILenum(ilGetInteger(IL_IMAGE_FORMAT)), IL_UNSIGNED_BYTE)) return true;
     reason = LoadReason("DevIL could not convert the picture: " + devilError());
     return false;
-}
-
-// A binary PNM (P5 grey, P6 colour) whose samples are not bytes up to 255 is read here, to what
-// FreeImage's reader of the same file gives: levels under the file's maximum, in 16 bits where
-// it is over 255 (and then their top byte), else in 8. DevIL reads samples of two bytes into a
-// picture of half their size that it calls 16-bit (its conversion then reads past it), and takes
-// any lesser maximum for 255. A level over the maximum is the brightest. False where the file
-// cannot be read.
-bool pnmLevels(int fd, uint64_t fileSize) {
-    DevilPnmHeader h;
-    if (!ReadDevilPnmHeader(fd, fileSize, h) || (h.kind != 5 && h.kind != 6) || h.maxValue == 255 ||
-        h.maxValue == 0)
-        return true; // as DevIL read it
-    const size_t channels = h.kind == 6 ? 3 : 1;
-    const bool wide = h.maxValue > 255;
-    std::vector<uint8_t> level(wide ? 65536 : 256);
-    for (size_t v = 0; v < level.size(); ++v)
-        level[v] =
-            wide ? uint8_t(std::min(65535.0, 65535.0 * double(v) / double(h.maxValue)) / 256.0)
-                 : uint8_t(std::min<uint64_t>(255, 255 * v / h.maxValue));
-    const ILuint w = ILuint(ilGetInteger(IL_IMAGE_WIDTH)),
-                 rows = ILuint(ilGetInteger(IL_IMAGE_HEIGHT));
-    if (!ilTexImage(w, rows, 1, ILubyte(channels), channels == 3 ? IL_RGB : IL_LUMINANCE,
-                    IL_UNSIGNED_BYTE, nullptr))
-        return false;
-    ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT); // rows as the file holds them, top first
-    ILubyte* out = ilGetData();
-    const size_t samples = size_t(w) * channels, rowBytes = samples * (wide ? 2 : 1);
-    std::vector<uint8_t> row(rowBytes);
-    for (ILuint y = 0; y < rows; ++y, out += samples) {
-        if (readAt(fd, row.data(), rowBytes, h.pixels + uint64_t(y) * rowBytes) != rowBytes)
-            return false;
-        for (size_t i = 0; i < samples; ++i)
-            out[i] = level[wide ? size_t(row[2 * i]) << 8 | row[2 * i + 1] : row[i]];
-    }
-    return true;
 }
 
 // Grey with alpha becomes grey, which DevIL's BMP writer takes: given two bytes a pixel it
@@ -286,55 +150,46 @@ bool toBmpLayout() {
                           size_t(ilGetInteger(IL_IMAGE_HEIGHT)) *
                           size_t(std::max<ILint>(1, ilGetInteger(IL_IMAGE_DEPTH)));
     if (format == IL_LUMINANCE && size_t(ilGetInteger(IL_IMAGE_SIZE_OF_DATA)) == 2 * pixels)
-        return keepLeadingBytes(1, 2);
+        return KeepLeadingBytes(1, 2);
     return true;
 }
 
-} // namespace
-
-FiBitmap ReadWithDevil(FILE* file, uint64_t fileSize, const std::string& path, ILenum type,
-                       std::string& reason, std::string& damage, bool* ran) {
-    InitDevil();
-    const DevilInput input(file, fileSize);
-    const ILenum reader = type != IL_TYPE_UNKNOWN ? type : readerOf(path);
-    // DevIL refuses a file whose kind it tells neither by name nor by content, unread: refused
-    // here, it does not end the decoder.
-    if (reader == IL_TYPE_UNKNOWN) {
-        reason = LoadReason("DevIL: no reader of DevIL's knows the file's content");
-        return nullptr;
-    }
-    FormatNeeds needs = needsOf(reader, fileno(file), fileSize);
-    if (RefusedByHeader(needs, fileSize, reason)) return nullptr;
-    if (ran) *ran = true;
+// DevIL's reading of the file with its reader of `type` (unknown: the one it picks by the name),
+// of the format `format`, whose check found `needs`.
+Picture load(Decode& d, ILenum type, const Format* format, const FormatNeeds& needs) {
+    Picture p;
+    std::string& reason = p.result.reason;
     const DevilImage image;
+    const std::string name = d.devilName();
     const ILboolean loaded =
-        type != IL_TYPE_UNKNOWN ? ilLoad(type, path.c_str()) : ilLoadImage(path.c_str());
+        type != IL_TYPE_UNKNOWN ? ilLoad(type, name.c_str()) : ilLoadImage(name.c_str());
     if (!loaded) {
         reason = LoadReason("DevIL: " + devilError());
-        return nullptr;
+        return p;
     }
     const int64_t width = ilGetInteger(IL_IMAGE_WIDTH), height = ilGetInteger(IL_IMAGE_HEIGHT);
-    if (TooLarge(width, height, reason)) return nullptr;
+    if (TooLarge(width, height, reason)) return p;
     // What was checked is what DevIL read, unless the checks said nothing of this picture. A
-    // surface's slices count as rows there, as they do for the cap.
-    const int64_t rows =
-        reader == IL_DDS ? height * std::max<int64_t>(1, ilGetInteger(IL_IMAGE_DEPTH)) : height;
+    // surface's slices count as rows there, as they do for the cap (other readers use the depth
+    // otherwise: the Silicon Graphics one for two bytes a sample).
+    const int64_t rows = format && format->devil == IL_DDS
+                             ? height * std::max<int64_t>(1, ilGetInteger(IL_IMAGE_DEPTH))
+                             : height;
     if (needs.width > 0 && (needs.width != width || needs.height != rows)) {
         reason =
             LoadReason("DevIL read the header otherwise than its check (" + std::to_string(width) +
                        " x " + std::to_string(rows) + " against " + std::to_string(needs.width) +
                        " x " + std::to_string(needs.height) + " pixels)");
-        return nullptr;
+        return p;
     }
-    damage = std::move(needs.damage);
-    if (reader == IL_PNM && !pnmLevels(fileno(file), fileSize)) {
+    if (format && format->devilFixUp && !format->devilFixUp(d)) {
         reason = LoadReason("DevIL could not convert the picture: " + devilError());
-        return nullptr;
+        return p;
     }
-    if (!toEightBits(reader, reason)) return nullptr;
+    if (!toEightBits(reason)) return p;
     if (!toBmpLayout()) {
         reason = LoadReason("DevIL could not convert the picture: " + devilError());
-        return nullptr;
+        return p;
     }
     const ILuint size = ilSaveL(IL_BMP, nullptr, 0);
     std::vector<uint8_t> bmp;
@@ -344,12 +199,80 @@ FiBitmap ReadWithDevil(FILE* file, uint64_t fileSize, const std::string& path, I
     }
     if (bmp.empty()) {
         reason = LoadReason("DevIL could not convert the picture: " + devilError());
-        return nullptr;
+        return p;
     }
     FIMEMORY* memory = FreeImage_OpenMemory(bmp.data(), DWORD(bmp.size()));
-    FiBitmap dib(memory ? FreeImage_LoadFromMemory(FIF_BMP, memory, 0) : nullptr);
+    p.bitmap.reset(memory ? FreeImage_LoadFromMemory(FIF_BMP, memory, 0) : nullptr);
     if (memory) FreeImage_CloseMemory(memory);
-    return dib;
+    p.damage = needs.damage;
+    return p;
+}
+
+} // namespace
+
+bool KeepLeadingBytes(ILint channels, ILint stride) {
+    const ILint w = ilGetInteger(IL_IMAGE_WIDTH), h = ilGetInteger(IL_IMAGE_HEIGHT);
+    const ILint format = ilGetInteger(IL_IMAGE_FORMAT), origin = ilGetInteger(IL_IMAGE_ORIGIN);
+    const ILubyte* data = ilGetData();
+    if (!data || w <= 0 || h <= 0 || channels <= 0 || channels > 4 || stride < channels)
+        return false;
+    const size_t pixels = size_t(w) * size_t(h);
+    if (size_t(ilGetInteger(IL_IMAGE_SIZE_OF_DATA)) < pixels * size_t(stride)) return false;
+    std::vector<ILubyte> kept(pixels * size_t(channels));
+    for (size_t i = 0; i < pixels; ++i)
+        std::memcpy(&kept[i * size_t(channels)], data + i * size_t(stride), size_t(channels));
+    if (!ilTexImage(ILuint(w), ILuint(h), 1, ILubyte(channels), ILenum(format), IL_UNSIGNED_BYTE,
+                    kept.data()))
+        return false;
+    // A new image starts at DevIL's default origin; the rows keep the order they were read in.
+    if (ilGetInteger(IL_IMAGE_ORIGIN) != origin) iluFlipImage();
+    return true;
+}
+
+DevilInput::DevilInput(FileReader& file) {
+    devilInput = &file;
+    devilReadsLeft = file.size() * 16 + (uint64_t(1) << 20);
+    ilSetRead(devilOpen, devilClose, devilEof, devilGetc, devilRead, devilSeek, devilTell);
+}
+
+DevilInput::~DevilInput() {
+    ilResetRead();
+    devilInput = nullptr;
+}
+
+void ByDevil(Decode& d, const Format&) {
+    if (ilTypeFromExt(d.devilName().c_str()) == IL_TYPE_UNKNOWN && BmpRunsByContent(d)) return;
+    PlanDevil(d, IL_TYPE_UNKNOWN);
+}
+
+void PlanDevil(Decode& d, ILenum type) {
+    InitDevil();
+    d.devilInput = std::make_unique<DevilInput>(d.file);
+    d.by = ReadBy::Devil;
+    d.devilType = type;
+    const ILenum reader = type != IL_TYPE_UNKNOWN ? type : readerOf(d.devilName());
+    // DevIL refuses a file whose kind it tells neither by name nor by content, unread: refused
+    // here, it does not end the decoder.
+    if (reader == IL_TYPE_UNKNOWN)
+        return d.refuse(LoadReason("DevIL: no reader of DevIL's knows the file's content"));
+    d.format = FormatOfDevil(reader);
+    if (!d.format) d.formatName = "DevIL's reader " + std::to_string(reader);
+    if (d.format && d.format->devilCheck) d.bound(d.format->devilCheck);
+}
+
+Picture ReadDevil(Decode& d) {
+    return load(d, d.devilType, d.format, d.needs);
+}
+
+Picture ReadWithDevil(Decode& d, ILenum type) {
+    InitDevil();
+    const DevilInput input(d.file);
+    const Format* format = FormatOfDevil(type);
+    FormatNeeds needs;
+    if (format && format->devilCheck) needs = CheckHeader(format->devilCheck, d.fd, d.size);
+    Picture p;
+    if (RefusedByHeader(needs, d.size, p.result.reason)) return p;
+    return load(d, type, format, needs);
 }
 
 } // namespace tl

@@ -1,11 +1,16 @@
 #pragma once
-// Decodes one image file into 32-bit rows with the reader its route names. Runs wherever the
-// loader puts it: in the decoder program (the normal road) or in this process (tests, fuzzing).
-// Only a regular file is opened; a file shorter than its format needs, or a picture over the
-// pixel cap, is refused before any pixel is decoded where the reader can read a header alone.
-#include "engine/image_io/readers/image_routes.h"
+// Decodes one image file into 32-bit rows. Every file takes the same steps (image_decode.cpp): the
+// caller opens it and hands over its descriptor with the extension it was named with; its format
+// is recognised (by the extension's row of the table, format_table.*, and for some names by what
+// a library finds in the file); its header is bounded, without any library where a check of ours
+// reads it, so a picture over the pixel cap, a file shorter than its pixels, or data that could
+// not make the picture its header declares, is refused unread; the caller's gate is asked; the
+// reader the format's row chose reads the pixels, another tries where a library fails, and the
+// picture is converted into the target. Runs wherever the loader puts it: in the decoder program
+// (the normal road) or in this process (tests, fuzzing). Nothing here opens a file by a name.
 #include "engine/image_io/readers/reader_contract.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,10 +30,9 @@ struct DecodeResult {
     std::string damage;
 };
 
-// Why the file cannot be loaded before any reader sees it: an extension no reader takes,
-// nothing at the path, or something there that is not a regular file. Empty when it can be
-// tried.
-std::string LoadRefusal(const std::string& path, const std::string& extension);
+// The words of the refusals of an extension no reader takes, and of anything but a regular file.
+inline constexpr const char* kNoReaderTakesIt = "No reader takes the extension";
+inline constexpr const char* kNotRegularFile = "Not a regular file";
 
 // A second reader of BMP files, for those FreeImage refuses from their header (version 4 and 5
 // headers, which many tools write) or while reading. It reads the file's bytes into the target's
@@ -44,13 +48,12 @@ struct BytesRead {
 using BytesReader = BytesRead (*)(const uint8_t* bytes, size_t size, const PixelTarget& target);
 void SetSecondBmpReader(BytesReader reader);
 
-// Reads the file into the target's storage: rows top-down, blue, green, red and a zero byte.
-// Not thread-safe: the libraries keep state of their own.
-DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
-                             const PixelTarget& target, const BoundGate& gate = {});
-// The same for a file the caller opened (a descriptor it keeps), named with `extension`. `gate`
-// is called once its header is checked, before any pixel is read.
-DecodeResult DecodeOpenFile(const ImageRoute& route, int fd, const std::string& extension,
-                            const PixelTarget& target, const BoundGate& gate = {});
+// Reads the file open at `fd` (a regular file, opened for reading; refused otherwise), named with
+// `extension`, into the target's storage: rows top-down, blue, green, red and a zero byte. The
+// descriptor stays the caller's, its position untouched. `gate`, where given, is asked once the
+// header checks have passed, before any pixel is read. Not thread-safe: the libraries keep state
+// of their own.
+DecodeResult DecodeImageFile(int fd, const std::string& extension, const PixelTarget& target,
+                             const ReadGate& gate = nullptr);
 
 } // namespace tl

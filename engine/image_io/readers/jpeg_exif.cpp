@@ -1,9 +1,8 @@
 #include "engine/image_io/readers/jpeg_exif.h"
 
+#include "engine/image_io/readers/header_check.h"
 #include "platform/core/file_io.h"
 
-#include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace tl {
@@ -11,48 +10,6 @@ namespace tl {
 namespace {
 
 constexpr uint8_t kApp1 = 0xE1, kApp15 = 0xEF;
-
-// The file's bytes, a block at a time.
-class Bytes {
-public:
-    Bytes(int fd, uint64_t size) : fd_(fd), size_(size) {}
-    uint64_t size() const { return size_; }
-    // False past the end of the file.
-    bool at(uint64_t pos, uint8_t& out) {
-        if (pos < start_ || pos >= start_ + held_) {
-            if (pos >= size_) return false;
-            start_ = pos;
-            held_ = readAt(fd_, block_.data(),
-                           size_t(std::min<uint64_t>(block_.size(), size_ - pos)), pos);
-            if (held_ == 0) return false;
-        }
-        out = block_[size_t(pos - start_)];
-        return true;
-    }
-    // The position of the next 0xFF from `pos` on; the file's size where there is none.
-    uint64_t nextFF(uint64_t pos) {
-        uint8_t b = 0;
-        while (at(pos, b)) {
-            const uint8_t* from = block_.data() + (pos - start_);
-            const void* hit = std::memchr(from, 0xFF, size_t(held_ - (pos - start_)));
-            if (hit) return pos + uint64_t(static_cast<const uint8_t*>(hit) - from);
-            pos = start_ + held_;
-        }
-        return size_;
-    }
-    bool be16(uint64_t pos, uint32_t& out) {
-        uint8_t a = 0, b = 0;
-        if (!at(pos, a) || !at(pos + 1, b)) return false;
-        out = uint32_t(a) << 8 | b;
-        return true;
-    }
-
-private:
-    int fd_;
-    uint64_t size_;
-    std::array<uint8_t, 16 * 1024> block_;
-    uint64_t start_ = 0, held_ = 0;
-};
 
 // An EXIF block (a segment's data) as FreeImage's parser walks it: "Exif\0\0", a TIFF header
 // whose byte order it knows (else it stops there), the first directory's offset (past the block,
@@ -95,31 +52,32 @@ bool hasLength(uint8_t code) {
 
 std::vector<uint64_t> DamagedExifMarkers(int fd, uint64_t fileSize) {
     std::vector<uint64_t> damaged;
-    Bytes f(fd, fileSize);
+    const walk::FileBytes file(fd, fileSize);
+    walk::Walker f(file);
     uint8_t a = 0, b = 0;
-    if (!f.at(0, a) || !f.at(1, b) || a != 0xFF || b != 0xD8) return damaged;
+    if (!f.byte(0, a) || !f.byte(1, b) || a != 0xFF || b != 0xD8) return damaged;
     bool readsEveryScan = false;
     uint32_t components = 0;
     uint64_t pos = 2;
     for (;;) {
         // A marker: 0xFF (repeated as fill), then its code.
         uint8_t code = 0;
-        if (!f.at(pos, a)) break;
+        if (!f.byte(pos, a)) break;
         if (a != 0xFF) {
             // Bytes between segments, which libjpeg passes over to the next marker, or the
             // data of a scan, past which it reads on (0xFF followed by neither 0 nor a restart).
-            pos = f.nextFF(pos);
+            pos = f.find(pos, 0xFF);
             continue;
         }
-        while (f.at(pos + 1, code) && code == 0xFF) ++pos;
-        if (!f.at(pos + 1, code)) break;
+        while (f.byte(pos + 1, code) && code == 0xFF) ++pos;
+        if (!f.byte(pos + 1, code)) break;
         if (code == 0xD8 || code == 0xD9) break; // the end of the picture, or a second start
         if (!hasLength(code)) {
             pos += 2; // a stuffed byte, or a marker read as having no length
             continue;
         }
         uint32_t length = 0;
-        if (!f.be16(pos + 2, length) || length < 2) break;
+        if (!f.number(pos + 2, 2, length) || length < 2) break;
         const uint64_t data = pos + 4, dataEnd = pos + 2 + length;
         if (code == kApp1) {
             if (dataEnd > fileSize) {
@@ -134,11 +92,11 @@ std::vector<uint64_t> DamagedExifMarkers(int fd, uint64_t fileSize) {
             uint8_t count = 0;
             readsEveryScan =
                 readsEveryScan || code == 0xC2 || code == 0xC6 || code == 0xCA || code == 0xCE;
-            if (f.at(pos + 9, count)) components = count;
+            if (f.byte(pos + 9, count)) components = count;
         } else if (code == 0xDA) {
             // A scan of fewer colours than the frame's is followed by others, all read first.
             uint8_t count = 0;
-            if (f.at(pos + 4, count) && count < components) readsEveryScan = true;
+            if (f.byte(pos + 4, count) && count < components) readsEveryScan = true;
             if (!readsEveryScan) break;
         }
         pos = dataEnd;
@@ -157,21 +115,21 @@ FreeImageIO ExifHidden::io() const {
 
 unsigned DLL_CALLCONV ExifHidden::read(void* buffer, unsigned size, unsigned count, fi_handle h) {
     auto* self = static_cast<ExifHidden*>(h);
-    const long at = std::ftell(self->file_);
-    const size_t got = std::fread(buffer, size, count, self->file_);
-    if (at >= 0)
-        for (const uint64_t m : self->markers_)
-            if (m >= uint64_t(at) && m - uint64_t(at) < uint64_t(got) * size)
-                static_cast<uint8_t*>(buffer)[m - uint64_t(at)] = kApp15;
+    if (size == 0) return 0;
+    const uint64_t at = self->file_.tell();
+    const size_t got = self->file_.read(buffer, size_t(size) * count) / size;
+    for (const uint64_t m : self->markers_)
+        if (m >= at && m - at < uint64_t(got) * size)
+            static_cast<uint8_t*>(buffer)[m - at] = kApp15;
     return unsigned(got);
 }
 
 int DLL_CALLCONV ExifHidden::seek(fi_handle h, long offset, int origin) {
-    return std::fseek(static_cast<ExifHidden*>(h)->file_, offset, origin);
+    return static_cast<ExifHidden*>(h)->file_.seek(offset, origin) ? 0 : -1;
 }
 
 long DLL_CALLCONV ExifHidden::tell(fi_handle h) {
-    return std::ftell(static_cast<ExifHidden*>(h)->file_);
+    return long(static_cast<ExifHidden*>(h)->file_.tell());
 }
 
 } // namespace tl

@@ -4,9 +4,10 @@
 // its second, not inside it) has it read whatever memory follows, far enough to crash. Such
 // blocks are found here, without any library, and FreeImage is handed the file with them renamed
 // to a segment it reads no further; the pixels do not depend on them.
+#include "engine/image_io/readers/file_reader.h"
+
 #include <FreeImage.h>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 namespace tl {
@@ -22,7 +23,7 @@ std::vector<uint64_t> DamagedExifMarkers(int fd, uint64_t fileSize);
 // APP15's, a segment FreeImage keeps but never parses.
 class ExifHidden {
 public:
-    ExifHidden(FILE* file, std::vector<uint64_t> markers)
+    ExifHidden(FileReader& file, std::vector<uint64_t> markers)
         : file_(file), markers_(std::move(markers)) {}
     FreeImageIO io() const;
     fi_handle handle() { return this; }
@@ -31,7 +32,7 @@ private:
     static unsigned DLL_CALLCONV read(void* buffer, unsigned size, unsigned count, fi_handle h);
     static int DLL_CALLCONV seek(fi_handle h, long offset, int origin);
     static long DLL_CALLCONV tell(fi_handle h);
-    FILE* file_;
+    FileReader& file_;
     std::vector<uint64_t> markers_;
 };
 

@@ -11,7 +11,6 @@ namespace tl {
 namespace {
 
 constexpr size_t kHeaderBytes = 18;
-constexpr const char* kEndsEarly = "The file ends before its last pixels";
 
 uint32_t le16(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8;
@@ -235,13 +234,23 @@ bool readPalette(int fd, const uint8_t* h, std::array<uint32_t, 256>& palette,
     return true;
 }
 
+// The kind of the file, its header read into `h`.
+Kind kindOfFile(int fd, uint64_t fileSize, uint8_t (&h)[kHeaderBytes]) {
+    if (fileSize < kHeaderBytes || readAt(fd, h, kHeaderBytes, 0) != kHeaderBytes)
+        return Kind::None;
+    return kindOf(h[2], h[16]);
+}
+
 } // namespace
+
+bool IsRunLengthTarga(int fd, uint64_t fileSize) {
+    uint8_t h[kHeaderBytes];
+    return kindOfFile(fd, fileSize, h) != Kind::None;
+}
 
 std::optional<TargaRead> ReadRunLengthTarga(int fd, uint64_t fileSize, const PixelTarget& target) {
     uint8_t h[kHeaderBytes];
-    if (fileSize < kHeaderBytes || readAt(fd, h, kHeaderBytes, 0) != kHeaderBytes)
-        return std::nullopt;
-    const Kind kind = kindOf(h[2], h[16]);
+    const Kind kind = kindOfFile(fd, fileSize, h);
     if (kind == Kind::None) return std::nullopt;
     TargaRead r;
     const int32_t width = int32_t(le16(h + 12)), height = int32_t(le16(h + 14));

@@ -19,8 +19,11 @@ struct TargaRead {
     int32_t width = 0, height = 0;
     int32_t bpp = 0;    // the depth FreeImage's reader gives the picture (DevIL's for grey+alpha)
     std::string reason; // why not, when !ok
-    std::string damage; // "The file ends before its last pixels" where it does, when ok
+    std::string damage; // kEndsEarly where the file ends before its last pixels, when ok
 };
+
+// True for the files this reader takes.
+bool IsRunLengthTarga(int fd, uint64_t fileSize);
 
 // Nothing when the file is not a run-length Targa this reader takes (the caller's other readers
 // decide on it); otherwise the picture, read into the target's storage: rows top-down, blue,

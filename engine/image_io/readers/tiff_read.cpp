@@ -1,6 +1,6 @@
 #include "engine/image_io/readers/tiff_read.h"
 
-#include "engine/image_io/readers/format_size_check.h"
+#include "engine/image_io/readers/header_check.h"
 #include "platform/core/file_io.h"
 #include "platform/core/numeric.h"
 
@@ -134,9 +134,8 @@ bool tilesTooLarge(uint32_t w, uint32_t h, uint32_t tw, uint32_t th) {
     return across > limit || down > limit || across > limit / down;
 }
 
-// Sums and products saturate: a header claiming more than can exist needs more than any file has.
-constexpr auto add = saturatingAdd;
-constexpr auto mul = saturatingMul;
+using walk::add;
+using walk::mul;
 
 struct Blocks {
     bool tiled = false;
@@ -601,6 +600,13 @@ TiffCheck CheckTiffHeader(int fd, uint64_t fileSize) {
     const TiffPtr t = open(source);
     if (!t) return c; // the reader says what is wrong
     const Header header = headerOf(t.get(), fileSize);
+    c.read = true;
+    c.width = header.w;
+    c.height = header.h;
+    uint16_t bits = 0, samples = 0;
+    TIFFGetFieldDefaulted(t.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(t.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    c.bpp = int32_t(bits) * samples;
     c.refusal = header.refusal;
     c.libtiffReads =
         c.refusal.empty() && (freeImageMisreads(t.get()) || missingTile(t.get(), header, fileSize));

@@ -35,6 +35,10 @@ struct TiffCheck {
     // Read by ReadTiffWithLibtiff rather than FreeImage, which misreads it (16-bit grey with
     // white as zero, or with further samples: alpha) or fails on it (tiles the file lacks).
     bool libtiffReads = false;
+    // Whether libtiff read the header (else the reader says what is wrong), and what it declares.
+    bool read = false;
+    int64_t width = 0, height = 0;
+    int32_t bpp = 0; // bits a sample times samples a pixel
 };
 TiffCheck CheckTiffHeader(int fd, uint64_t fileSize);
 

@@ -167,7 +167,7 @@ TEST_F(RunLengthBmp, EveryHeaderReadsTheRunsInOneDecoder) {
         EXPECT_EQ(got.height, want.height) << c.name;
         EXPECT_TRUE(got.pixels == want.pixels) << c.name;
         EXPECT_EQ(r.bpp, c.bpp) << c.name;
-        EXPECT_EQ(r.damage, c.damaged ? kBmpEndsEarly : "") << c.name;
+        EXPECT_EQ(r.damage, c.damaged ? kEndsEarly : "") << c.name;
     }
 }
 
@@ -228,7 +228,7 @@ TEST(RunLengthBmpCuts, EveryCutIsWrittenWholeAndSaysSo) {
                 continue;
             }
             ASSERT_TRUE(r.ok) << n << ": " << r.reason;
-            EXPECT_EQ(r.damage, kBmpEndsEarly) << n;
+            EXPECT_EQ(r.damage, kEndsEarly) << n;
             ASSERT_EQ(got.size(), whole.size());
             for (size_t i = 0; i < got.size(); i += 4) {
                 const bool black = std::memcmp(&got[i], "\0\0\0\0", 4) == 0;
@@ -262,7 +262,7 @@ TEST_F(RunLengthBmp, RowsCutShortAreBlackWithTheNote) {
         const LoadResult r = load("rows.bmp", file, got);
         ASSERT_TRUE(r.ok) << name << ": " << r.reason;
         EXPECT_TRUE(got.pixels == (f.cutBytes ? cut : whole).pixels) << name;
-        EXPECT_EQ(r.damage, f.cutBytes ? kBmpEndsEarly : "") << name;
+        EXPECT_EQ(r.damage, f.cutBytes ? kEndsEarly : "") << name;
         EXPECT_EQ(r.bpp, 8) << name;
     }
 }

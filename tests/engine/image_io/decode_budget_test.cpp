@@ -14,7 +14,7 @@ HeaderBound bound(int64_t width, int64_t height, int32_t bpp, uint64_t fileSize)
     HeaderBound b;
     b.width = width;
     b.height = height;
-    b.bitsPerPixel = bpp;
+    b.bpp = bpp;
     b.fileSize = fileSize;
     b.bounded = width > 0;
     return b;

@@ -83,7 +83,7 @@ void misbehave() {
     HeaderBound bound;
     bound.format = what;
     bound.width = bound.height = 1;
-    bound.bitsPerPixel = 24;
+    bound.bpp = 24;
     bound.bounded = true;
     bool done = false;
     if (what == "foreign") {

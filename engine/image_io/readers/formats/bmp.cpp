@@ -1,0 +1,163 @@
+// BMP, its header read as every reader here reads it (bmp_header.h). Run-length files, whatever
+// their header, are read by our walk of their runs (bmp_rle.*); version 4 and 5 headers, which
+// FreeImage refuses, and files of rows cut short, which it refuses after reading, by the second
+// reader (Qt's, in the decoder); the rest by FreeImage, and by the second reader where FreeImage
+// fails. Codings no reader here takes are refused.
+#include "engine/image_io/readers/bmp_header.h"
+#include "engine/image_io/readers/bmp_rle.h"
+#include "engine/image_io/readers/formats/formats.h"
+#include "engine/image_io/readers/freeimage_read.h"
+#include "platform/core/file_io.h"
+
+#include <algorithm>
+#include <string>
+#include <sys/mman.h>
+
+namespace tl {
+
+using namespace walk;
+
+namespace {
+
+// The most of a BMP file its second reader sees: the largest picture a load gives at four bytes
+// a pixel, with room for headers, a palette and a gap before the pixels. A longer file's tail is
+// nothing a picture within the cap needs.
+constexpr uint64_t kMaxBmpBytes = uint64_t(4) * kMaxLoadPixels + (uint64_t(64) << 20);
+
+BytesReader secondBmpReader = nullptr;
+
+BmpHeader headerOf(int fd) {
+    uint8_t bytes[kBmpHeaderBytes];
+    BmpHeader h;
+    ReadBmpHeader(bytes, readAt(fd, bytes, sizeof bytes, 0), h);
+    return h;
+}
+
+// A BMP whose info header is of version 4 or 5 (108 or 124 bytes): FreeImage refuses every
+// such file, which many tools write by default, so they go straight to the second reader and
+// the decoder is not ended for a refusal that was certain.
+bool freeImageRefuses(const BmpHeader& h) {
+    return h.infoSize == 108 || h.infoSize == 124;
+}
+
+// A file of rows that ends before its last rows (the header checks count neither the palette
+// nor a gap before the pixels): FreeImage refuses it after reading and ends the decoder, while
+// the second reader reads it in one go, the missing rows black, with the note.
+bool rowsCutShort(const BmpHeader& h, uint64_t fileSize) {
+    return (h.compression == 0 || h.compression == kBmpBitFields) && h.width > 0 && h.bpp >= 1 &&
+           h.bpp <= 32 &&
+           BmpRowsHeld(h, fileSize, BmpPixelsStart(h)) <
+               uint64_t(h.height < 0 ? -h.height : h.height);
+}
+
+// BMP codings no reader here takes: compressions 4 and 5 wrap a whole JPEG or PNG file, for
+// printers; under an OS/2 2.x header, 3 is Huffman coding of 1-bit rows and 4 runs of 24-bit
+// pixels, which FreeImage and Qt refuse too.
+std::string unreadCoding(const BmpHeader& h) {
+    if (IsOs2Bmp(h)) {
+        if (h.compression == 3)
+            return LoadReason(
+                "The BMP is an OS/2 picture of Huffman coded rows, which is not read");
+        if (h.compression == 4)
+            return LoadReason("The BMP is an OS/2 picture of 24-bit runs, which is not read");
+        return {};
+    }
+    if (h.compression == 4) return LoadReason("The BMP holds a JPEG picture, which is not read");
+    if (h.compression == 5) return LoadReason("The BMP holds a PNG picture, which is not read");
+    return {};
+}
+
+// The start of a file, mapped for a reader of bytes (read where it lies, copied nowhere).
+class MappedFile {
+public:
+    MappedFile(int fd, uint64_t size) : size_(size_t(size)) {
+        if (size == 0) return;
+        void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p != MAP_FAILED) data_ = static_cast<const uint8_t*>(p);
+    }
+    ~MappedFile() {
+        if (data_) munmap(const_cast<uint8_t*>(data_), size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return data_ ? size_ : 0; }
+
+private:
+    const uint8_t* data_ = nullptr;
+    size_t size_;
+};
+
+// A reader of bytes (Qt's, the second reader, or our walk of the runs) on the file as it lies.
+template <class Read> DecodeResult readBytes(const Decode& d, const Read& read) {
+    const MappedFile file(d.fd, std::min(d.size, kMaxBmpBytes));
+    if (!file.data()) {
+        DecodeResult r;
+        r.reason = LoadReason("Not enough memory to read the file");
+        return r;
+    }
+    return FromDirect(read(file.data(), file.size()));
+}
+
+DecodeResult readSecond(Decode& d) {
+    return readBytes(d, [&](const uint8_t* bytes, size_t size) {
+        return secondBmpReader(bytes, size, d.target);
+    });
+}
+
+DecodeResult readRuns(Decode& d) {
+    return readBytes(d, [&](const uint8_t* bytes, size_t size) {
+        return ReadRunLengthBmp(bytes, size, d.target);
+    });
+}
+
+} // namespace
+
+void SetSecondBmpReader(BytesReader reader) {
+    secondBmpReader = reader;
+}
+
+// Uncompressed rows from the end of the header on; palettes and gaps are not counted, so the
+// figure stays a lower bound whatever the pixel offset says.
+uint64_t BmpCheck(const FileBytes& f, Declared& d) {
+    uint8_t bytes[kBmpHeaderBytes] = {};
+    const size_t n = size_t(std::min<uint64_t>(sizeof bytes, f.size()));
+    BmpHeader h;
+    if (!f.read(0, bytes, n) || !ReadBmpHeader(bytes, n, h)) return h.needs;
+    const uint64_t height = uint64_t(h.height < 0 ? -h.height : h.height);
+    d = {h.width, int64_t(height), int32_t(h.bpp)};
+    const uint64_t headerEnd = 14 + uint64_t(h.infoSize);
+    if (h.compression != 0 && h.compression != 3) return headerEnd; // run-length coded
+    if (h.width <= 0 || h.bpp == 0 || h.bpp > 64) return headerEnd;
+    const uint64_t pitch = mul(ceilDiv(mul(uint64_t(h.width), h.bpp), 32), 4);
+    return add(headerEnd, mul(pitch, height));
+}
+
+void BmpRoad(Decode& d, const Format& format) {
+    const BmpHeader h = headerOf(d.fd);
+    if (std::string why = unreadCoding(h); !why.empty()) return d.refuse(std::move(why));
+    if (IsRunLengthBmp(h)) {
+        if (d.bound(format.check)) d.readDirect(ReadBy::Own, readRuns);
+        return;
+    }
+    if (secondBmpReader && (freeImageRefuses(h) || rowsCutShort(h, d.size))) {
+        if (d.bound(format.check)) d.readDirect(ReadBy::Library, readSecond);
+        return;
+    }
+    ByFreeImage(d, format);
+}
+
+Picture BmpFallback(Decode& d) {
+    Picture p;
+    if (secondBmpReader) p.result = readSecond(d);
+    return p;
+}
+
+bool BmpRunsByContent(Decode& d) {
+    if (!IsRunLengthBmp(headerOf(d.fd))) return false;
+    d.format = FormatOfFreeImage(FIF_BMP);
+    if (d.bound(BmpCheck)) d.readDirect(ReadBy::Own, readRuns);
+    return true;
+}
+
+} // namespace tl

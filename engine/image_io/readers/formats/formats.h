@@ -1,0 +1,94 @@
+#pragma once
+// What each format's file gives the table (format_table.cpp): its header checks, its road where
+// it has one of its own, and the steps around its readers. One block a file.
+#include "engine/image_io/readers/format_table.h"
+
+namespace tl {
+
+// bmp.cpp: rows or runs; run-length files to our walk of the runs, version 4 and 5 headers and
+// files of rows cut short to the second reader, the rest to FreeImage; the second reader where
+// FreeImage fails.
+uint64_t BmpCheck(const walk::FileBytes& f, Declared& d);
+void BmpRoad(Decode& d, const Format& format);
+Picture BmpFallback(Decode& d);
+// A run-length BMP under a name DevIL picks no reader by: read by our walk of the runs, as on the
+// BMP road. False, with nothing decided, for any other file.
+bool BmpRunsByContent(Decode& d);
+
+// targa.cpp: run-length files to our own reader, the rest to FreeImage, DevIL where it fails.
+uint64_t TargaCheck(const walk::FileBytes& f, Declared& d);
+void TargaRoad(Decode& d, const Format& format);
+Picture TargaFallback(Decode& d);
+
+// tiff.cpp: libtiff's reading of the header bounds it and takes the kinds FreeImage misreads;
+// inks FreeImage leaves as they are, and files it fails on, go to libtiff too.
+void TiffPrepare(Decode& d);
+bool TiffFixUp(Decode& d, FIBITMAP* dib);
+void TiffFixPixels(Decode& d, uint8_t* pixels, int32_t width, int32_t height, std::string& damage);
+Picture TiffFallback(Decode& d);
+
+// pcx.cpp: 16 colours of odd width to DevIL, the rest to FreeImage, which reads a cut file's
+// missing bytes as zeros.
+uint64_t PcxCheck(const walk::FileBytes& f, Declared& d);
+void PcxRoad(Decode& d, const Format& format);
+void PcxPrepare(Decode& d);
+
+// jpeg.cpp: the frame header's blocks; damaged EXIF blocks hidden from FreeImage.
+uint64_t JpegCheck(const walk::FileBytes& f, Declared& d);
+void JpegPrepare(Decode& d);
+// The frame header of the JPEG stream in [pos, end): the picture's size and 8 x 8 blocks, where
+// it ends, and how many blocks a byte of its coding can hold at most.
+struct JpegFrame {
+    bool found = false;
+    uint64_t width = 0, height = 0, blocks = 0, end = 0;
+    int32_t bpp = 0; // sample precision times components
+    uint64_t blocksPerByte = 0;
+};
+JpegFrame FindJpegFrame(const walk::FileBytes& f, uint64_t pos, uint64_t end);
+
+// png.cpp: PNG, JNG and MNG (the first picture of each); a PNG within another file.
+uint64_t PngCheck(const walk::FileBytes& f, Declared& d);
+uint64_t EmbeddedPngCheck(const walk::FileBytes& f, uint64_t chunks, Declared& d);
+
+// pnm.cpp: PBM, PGM, PPM as FreeImage reads them and as DevIL does; DevIL's binary files of
+// maxima other than 255, read by us; PFM.
+uint64_t PnmCheck(const walk::FileBytes& f, Declared& d);
+uint64_t DevilPnmCheck(const walk::FileBytes& f, Declared& d);
+bool DevilPnmLevels(Decode& d);
+uint64_t PfmCheck(const walk::FileBytes& f, Declared& d);
+
+// sgi.cpp: as FreeImage reads them and as DevIL does (its run-length rows walked); DevIL's
+// 16-bit pictures brought to their high bytes.
+uint64_t SgiCheck(const walk::FileBytes& f, Declared& d);
+uint64_t SgiDevilCheck(const walk::FileBytes& f, Declared& d);
+bool SgiDevilHighBytes(Decode& d);
+
+// dds.cpp: as FreeImage reads them and as DevIL does (every face and level).
+uint64_t DdsCheck(const walk::FileBytes& f, Declared& d);
+uint64_t DdsDevilCheck(const walk::FileBytes& f, Declared& d);
+
+// photo_cd.cpp: the base picture; FreeImage's rows put top first.
+uint64_t PhotoCdCheck(const walk::FileBytes& f, Declared& d);
+bool PhotoCdFixUp(Decode& d, FIBITMAP* dib);
+
+// gif.cpp: every picture's LZW data; DevIL gives the logical screen's size, not checked.
+uint64_t GifCheck(const walk::FileBytes& f, Declared& d);
+uint64_t GifDevilCheck(const walk::FileBytes& f, Declared& d);
+
+// One header check a file.
+uint64_t AliasPixCheck(const walk::FileBytes& f, Declared& d);     // alias_pix.cpp
+uint64_t DrHaloCheck(const walk::FileBytes& f, Declared& d);       // dr_halo.cpp
+uint64_t IconCheck(const walk::FileBytes& f, Declared& d);         // icon.cpp
+uint64_t IffCheck(const walk::FileBytes& f, Declared& d);          // iff.cpp
+uint64_t KoalaCheck(const walk::FileBytes& f, Declared& d);        // koala.cpp
+uint64_t OpenExrCheck(const walk::FileBytes& f, Declared& d);      // openexr.cpp
+uint64_t PsdCheck(const walk::FileBytes& f, Declared& d);          // psd.cpp
+uint64_t QuakeTextureCheck(const walk::FileBytes& f, Declared& d); // quake_texture.cpp
+uint64_t RadianceCheck(const walk::FileBytes& f, Declared& d);     // radiance.cpp
+uint64_t SunRasterCheck(const walk::FileBytes& f, Declared& d);    // sun_raster.cpp
+uint64_t ValveTextureCheck(const walk::FileBytes& f, Declared& d); // valve_texture.cpp
+uint64_t WbmpCheck(const walk::FileBytes& f, Declared& d);         // wbmp.cpp
+uint64_t XbmCheck(const walk::FileBytes& f, Declared& d);          // xbm.cpp
+uint64_t XpmCheck(const walk::FileBytes& f, Declared& d);          // xpm.cpp
+
+} // namespace tl
