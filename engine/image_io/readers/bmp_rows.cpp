@@ -1,6 +1,6 @@
 // Uncompressed BMP rows straight into the picture's storage, as FreeImage's reader gives them:
 // 24- and 32-bit pixels as blue, green, red (the fourth byte of 32 dropped), 8-bit indices
-// through the palette the file holds (the entries it does not hold black). Rows start where
+// through the palette the file holds (the entries it does not hold grey). Rows start where
 // FreeImage looks for them (bmp_header.h).
 #include "engine/image_io/readers/bmp_header.h"
 #include "engine/image_io/readers/direct_read.h"
@@ -15,10 +15,10 @@ namespace tl {
 
 namespace {
 
-// Headers of version 3 (40 bytes, no colour masks) and both OS/2 forms; version 4 and 5 and the
-// bit fields keep the road that reads them.
+// Headers of version 3 (40 bytes, no colour masks) and OS/2 1.x (12 bytes); version 4 and 5,
+// the bit fields and OS/2 2.x (which FreeImage refuses) keep the road that reads them.
 bool headerTaken(const BmpHeader& h) {
-    return h.infoSize == 12 || h.infoSize == 40 || IsOs2Bmp(h);
+    return h.infoSize == 12 || h.infoSize == 40;
 }
 
 } // namespace
@@ -34,7 +34,9 @@ std::optional<DirectRead> ReadBmpRows(int fd, uint64_t fileSize, const PixelTarg
     // A file cut inside its rows keeps its road, which reads the rows it holds.
     const uint64_t start = BmpPixelsStart(h);
     if (BmpRowsHeld(h, fileSize, start) < height) return std::nullopt;
+    // FreeImage starts the palette as a grey ramp: indices past the file's entries are grey.
     std::array<uint32_t, 256> palette{};
+    for (uint32_t i = 0; i < 256; ++i) palette[i] = i * 0x010101u;
     if (h.bpp == 8) {
         const size_t entryBytes = h.infoSize == 12 ? 3 : 4;
         const size_t entries = BmpPaletteEntries(h);
@@ -65,10 +67,9 @@ std::optional<DirectRead> ReadBmpRows(int fd, uint64_t fileSize, const PixelTarg
                                  std::memcpy(dst + 4 * x, &palette[src[x]], 4);
                          });
     } else {
-        whole = ReadRows(fd, start, pitch, height, topFirst, width, out,
-                         [&](const uint8_t* src, uint8_t* dst) {
-                             CopyToBgr0(src, dst, width, h.bpp / 8);
-                         });
+        whole = ReadRows(
+            fd, start, pitch, height, topFirst, width, out,
+            [&](const uint8_t* src, uint8_t* dst) { CopyToBgr0(src, dst, width, h.bpp / 8); });
     }
     if (!whole) return std::nullopt; // the file shrank under us: the road decides
     r.ok = true;

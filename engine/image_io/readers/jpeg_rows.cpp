@@ -16,8 +16,8 @@
 #include <cstring>
 #include <memory>
 // clang-format off: jpeglib.h needs the types of stdio.h before it
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 // clang-format on
 
 namespace tl {
@@ -174,8 +174,8 @@ void decode(Decode& d, const PixelTarget& target, ReaderMessages& messages) {
     }
     const size_t stride = size_t(w) * 4;
     if (colours == Colours::Inks) {
-        JSAMPARRAY row = c.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE,
-                                             w * 4, 1);
+        JSAMPARRAY row =
+            c.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE, w * 4, 1);
         while (c.output_scanline < h) {
             uint8_t* dst = out + stride * c.output_scanline;
             jpeg_read_scanlines(&c, row, 1);
@@ -186,8 +186,8 @@ void decode(Decode& d, const PixelTarget& target, ReaderMessages& messages) {
         JSAMPROW rows[16];
         while (c.output_scanline < h) {
             const JDIMENSION first = c.output_scanline;
-            const JDIMENSION n = std::min<JDIMENSION>(
-                {JDIMENSION(16), JDIMENSION(c.rec_outbuf_height), h - first});
+            const JDIMENSION n =
+                std::min<JDIMENSION>({JDIMENSION(16), JDIMENSION(c.rec_outbuf_height), h - first});
             for (JDIMENSION i = 0; i < n; ++i) rows[i] = out + stride * (first + i);
             const JDIMENSION got = jpeg_read_scanlines(&c, rows, std::max<JDIMENSION>(n, 1));
             for (JDIMENSION i = 0; i < got; ++i) clearFourthBytes(rows[i], w);

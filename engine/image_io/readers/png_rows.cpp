@@ -1,6 +1,7 @@
 // PNG straight into the picture's storage, through libpng with the transformations FreeImage's
 // reader asks for (blue before red, a file's gamma against a screen of 2.2, transparency turned
-// into alpha for colour) and, after them, the ones that give four bytes a pixel: grey and palette
+// into alpha for colour; a palette with a gamma keeps the road, whose colours are the palette's
+// uncorrected) and, after them, the ones that give four bytes a pixel: grey and palette
 // indices into colours, and a filler byte of 0 where there is no alpha (else the alpha byte is
 // cleared). Each step is one libpng makes the same way on either road, so the colours are
 // FreeImage's. Like FreeImage's reader, any error of libpng's or a read that comes up short
@@ -11,8 +12,8 @@
 
 #include <csetjmp>
 #include <cstring>
-#include <vector>
 #include <png.h>
+#include <vector>
 
 namespace tl {
 
@@ -80,6 +81,8 @@ void decode(Decode& d, png_structp png, png_infop info, const PixelTarget& targe
     const png_uint_32 height = png_get_image_height(png, info);
     const int colourType = png_get_color_type(png, info);
     if (!taken(colourType, png_get_bit_depth(png, info))) return;
+    // FreeImage keeps a palette as the file gives it, where libpng would correct its gamma.
+    if (colourType == PNG_COLOR_TYPE_PALETTE && png_get_valid(png, info, PNG_INFO_gAMA)) return;
     const bool transparent = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     const bool colour = colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_RGB_ALPHA;
     // FreeImage's transformations.

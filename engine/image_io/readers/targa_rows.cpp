@@ -40,12 +40,12 @@ std::optional<DirectRead> ReadTargaRows(int fd, uint64_t fileSize, const PixelTa
     if (fileSize < kHeaderBytes || readAt(fd, h, kHeaderBytes, 0) != kHeaderBytes)
         return std::nullopt;
     const uint32_t depth = h[16];
-    if (h[2] != kTrueColour || (depth != 24 && depth != 32) || h[1] > 1) return std::nullopt;
+    // A colour map in a true-colour file is rare, and FreeImage does not pass it over as the
+    // format says: such files keep the road.
+    if (h[2] != kTrueColour || (depth != 24 && depth != 32) || h[1] != 0) return std::nullopt;
     const uint32_t width = le16(h + 12), height = le16(h + 14);
     if (width == 0 || height == 0) return std::nullopt;
-    // The colour map a true-colour file may carry is passed over.
-    const uint64_t mapBytes = h[1] == 1 ? uint64_t(le16(h + 5)) * ((uint64_t(h[7]) + 7) / 8) : 0;
-    const uint64_t start = kHeaderBytes + h[0] + mapBytes;
+    const uint64_t start = kHeaderBytes + h[0]; // after the image ID
     const size_t pixelBytes = depth / 8, pitch = size_t(width) * pixelBytes;
     // A file that ends inside its pixels keeps its road.
     if (saturatingAdd(start, saturatingMul(pitch, height)) > fileSize) return std::nullopt;
@@ -57,12 +57,11 @@ std::optional<DirectRead> ReadTargaRows(int fd, uint64_t fileSize, const PixelTa
         return r;
     }
     const bool mirrored = (h[17] & kRightToLeft) != 0;
-    const bool whole =
-        ReadRows(fd, start, pitch, height, (h[17] & kTopFirst) != 0, width, out,
-                 [&](const uint8_t* src, uint8_t* dst) {
-                     CopyToBgr0(src, dst, width, pixelBytes);
-                     if (mirrored) mirrorRow(dst, width);
-                 });
+    const bool whole = ReadRows(fd, start, pitch, height, (h[17] & kTopFirst) != 0, width, out,
+                                [&](const uint8_t* src, uint8_t* dst) {
+                                    CopyToBgr0(src, dst, width, pixelBytes);
+                                    if (mirrored) mirrorRow(dst, width);
+                                });
     if (!whole) return std::nullopt; // the file shrank under us: the road decides
     r.ok = true;
     r.width = int32_t(width);

@@ -22,8 +22,8 @@ namespace {
 // the road.
 bool taken(TIFF* t) {
     uint16_t photometric = 0, bits = 0, samples = 0, planar = 0, format = SAMPLEFORMAT_UINT;
-    if (TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric) != 1 ||
-        photometric != PHOTOMETRIC_RGB || TIFFIsTiled(t))
+    if (TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric) != 1 || photometric != PHOTOMETRIC_RGB ||
+        TIFFIsTiled(t))
         return false;
     TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
