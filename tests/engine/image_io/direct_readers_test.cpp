@@ -141,6 +141,58 @@ struct Case {
     bool taken; // the reader must take it (else the road alone may)
 };
 
+// The files of one kind's table, each written into a folder of their own under a fresh name.
+class Files {
+public:
+    Files(const char* extension, Bitmap32 picture)
+        : extension_(extension), picture_(std::move(picture)), ppm_(dir_.file("in.ppm")) {
+        EXPECT_TRUE(test::writeWithFreeImage(picture_, FIF_PPMRAW, ppm_));
+    }
+    const test::TempDir& dir() const { return dir_; }
+    const std::string& ppm() const { return ppm_; }
+    const std::vector<Case>& cases() const { return cases_; }
+
+    std::string add(const std::string& name, const std::string& path, bool taken) {
+        cases_.push_back({name, path, taken});
+        return path;
+    }
+    std::string bytes(const std::string& name, const Bytes& file, bool taken) {
+        return add(name, test::madeFile(dir_, fresh(), file), taken);
+    }
+    std::string freeImage(const std::string& name, FREE_IMAGE_FORMAT format, int flags, int bpp,
+                          bool taken = true) {
+        const std::string p = dir_.file(fresh());
+        EXPECT_TRUE(test::writeWithFreeImage(picture_, format, p, flags, bpp)) << name;
+        return add("FreeImage " + name, p, taken);
+    }
+    std::string devil(ILenum type, bool taken) {
+        const std::string p = dir_.file(fresh());
+        EXPECT_TRUE(test::writeWithDevil(picture_, type, p));
+        return add("DevIL", p, taken);
+    }
+    // A file written by a command line, "OUT" in it standing for the file's path.
+    std::string tool(const std::string& name, std::string command, bool taken) {
+        const std::string p = dir_.file(fresh());
+        command.replace(command.find("OUT"), 3, p);
+        EXPECT_TRUE(run(command)) << name;
+        return add(name, p, taken);
+    }
+    // ImageMagick's writing of the picture: `options`, then the file's path (after a format's
+    // prefix, where the options end with one).
+    std::string magick(const std::string& name, const std::string& options, bool taken) {
+        return tool("ImageMagick " + name,
+                    std::string(kMagick) + " " + ppm_ + " " + options + "OUT", taken);
+    }
+
+private:
+    std::string fresh() const { return "f" + std::to_string(cases_.size()) + "." + extension_; }
+    test::TempDir dir_;
+    std::string extension_;
+    Bitmap32 picture_;
+    std::string ppm_;
+    std::vector<Case> cases_;
+};
+
 void checkAll(const Kind& kind, const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         ASSERT_TRUE(std::filesystem::exists(c.path)) << c.name << " was not written";
@@ -186,117 +238,80 @@ bool writeInkJpeg(const std::string& path, int32_t w, int32_t h, J_COLOR_SPACE s
 }
 
 // The file with `bytes` put in at `at`.
-std::string withInserted(const test::TempDir& dir, const std::string& name, Bytes file, size_t at,
-                         const Bytes& bytes) {
+Bytes inserted(Bytes file, size_t at, const Bytes& bytes) {
     file.insert(file.begin() + ptrdiff_t(at), bytes.begin(), bytes.end());
-    return test::madeFile(dir, name, file);
+    return file;
 }
 
 TEST(DirectReaders, JpegAsTheRoad) {
-    test::TempDir dir;
-    const Bitmap32 picture = varied(77, 45);
-    std::vector<Case> cases;
-    auto freeImage = [&](const std::string& name, int flags, int bpp) {
-        const std::string p = dir.file(name + ".jpg");
-        EXPECT_TRUE(test::writeWithFreeImage(picture, FIF_JPEG, p, flags, bpp));
-        cases.push_back({"FreeImage " + name, p, true});
-        return p;
-    };
-    const std::string base = freeImage("colour", 0, 24);
-    freeImage("superb444", JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444, 24);
-    freeImage("422", JPEG_SUBSAMPLING_422, 24);
-    freeImage("411", JPEG_SUBSAMPLING_411, 24);
-    freeImage("progressive", JPEG_PROGRESSIVE, 24);
-    freeImage("grey", 0, 8);
-    freeImage("grey progressive", JPEG_PROGRESSIVE, 8);
-    {
-        const std::string p = dir.file("devil.jpg");
-        EXPECT_TRUE(test::writeWithDevil(picture, IL_JPG, p));
-        cases.push_back({"DevIL", p, true});
-    }
-    // libjpeg-turbo's tools from a plain PPM.
-    const std::string ppm = dir.file("in.ppm");
-    ASSERT_TRUE(test::writeWithFreeImage(picture, FIF_PPMRAW, ppm));
-    for (const auto& [name, options] : std::vector<std::pair<std::string, std::string>>{
-             {"cjpeg progressive", "-progressive"},
-             {"cjpeg grey", "-grayscale"},
-             {"cjpeg restarts", "-restart 1"},
-             {"cjpeg arithmetic", "-arithmetic"},
-             {"cjpeg RGB", "-rgb"},
-             {"cjpeg 2x2 smooth", "-sample 2x2 -smooth 30"},
-             {"cjpeg 1x2", "-sample 1x2 -quality 40"}}) {
-        const std::string p = dir.file("cjpeg" + std::to_string(cases.size()) + ".jpg");
-        EXPECT_TRUE(run("cjpeg " + options + " -outfile " + p + " " + ppm)) << name;
-        cases.push_back({name, p, true});
-    }
-    {
-        const std::string p = dir.file("jpegtran.jpg");
-        EXPECT_TRUE(run("jpegtran -progressive -restart 2 -outfile " + p + " " + base));
-        cases.push_back({"jpegtran progressive with restarts", p, true});
-    }
-    // ImageMagick: inks with Adobe's marker (stored inverted), and its own colour files.
-    for (const auto& [name, options] : std::vector<std::pair<std::string, std::string>>{
-             {"ImageMagick CMYK", "-colorspace CMYK"},
-             {"ImageMagick 4:4:4", "-sampling-factor 1x1 -quality 95"},
-             {"ImageMagick grey", "-colorspace Gray"}}) {
-        const std::string p = dir.file("magick" + std::to_string(cases.size()) + ".jpg");
-        EXPECT_TRUE(run(std::string(kMagick) + " " + ppm + " " + options + " " + p)) << name;
-        cases.push_back({name, p, true});
-    }
+    Files f("jpg", varied(77, 45));
+    const std::string base = f.freeImage("colour", FIF_JPEG, 0, 24);
+    f.freeImage("superb 4:4:4", FIF_JPEG, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444, 24);
+    f.freeImage("4:2:2", FIF_JPEG, JPEG_SUBSAMPLING_422, 24);
+    f.freeImage("4:1:1", FIF_JPEG, JPEG_SUBSAMPLING_411, 24);
+    const std::string progressive = f.freeImage("progressive", FIF_JPEG, JPEG_PROGRESSIVE, 24);
+    f.freeImage("grey", FIF_JPEG, 0, 8);
+    f.freeImage("grey progressive", FIF_JPEG, JPEG_PROGRESSIVE, 8);
+    f.devil(IL_JPG, true);
+    for (const auto& [name, options] :
+         std::vector<std::pair<std::string, std::string>>{{"progressive", "-progressive"},
+                                                          {"grey", "-grayscale"},
+                                                          {"restarts", "-restart 1"},
+                                                          {"arithmetic", "-arithmetic"},
+                                                          {"RGB", "-rgb"},
+                                                          {"2x2 smooth", "-sample 2x2 -smooth 30"},
+                                                          {"1x2", "-sample 1x2 -quality 40"}})
+        f.tool("cjpeg " + name, "cjpeg " + options + " -outfile OUT " + f.ppm(), true);
+    f.tool("jpegtran progressive with restarts",
+           "jpegtran -progressive -restart 2 -outfile OUT " + base, true);
+    // Inks with Adobe's marker (stored inverted), and ImageMagick's own colour files.
+    f.magick("CMYK", "-colorspace CMYK ", true);
+    f.magick("4:4:4", "-sampling-factor 1x1 -quality 95 ", true);
+    f.magick("grey", "-colorspace Gray ", true);
     for (const auto& [name, space, adobe] : {std::tuple{"CMYK with Adobe's marker", JCS_CMYK, true},
                                              {"CMYK without Adobe's marker", JCS_CMYK, false},
                                              {"YCCK", JCS_YCCK, true}}) {
-        const std::string p = dir.file(std::string("inks") + std::to_string(cases.size()) + ".jpg");
+        const std::string p = f.dir().file(std::string("inks") + std::to_string(int(space)) +
+                                           (adobe ? "a" : "") + ".jpg");
         EXPECT_TRUE(writeInkJpeg(p, 45, 31, space, adobe));
-        cases.push_back({name, p, true});
+        f.add(name, p, true);
     }
     // Damage, as cameras and cut downloads give it.
     const Bytes whole = test::readBytes(base);
-    const Bytes progressive = test::readBytes(dir.file("progressive.jpg"));
-    cases.push_back(
-        {"cut in its scan",
-         test::madeFile(dir, "cut.jpg",
-                        Bytes(whole.begin(), whole.begin() + ptrdiff_t(whole.size() * 2 / 3))),
-         true});
-    cases.push_back(
-        {"progressive cut in a table (libjpeg fails)",
-         test::madeFile(dir, "pcut.jpg",
-                        Bytes(progressive.begin(),
-                              progressive.begin() + ptrdiff_t(progressive.size() * 4 / 5))),
-         false});
-    cases.push_back({"bytes before its end",
-                     withInserted(dir, "extra.jpg", whole, whole.size() - 2, {1, 2, 3}), true});
+    const Bytes layered = test::readBytes(progressive);
+    f.bytes("cut in its scan",
+            Bytes(whole.begin(), whole.begin() + ptrdiff_t(whole.size() * 2 / 3)), true);
+    f.bytes("progressive cut in a table (libjpeg fails)",
+            Bytes(layered.begin(), layered.begin() + ptrdiff_t(layered.size() * 4 / 5)), false);
+    f.bytes("bytes before its end", inserted(whole, whole.size() - 2, {1, 2, 3}), true);
     // A marker libjpeg does not know (JPG0) before the tables: FreeImage carries on past it.
-    cases.push_back({"unknown marker",
-                     withInserted(dir, "unknown.jpg", whole, 2, {0xFF, 0xF0, 0, 4, 0, 0}), true});
+    f.bytes("unknown marker", inserted(whole, 2, {0xFF, 0xF0, 0, 4, 0, 0}), true);
     {
         Bytes scrambled = whole;
         for (size_t i = whole.size() / 2; i < whole.size() / 2 + 40; ++i)
             scrambled[i] = uint8_t(i * 37 % 254);
-        cases.push_back({"scrambled scan", test::madeFile(dir, "scrambled.jpg", scrambled), true});
+        f.bytes("scrambled scan", scrambled, true);
     }
     {
         // An EXIF block whose first directory runs past it.
-        Bytes exif{0xFF, 0xE1, 0, 20, 'E', 'x', 'i', 'f', 0, 0, 'I',
-                   'I',  0x2A, 0, 8,  0,   0,   0,   40,  0, 1, 2};
-        cases.push_back(
-            {"damaged EXIF block", withInserted(dir, "exif.jpg", whole, 2, exif), true});
-        Bytes cut = test::readBytes(cases.back().path);
-        cut.resize(cut.size() * 3 / 4);
-        cases.push_back({"damaged EXIF block, cut", test::madeFile(dir, "exifcut.jpg", cut), true});
+        const Bytes exif = inserted(whole, 2, {0xFF, 0xE1, 0, 20, 'E', 'x', 'i', 'f', 0, 0, 'I',
+                                               'I',  0x2A, 0, 8,  0,   0,   0,   40,  0, 1, 2});
+        f.bytes("damaged EXIF block", exif, true);
+        f.bytes("damaged EXIF block, cut",
+                Bytes(exif.begin(), exif.begin() + ptrdiff_t(exif.size() * 3 / 4)), true);
     }
     // Not JPEG at all, and a frame libjpeg refuses: the road's own reasons.
-    cases.push_back({"not a JPEG", test::madeFile(dir, "png.jpg", test::readBytes(ppm)), false});
+    f.bytes("not a JPEG", test::readBytes(f.ppm()), false);
     {
-        Bytes noFrame = whole;
-        for (size_t i = 2; i + 1 < noFrame.size(); ++i)
-            if (noFrame[i] == 0xFF && noFrame[i + 1] == 0xC0) {
-                noFrame[i + 1] = 0xC3; // lossless: libjpeg-turbo 2.1 refuses it
+        Bytes lossless = whole;
+        for (size_t i = 2; i + 1 < lossless.size(); ++i)
+            if (lossless[i] == 0xFF && lossless[i + 1] == 0xC0) {
+                lossless[i + 1] = 0xC3; // libjpeg-turbo 2.1 refuses it
                 break;
             }
-        cases.push_back({"lossless frame", test::madeFile(dir, "lossless.jpg", noFrame), false});
+        f.bytes("lossless frame", lossless, false);
     }
-    checkAll(kJpeg, cases);
+    checkAll(kJpeg, f.cases());
 }
 
 // ---- BMP -----------------------------------------------------------------------------------
@@ -338,62 +353,34 @@ Bytes os2CoreBmp(const Bitmap32& p) {
 }
 
 TEST(DirectReaders, BmpAsTheRoad) {
-    test::TempDir dir;
     const Bitmap32 picture = varied(37, 23);
-    std::vector<Case> cases;
-    for (int bpp : {24, 32, 8}) {
-        const std::string p = dir.file("fi" + std::to_string(bpp) + ".bmp");
-        EXPECT_TRUE(test::writeWithFreeImage(picture, FIF_BMP, p, 0, bpp));
-        cases.push_back({"FreeImage " + std::to_string(bpp), p, true});
-    }
-    {
-        const std::string p = dir.file("devil.bmp");
-        EXPECT_TRUE(test::writeWithDevil(picture, IL_BMP, p));
-        cases.push_back({"DevIL", p, true});
-    }
-    const std::string ppm = dir.file("in.ppm");
-    ASSERT_TRUE(test::writeWithFreeImage(picture, FIF_PPMRAW, ppm));
-    for (const auto& [name, options, taken] :
-         std::vector<std::tuple<std::string, std::string, bool>>{
-             {"ImageMagick BMP3", "BMP3:", true},
-             {"ImageMagick BMP3 palette", "-colors 100 -type Palette -compress None BMP3:", true},
-             {"ImageMagick BMP3 run-length palette", "-colors 100 -type Palette BMP3:", false},
-             {"ImageMagick BMP2", "BMP2:", true},
-             {"ImageMagick BMP (version 5)", "BMP:", false}}) {
-        const std::string p = dir.file("magick" + std::to_string(cases.size()) + ".bmp");
-        EXPECT_TRUE(run(std::string(kMagick) + " " + ppm + " " + options + p)) << name;
-        cases.push_back({name, p, taken});
-    }
+    Files f("bmp", picture);
+    for (int bpp : {24, 32, 8}) f.freeImage(std::to_string(bpp), FIF_BMP, 0, bpp);
+    f.devil(IL_BMP, true);
+    f.magick("BMP3", "BMP3:", true);
+    f.magick("BMP3 palette", "-colors 100 -type Palette -compress None BMP3:", true);
+    f.magick("BMP3 run-length palette", "-colors 100 -type Palette BMP3:", false);
+    f.magick("BMP2", "BMP2:", true);
+    f.magick("BMP (version 5)", "BMP:", false);
     const std::vector<uint32_t> five{test::rgb(1, 2, 3), test::rgb(200, 10, 40),
                                      test::rgb(9, 99, 199), test::rgb(255, 255, 0),
                                      test::rgb(0, 128, 255)};
     const int32_t w = picture.width, h = picture.height;
-    const struct {
-        std::string name;
-        Bytes file;
-        bool taken;
-    } made[] = {
-        {"top-down 24", test::bmpFile(40, w, -h, 24, 0, {}, bmpRows(picture, 24, true)), true},
-        {"top-down 32", test::bmpFile(40, w, -h, 32, 0, {}, bmpRows(picture, 32, true)), true},
-        {"a gap before the rows",
-         test::bmpFile(40, w, h, 24, 0, {}, bmpRows(picture, 24, false), 13), true},
-        // Five colours declared, indices up to 6: those past the palette grey.
-        {"8 bits, a short palette", test::bmpFile(40, w, h, 8, 0, five, bmpRows(picture, 8, false)),
-         true},
-        {"8 bits top-down", test::bmpFile(40, w, -h, 8, 0, five, bmpRows(picture, 8, true)), true},
-        {"OS/2 2.x (FreeImage refuses it)",
-         test::bmpFile(64, w, h, 24, 0, {}, bmpRows(picture, 24, false)), false},
-        {"OS/2 1.x", os2CoreBmp(picture), true},
-        {"version 5", test::bmpFile(124, w, h, 24, 0, {}, bmpRows(picture, 24, false)), false},
-        {"cut in its rows",
-         test::cutShort(test::bmpFile(40, w, h, 24, 0, {}, bmpRows(picture, 24, false)), 50),
-         false},
-    };
-    for (const auto& m : made)
-        cases.push_back(
-            {m.name, test::madeFile(dir, "made" + std::to_string(cases.size()) + ".bmp", m.file),
-             m.taken});
-    checkAll(kBmp, cases);
+    const Bytes bottomUp = bmpRows(picture, 24, false);
+    f.bytes("top-down 24", test::bmpFile(40, w, -h, 24, 0, {}, bmpRows(picture, 24, true)), true);
+    f.bytes("top-down 32", test::bmpFile(40, w, -h, 32, 0, {}, bmpRows(picture, 32, true)), true);
+    f.bytes("a gap before the rows", test::bmpFile(40, w, h, 24, 0, {}, bottomUp, 13), true);
+    // Five colours declared, indices up to 6: those past the palette grey.
+    f.bytes("8 bits, a short palette",
+            test::bmpFile(40, w, h, 8, 0, five, bmpRows(picture, 8, false)), true);
+    f.bytes("8 bits top-down", test::bmpFile(40, w, -h, 8, 0, five, bmpRows(picture, 8, true)),
+            true);
+    f.bytes("OS/2 1.x", os2CoreBmp(picture), true);
+    f.bytes("OS/2 2.x (FreeImage refuses it)", test::bmpFile(64, w, h, 24, 0, {}, bottomUp), false);
+    f.bytes("version 5", test::bmpFile(124, w, h, 24, 0, {}, bottomUp), false);
+    f.bytes("cut in its rows", test::cutShort(test::bmpFile(40, w, h, 24, 0, {}, bottomUp), 50),
+            false);
+    checkAll(kBmp, f.cases());
 }
 
 // ---- Targa ---------------------------------------------------------------------------------
@@ -428,105 +415,52 @@ Bytes targaFile(const Bitmap32& p, int bits, uint8_t descriptor, uint8_t id = 0,
 }
 
 TEST(DirectReaders, TargaAsTheRoad) {
-    test::TempDir dir;
     const Bitmap32 picture = varied(37, 23);
-    std::vector<Case> cases;
-    for (int bpp : {24, 32}) {
-        const std::string p = dir.file("fi" + std::to_string(bpp) + ".tga");
-        EXPECT_TRUE(test::writeWithFreeImage(picture, FIF_TARGA, p, 0, bpp));
-        cases.push_back({"FreeImage " + std::to_string(bpp), p, true});
-    }
-    {
-        const std::string p = dir.file("devil.tga");
-        EXPECT_TRUE(test::writeWithDevil(picture, IL_TGA, p));
-        cases.push_back({"DevIL", p, false});
-    }
-    const std::string ppm = dir.file("in.ppm");
-    ASSERT_TRUE(test::writeWithFreeImage(picture, FIF_PPMRAW, ppm));
-    for (const auto& [name, options] : std::vector<std::pair<std::string, std::string>>{
-             {"ImageMagick", "-compress None"},
-             {"ImageMagick with alpha", "-alpha set -compress None"}}) {
-        const std::string p = dir.file("magick" + std::to_string(cases.size()) + ".tga");
-        EXPECT_TRUE(run(std::string(kMagick) + " " + ppm + " " + options + " " + p)) << name;
-        cases.push_back({name, p, true});
-    }
+    Files f("tga", picture);
+    for (int bpp : {24, 32}) f.freeImage(std::to_string(bpp), FIF_TARGA, 0, bpp);
+    f.devil(IL_TGA, false);
+    f.magick("", "-compress None ", true);
+    f.magick("with alpha", "-alpha set -compress None ", true);
     for (int bits : {24, 32})
-        for (uint8_t descriptor : {0x00, 0x20, 0x10, 0x30}) {
-            const std::string name =
-                std::to_string(bits) + " bits, origin " + std::to_string(descriptor);
-            cases.push_back({name,
-                             test::madeFile(dir, "made" + std::to_string(cases.size()) + ".tga",
-                                            targaFile(picture, bits, descriptor)),
-                             true});
-        }
-    cases.push_back(
-        {"image ID", test::madeFile(dir, "id.tga", targaFile(picture, 24, 0x20, 7)), true});
-    cases.push_back({"a colour map",
-                     test::madeFile(dir, "map.tga", targaFile(picture, 32, 0x20, 0, 3)), false});
-    cases.push_back({"cut in its pixels",
-                     test::madeFile(dir, "cut.tga", test::cutShort(targaFile(picture, 24, 0), 40)),
-                     false});
-    checkAll(kTarga, cases);
+        for (uint8_t descriptor : {0x00, 0x20, 0x10, 0x30})
+            f.bytes(std::to_string(bits) + " bits, origin " + std::to_string(descriptor),
+                    targaFile(picture, bits, descriptor), true);
+    f.bytes("image ID", targaFile(picture, 24, 0x20, 7), true);
+    f.bytes("a colour map", targaFile(picture, 32, 0x20, 0, 3), false);
+    f.bytes("cut in its pixels", test::cutShort(targaFile(picture, 24, 0), 40), false);
+    checkAll(kTarga, f.cases());
 }
 
 // ---- TIFF ----------------------------------------------------------------------------------
 
 TEST(DirectReaders, TiffAsTheRoad) {
-    test::TempDir dir;
-    const Bitmap32 picture = varied(37, 23);
-    std::vector<Case> cases;
-    for (const auto& [name, flags, bpp] : {std::tuple{"none", TIFF_NONE, 24},
-                                           {"LZW", TIFF_LZW, 24},
-                                           {"deflate", TIFF_DEFLATE, 24},
-                                           {"Adobe deflate", TIFF_ADOBE_DEFLATE, 24},
-                                           {"PackBits", TIFF_PACKBITS, 24},
-                                           {"32 bits", TIFF_NONE, 32},
-                                           {"JPEG", TIFF_JPEG, 24}}) {
-        const std::string p = dir.file("fi" + std::to_string(cases.size()) + ".tif");
-        EXPECT_TRUE(test::writeWithFreeImage(picture, FIF_TIFF, p, flags, bpp)) << name;
-        cases.push_back({std::string("FreeImage ") + name, p, std::string(name) != "JPEG"});
-    }
-    const std::string plain = cases.front().path;
-    for (const auto& [name, options, taken] :
-         std::vector<std::tuple<std::string, std::string, bool>>{
-             {"tiffcp LZW with a predictor", "-c lzw:2 -r 5", true},
-             {"tiffcp zip, one row a strip", "-c zip -r 1", true},
-             {"tiffcp JPEG of RGB", "-c jpeg:r -r 16", true},
-             {"tiffcp JPEG of YCbCr", "-c jpeg -r 16", false}}) {
-        const std::string p = dir.file("tiffcp" + std::to_string(cases.size()) + ".tif");
-        EXPECT_TRUE(run("tiffcp " + options + " " + plain + " " + p)) << name;
-        cases.push_back({name, p, taken});
-    }
-    const std::string ppm = dir.file("in.ppm");
-    ASSERT_TRUE(test::writeWithFreeImage(picture, FIF_PPMRAW, ppm));
-    for (const auto& [name, options] : std::vector<std::pair<std::string, std::string>>{
-             {"ImageMagick LZW", "-compress lzw"},
-             {"ImageMagick with alpha", "-alpha set -compress zip"}}) {
-        const std::string p = dir.file("magick" + std::to_string(cases.size()) + ".tif");
-        EXPECT_TRUE(run(std::string(kMagick) + " " + ppm + " " + options + " " + p)) << name;
-        cases.push_back({name, p, true});
-    }
+    Files f("tif", varied(37, 23));
+    const std::string plain = f.freeImage("none", FIF_TIFF, TIFF_NONE, 24);
+    f.freeImage("LZW", FIF_TIFF, TIFF_LZW, 24);
+    f.freeImage("deflate", FIF_TIFF, TIFF_DEFLATE, 24);
+    f.freeImage("Adobe deflate", FIF_TIFF, TIFF_ADOBE_DEFLATE, 24);
+    f.freeImage("PackBits", FIF_TIFF, TIFF_PACKBITS, 24);
+    f.freeImage("32 bits", FIF_TIFF, TIFF_NONE, 32);
+    f.freeImage("JPEG (YCbCr)", FIF_TIFF, TIFF_JPEG, 24, false);
+    f.tool("tiffcp LZW with a predictor", "tiffcp -c lzw:2 -r 5 " + plain + " OUT", true);
+    f.tool("tiffcp zip, one row a strip", "tiffcp -c zip -r 1 " + plain + " OUT", true);
+    f.tool("tiffcp JPEG of RGB", "tiffcp -c jpeg:r -r 16 " + plain + " OUT", true);
+    f.tool("tiffcp JPEG of YCbCr", "tiffcp -c jpeg -r 16 " + plain + " OUT", false);
+    f.magick("LZW", "-compress lzw ", true);
+    f.magick("with alpha", "-alpha set -compress zip ", true);
     // Strips the file does not hold, or holds damaged: the road's note and pixels.
     const test::TiffParts parts =
         test::tiffParts(37, 23, test::colourLayout(), test::colourSamples, 5);
-    {
-        test::TiffParts lost = parts;
-        lost.offsetOf[2] = 1u << 30; // past the file's end
-        cases.push_back(
-            {"a strip past the end", test::madeFile(dir, "lost.tif", test::tiffBytes(lost)), true});
-    }
-    const test::TiffParts lzw = test::compressed(parts, COMPRESSION_LZW, dir.file("scratch.tif"));
-    cases.push_back(
-        {"LZW, the last strip cut",
-         test::madeFile(dir, "lzwcut.tif", test::cutInBlock(lzw, lzw.blocks.size() - 1, 20)),
-         true});
-    {
-        test::TiffParts bad = lzw;
-        for (size_t i = 3; i < bad.blocks[1].size(); i += 5) bad.blocks[1][i] ^= 0x5A;
-        cases.push_back({"LZW, a strip scrambled",
-                         test::madeFile(dir, "lzwbad.tif", test::tiffBytes(bad)), true});
-    }
-    checkAll(kTiff, cases);
+    test::TiffParts lost = parts;
+    lost.offsetOf[2] = 1u << 30; // past the file's end
+    f.bytes("a strip past the end", test::tiffBytes(lost), true);
+    const test::TiffParts lzw =
+        test::compressed(parts, COMPRESSION_LZW, f.dir().file("scratch.tif"));
+    f.bytes("LZW, the last strip cut", test::cutInBlock(lzw, lzw.blocks.size() - 1, 20), true);
+    test::TiffParts scrambled = lzw;
+    for (size_t i = 3; i < scrambled.blocks[1].size(); i += 5) scrambled.blocks[1][i] ^= 0x5A;
+    f.bytes("LZW, a strip scrambled", test::tiffBytes(scrambled), true);
+    checkAll(kTiff, f.cases());
 }
 
 // ---- PNG -----------------------------------------------------------------------------------
@@ -594,32 +528,17 @@ bool writePng(const std::string& path, const Bitmap32& p, const PngMade& m) {
 }
 
 TEST(DirectReaders, PngAsTheRoad) {
-    test::TempDir dir;
     const Bitmap32 picture = varied(37, 23);
-    std::vector<Case> cases;
-    for (int bpp : {24, 32, 8}) {
-        const std::string p = dir.file("fi" + std::to_string(bpp) + ".png");
-        EXPECT_TRUE(test::writeWithFreeImage(picture, FIF_PNG, p, 0, bpp));
-        cases.push_back({"FreeImage " + std::to_string(bpp), p, true});
-    }
-    {
-        const std::string p = dir.file("devil.png");
-        EXPECT_TRUE(test::writeWithDevil(picture, IL_PNG, p));
-        cases.push_back({"DevIL", p, true});
-    }
-    const std::string ppm = dir.file("in.ppm");
-    ASSERT_TRUE(test::writeWithFreeImage(picture, FIF_PPMRAW, ppm));
-    for (const auto& [name, options, taken] :
-         std::vector<std::tuple<std::string, std::string, bool>>{
-             {"ImageMagick", "PNG24:", true},
-             {"ImageMagick with gamma", "-gamma 0.8 -define png:include-chunk=gAMA PNG24:", true},
-             {"ImageMagick palette (with a gamma)", "PNG8:", false},
-             {"ImageMagick grey", "-colorspace Gray PNG:", true},
-             {"ImageMagick with alpha", "-alpha set PNG32:", true}}) {
-        const std::string p = dir.file("magick" + std::to_string(cases.size()) + ".png");
-        EXPECT_TRUE(run(std::string(kMagick) + " " + ppm + " " + options + p)) << name;
-        cases.push_back({name, p, taken});
-    }
+    Files f("png", picture);
+    const std::string plain = f.freeImage("24", FIF_PNG, 0, 24);
+    f.freeImage("32", FIF_PNG, 0, 32);
+    f.freeImage("8", FIF_PNG, 0, 8);
+    f.devil(IL_PNG, true);
+    f.magick("", "PNG24:", true);
+    f.magick("with gamma", "-gamma 0.8 -define png:include-chunk=gAMA PNG24:", true);
+    f.magick("palette (with a gamma)", "PNG8:", false);
+    f.magick("grey", "-colorspace Gray PNG:", true);
+    f.magick("with alpha", "-alpha set PNG32:", true);
     const struct {
         std::string name;
         PngMade m;
@@ -640,14 +559,13 @@ TEST(DirectReaders, PngAsTheRoad) {
         {"grey and alpha", {PNG_COLOR_TYPE_GRAY_ALPHA, 8}, false},
     };
     for (const auto& m : made) {
-        const std::string p = dir.file("made" + std::to_string(cases.size()) + ".png");
+        const std::string p = f.dir().file("made" + std::to_string(f.cases().size()) + ".png");
         EXPECT_TRUE(writePng(p, picture, m.m)) << m.name;
-        cases.push_back({m.name, p, m.taken});
+        f.add(m.name, p, m.taken);
     }
-    const Bytes whole = test::readBytes(cases.front().path);
-    cases.push_back(
-        {"cut", test::madeFile(dir, "cut.png", test::cutShort(whole, whole.size() / 3)), false});
-    checkAll(kPng, cases);
+    const Bytes whole = test::readBytes(plain);
+    f.bytes("cut", test::cutShort(whole, whole.size() / 3), false);
+    checkAll(kPng, f.cases());
 }
 
 // ---- Every cut of a small file ------------------------------------------------------------
