@@ -12,13 +12,10 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-// clang-format off: jpeglib.h needs the types of stdio.h before it
+#include <cstdio> // before jpeglib.h, which needs its types
 #include <jerror.h>
 #include <jpeglib.h>
-// clang-format on
+#include <memory>
 
 namespace tl {
 
