@@ -504,9 +504,10 @@ bool writePng(const std::string& path, const Bitmap32& p, const PngMade& m) {
         png_set_tRNS(png, info, alphas, m.colourType == PNG_COLOR_TYPE_PALETTE ? 4 : 0, &colour);
     }
     png_write_info(png, info);
-    const int channels = m.colourType == PNG_COLOR_TYPE_RGB         ? 3
-                         : m.colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-                                                                    : 1;
+    const int channels = m.colourType == PNG_COLOR_TYPE_RGB          ? 3
+                         : m.colourType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                         : m.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                     : 1;
     const int bytes = m.depth / 8;
     std::vector<std::vector<png_byte>> rows(size_t(p.height));
     for (int32_t y = 0; y < p.height; ++y)
