@@ -3,10 +3,9 @@
 // into storage kept from one load to the next, and in a freshly forked process that decodes into
 // a fresh mapping and ends, as a file's own decoder process will. Page faults and, for the
 // forked rows, the child's CPU time are counters beside the wall time.
-#include "engine/image_io/readers/direct_read.h"
-#include "engine/image_io/readers/format_size_check.h"
+#include "engine/image_io/readers/rows_read.h"
 #include "engine/image_io/readers/image_decode.h"
-#include "engine/image_io/readers/image_routes.h"
+#include "engine/image_io/decode_path.h"
 #include "engine/image_io/readers/tiff_read.h"
 #include "image_file_fixtures.h"
 
@@ -26,8 +25,6 @@ using tl::bench::photoFiles;
 
 struct Kind {
     const char* extension;
-    FREE_IMAGE_FORMAT format;
-    std::optional<tl::DirectRead> (*reader)(int, uint64_t, const tl::PixelTarget&);
 };
 
 const std::string& pathOf(const Kind& k) {
@@ -44,32 +41,26 @@ const std::string& pathOf(const Kind& k) {
                         : tga;
 }
 
-const Kind kJpeg{"jpg", FIF_JPEG, tl::ReadJpegRows};
-const Kind kBmp{"bmp", FIF_BMP, tl::ReadBmpRows};
-const Kind kTarga{"tga", FIF_TARGA, tl::ReadTargaRows};
-const Kind kTiff{"tif", FIF_TIFF, tl::ReadTiffRows};
-const Kind kPng{"png", FIF_PNG, tl::ReadPngRows};
+const Kind kJpeg{"jpg"};
+const Kind kBmp{"bmp"};
+const Kind kTarga{"tga"};
+const Kind kTiff{"tif"};
+const Kind kPng{"png"};
 
-// The road the pipeline takes with the direct reader first: open, the header check, the reader.
-bool direct(const Kind& k, const tl::PixelTarget& target) {
-    const int fd = open(pathOf(k).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    fstat(fd, &st);
-    const uint64_t size = uint64_t(st.st_size);
-    std::string reason;
-    bool ok = !tl::RefusedByHeader(tl::ReadFormatNeeds(k.format, fd, size), size, reason);
-    if (ok && k.format == FIF_TIFF) ok = tl::CheckTiffHeader(fd, size).refusal.empty();
-    if (ok) {
-        const std::optional<tl::DirectRead> r = k.reader(fd, size, target);
-        ok = r && r->ok;
-    }
-    close(fd);
+// The pipeline with the rows readers (as it runs), and the road without them.
+bool decodeWith(const Kind& k, const tl::PixelTarget& target, bool rows) {
+    tl::UseRowsReadersForTests(rows);
+    const bool ok = tl::DecodeImagePath(pathOf(k), k.extension, target).ok;
+    tl::UseRowsReadersForTests(true);
     return ok;
 }
 
+bool direct(const Kind& k, const tl::PixelTarget& target) {
+    return decodeWith(k, target, true);
+}
+
 bool road(const Kind& k, const tl::PixelTarget& target) {
-    return tl::DecodeImageFile(*tl::FindImageRoute(k.extension), pathOf(k), target).ok;
+    return decodeWith(k, target, false);
 }
 
 long minorFaults() {

@@ -3,8 +3,8 @@
 // through the palette the file holds (the entries it does not hold grey). Rows start where
 // FreeImage looks for them (bmp_header.h).
 #include "engine/image_io/readers/bmp_header.h"
-#include "engine/image_io/readers/direct_read.h"
-#include "engine/image_io/readers/format_size_check.h"
+#include "engine/image_io/readers/rows_read.h"
+#include "engine/image_io/readers/header_check.h"
 #include "engine/image_io/readers/row_reader.h"
 #include "platform/core/file_io.h"
 
@@ -23,7 +23,7 @@ bool headerTaken(const BmpHeader& h) {
 
 } // namespace
 
-std::optional<DirectRead> ReadBmpRows(int fd, uint64_t fileSize, const PixelTarget& target) {
+std::optional<RowsRead> ReadBmpRows(int fd, uint64_t fileSize, const PixelTarget& target) {
     uint8_t bytes[kBmpHeaderBytes];
     BmpHeader h;
     if (!ReadBmpHeader(bytes, readAt(fd, bytes, sizeof bytes, 0), h)) return std::nullopt;
@@ -49,7 +49,7 @@ std::optional<DirectRead> ReadBmpRows(int fd, uint64_t fileSize, const PixelTarg
             palette[i] = uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16;
         }
     }
-    DirectRead r;
+    RowsRead r;
     if (TooLarge(h.width, int64_t(height), r.reason)) return r;
     uint8_t* out = target(int32_t(h.width), int32_t(height));
     if (!out) {

@@ -5,8 +5,8 @@
 // first warning of a run, and every error. This reader does the same, asking libjpeg for blue,
 // green, red and a fourth byte (cleared) where FreeImage asks for red, green and blue and
 // swaps them afterwards, which gives the same values.
-#include "engine/image_io/readers/direct_read.h"
-#include "engine/image_io/readers/format_size_check.h"
+#include "engine/image_io/readers/rows_read.h"
+#include "engine/image_io/readers/header_check.h"
 #include "engine/image_io/readers/jpeg_exif.h"
 #include "platform/core/file_io.h"
 
@@ -119,7 +119,7 @@ struct Decode {
     jpeg_decompress_struct cinfo;
     Errors errors;
     Source source;
-    DirectRead result;
+    RowsRead result;
     bool mine = false;
 };
 
@@ -200,14 +200,14 @@ void decode(Decode& d, const PixelTarget& target, ReaderMessages& messages) {
 
 } // namespace
 
-std::optional<DirectRead> ReadJpegRows(int fd, uint64_t fileSize, const PixelTarget& target) {
+std::optional<RowsRead> ReadJpegRows(int fd, uint64_t fileSize, const PixelTarget& target) {
     ReaderMessages messages;
     auto d = std::make_unique<Decode>(); // the source's buffer and libjpeg's state, off the stack
     d->source.fd = fd;
     d->source.at = 0;
     decode(*d, target, messages);
     if (!d->mine) return std::nullopt;
-    DirectRead r = std::move(d->result);
+    RowsRead r = std::move(d->result);
     if (!r.ok) return r;
     r.damage = messages.damage();
     // FreeImage is spared the EXIF blocks its parser would read past, and the road says so where

@@ -6,8 +6,8 @@
 // cleared). Each step is one libpng makes the same way on either road, so the colours are
 // FreeImage's. Like FreeImage's reader, any error of libpng's or a read that comes up short
 // fails the file: then it is "not mine", and the road gives its reason.
-#include "engine/image_io/readers/direct_read.h"
-#include "engine/image_io/readers/format_size_check.h"
+#include "engine/image_io/readers/rows_read.h"
+#include "engine/image_io/readers/header_check.h"
 #include "platform/core/file_io.h"
 
 #include <csetjmp>
@@ -56,7 +56,7 @@ void clearFourthBytes(uint8_t* row, png_uint_32 width) {
 
 struct Decode {
     Input input;
-    DirectRead result;
+    RowsRead result;
     bool mine = false;
 };
 
@@ -138,7 +138,7 @@ void decode(Decode& d, png_structp png, png_infop info, const PixelTarget& targe
 
 } // namespace
 
-std::optional<DirectRead> ReadPngRows(int fd, uint64_t, const PixelTarget& target) {
+std::optional<RowsRead> ReadPngRows(int fd, uint64_t, const PixelTarget& target) {
     uint8_t signature[kSignatureBytes];
     if (readAt(fd, signature, kSignatureBytes, 0) != kSignatureBytes ||
         png_sig_cmp(signature, 0, kSignatureBytes) != 0)

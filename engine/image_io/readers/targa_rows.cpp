@@ -2,8 +2,8 @@
 // gives it with TARGA_LOAD_RGB888: 24-bit pixels as they are, 32-bit ones without their alpha,
 // both as a 24-bit bitmap; rows bottom first unless the descriptor says top first, and turned
 // round where it says right to left (as our reader of run-length files does).
-#include "engine/image_io/readers/direct_read.h"
-#include "engine/image_io/readers/format_size_check.h"
+#include "engine/image_io/readers/rows_read.h"
+#include "engine/image_io/readers/header_check.h"
 #include "engine/image_io/readers/row_reader.h"
 #include "platform/core/file_io.h"
 #include "platform/core/numeric.h"
@@ -35,7 +35,7 @@ void mirrorRow(uint8_t* row, size_t width) {
 
 } // namespace
 
-std::optional<DirectRead> ReadTargaRows(int fd, uint64_t fileSize, const PixelTarget& target) {
+std::optional<RowsRead> ReadTargaRows(int fd, uint64_t fileSize, const PixelTarget& target) {
     uint8_t h[kHeaderBytes];
     if (fileSize < kHeaderBytes || readAt(fd, h, kHeaderBytes, 0) != kHeaderBytes)
         return std::nullopt;
@@ -49,7 +49,7 @@ std::optional<DirectRead> ReadTargaRows(int fd, uint64_t fileSize, const PixelTa
     const size_t pixelBytes = depth / 8, pitch = size_t(width) * pixelBytes;
     // A file that ends inside its pixels keeps its road.
     if (saturatingAdd(start, saturatingMul(pitch, height)) > fileSize) return std::nullopt;
-    DirectRead r;
+    RowsRead r;
     if (TooLarge(width, height, r.reason)) return r;
     uint8_t* out = target(int32_t(width), int32_t(height));
     if (!out) {

@@ -4,8 +4,8 @@
 // buffer as it was (so its rows repeat the last strip read, in part or whole). Where libtiff
 // said anything, the road's note follows: the strips the file does not hold are blacked out and
 // counted (TiffDamage), else libtiff's first error is the note.
-#include "engine/image_io/readers/direct_read.h"
-#include "engine/image_io/readers/format_size_check.h"
+#include "engine/image_io/readers/rows_read.h"
+#include "engine/image_io/readers/header_check.h"
 #include "engine/image_io/readers/tiff_client.h"
 #include "engine/image_io/readers/tiff_read.h"
 
@@ -54,7 +54,7 @@ void rgbToBgr0(const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t sample
 
 } // namespace
 
-std::optional<DirectRead> ReadTiffRows(int fd, uint64_t fileSize, const PixelTarget& target) {
+std::optional<RowsRead> ReadTiffRows(int fd, uint64_t fileSize, const PixelTarget& target) {
     TiffSource source(fd, fileSize);
     // FreeImage opens its files under no name, which some of libtiff's messages carry.
     const TiffHandle t = OpenTiffSource(source, "");
@@ -69,7 +69,7 @@ std::optional<DirectRead> ReadTiffRows(int fd, uint64_t fileSize, const PixelTar
     if (width == 0 || height == 0 || rowsPerStrip == 0 || line != tmsize_t(width) * samples ||
         stripBytes <= 0)
         return std::nullopt;
-    DirectRead r;
+    RowsRead r;
     if (TooLarge(width, height, r.reason)) return r;
     const uint32_t perStrip = std::min(rowsPerStrip, height);
     if (uint64_t(perStrip) * uint64_t(line) > uint64_t(stripBytes)) return std::nullopt;

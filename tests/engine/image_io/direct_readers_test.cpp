@@ -6,11 +6,8 @@
 // damage note and every byte of the picture. Both write into storage holding an earlier
 // picture's bytes, so a byte left unwritten shows.
 #include "cut_sweep_seeds.h"
-#include "engine/image_io/readers/direct_read.h"
-#include "engine/image_io/readers/format_size_check.h"
-#include "engine/image_io/readers/image_decode.h"
-#include "engine/image_io/readers/image_routes.h"
-#include "engine/image_io/readers/tiff_read.h"
+#include "engine/image_io/decode_path.h"
+#include "engine/image_io/readers/rows_read.h"
 #include "temp_dir.h"
 
 #include <cstdio>
@@ -25,8 +22,6 @@ namespace tl {
 namespace {
 
 using test::Bytes;
-
-using DirectReader = std::optional<DirectRead> (*)(int, uint64_t, const PixelTarget&);
 
 struct Outcome {
     bool ok = false;
@@ -43,64 +38,49 @@ PixelTarget storage(std::vector<uint8_t>& bytes) {
     };
 }
 
-Outcome throughRoad(const std::string& path, const std::string& extension) {
+Outcome outcomeOf(const DecodeResult& r, std::vector<uint8_t> pixels) {
     Outcome o;
-    const DecodeResult r = DecodeImageFile(*FindImageRoute(extension), path, storage(o.pixels));
     o.ok = r.ok;
     o.width = r.width;
     o.height = r.height;
     o.bpp = r.bpp;
     o.reason = r.reason;
     o.damage = r.damage;
-    if (!r.ok) o.pixels.clear();
+    if (r.ok) o.pixels = std::move(pixels);
     return o;
 }
 
-// The reader where the pipeline puts it: after the format's header check, which refuses a file
-// before any reader sees it. Nothing where the reader leaves the file to the road.
-std::optional<Outcome> throughReader(DirectReader reader, FREE_IMAGE_FORMAT format,
-                                     const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    fstat(fd, &st);
-    const uint64_t size = uint64_t(st.st_size);
-    std::string reason;
-    const bool refused = RefusedByHeader(ReadFormatNeeds(format, fd, size), size, reason) ||
-                         (format == FIF_TIFF && (!CheckTiffHeader(fd, size).refusal.empty() ||
-                                                 CheckTiffHeader(fd, size).libtiffReads));
-    std::optional<Outcome> o;
-    if (!refused) {
-        Outcome got;
-        if (const std::optional<DirectRead> r = reader(fd, size, storage(got.pixels))) {
-            got.ok = r->ok;
-            got.width = r->width;
-            got.height = r->height;
-            got.bpp = r->bpp;
-            got.reason = r->reason;
-            got.damage = r->damage;
-            if (!r->ok) got.pixels.clear();
-            o = std::move(got);
-        }
-    }
-    close(fd);
-    return o;
+// The road without the rows readers.
+Outcome throughRoad(const std::string& path, const std::string& extension) {
+    std::vector<uint8_t> pixels;
+    UseRowsReadersForTests(false);
+    const DecodeResult r = DecodeImagePath(path, extension, storage(pixels));
+    UseRowsReadersForTests(true);
+    return outcomeOf(r, std::move(pixels));
+}
+
+// The pipeline as it runs: where the rows reader took the file, what it gave; nothing where it
+// left the file to the road (or the header check refused it first).
+std::optional<Outcome> throughReader(const std::string& path, const std::string& extension) {
+    std::vector<uint8_t> pixels;
+    const uint64_t before = RowsReadsForTests();
+    const DecodeResult r = DecodeImagePath(path, extension, storage(pixels));
+    if (RowsReadsForTests() == before) return std::nullopt;
+    return outcomeOf(r, std::move(pixels));
 }
 
 struct Kind {
     const char* extension;
-    FREE_IMAGE_FORMAT format;
-    DirectReader reader;
 };
-const Kind kJpeg{"jpg", FIF_JPEG, ReadJpegRows};
-const Kind kBmp{"bmp", FIF_BMP, ReadBmpRows};
-const Kind kTarga{"tga", FIF_TARGA, ReadTargaRows};
-const Kind kTiff{"tif", FIF_TIFF, ReadTiffRows};
-const Kind kPng{"png", FIF_PNG, ReadPngRows};
+const Kind kJpeg{"jpg"};
+const Kind kBmp{"bmp"};
+const Kind kTarga{"tga"};
+const Kind kTiff{"tif"};
+const Kind kPng{"png"};
 
 // Compares the reader with the road on the file; true when the reader took it.
 bool sameAsRoad(const Kind& kind, const std::string& path, const std::string& name) {
-    const std::optional<Outcome> direct = throughReader(kind.reader, kind.format, path);
+    const std::optional<Outcome> direct = throughReader(path, kind.extension);
     if (!direct) return false;
     const Outcome road = throughRoad(path, kind.extension);
     EXPECT_EQ(direct->ok, road.ok) << name << ": " << road.reason << " / " << direct->reason;
@@ -197,9 +177,10 @@ void checkAll(const Kind& kind, const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         ASSERT_TRUE(std::filesystem::exists(c.path)) << c.name << " was not written";
         const bool took = sameAsRoad(kind, c.path, c.name);
-        if (c.taken)
+        if (c.taken) {
             EXPECT_TRUE(took) << c.name << " was left to the road: "
                               << throughRoad(c.path, kind.extension).reason;
+        }
     }
 }
 
@@ -627,8 +608,9 @@ TEST(DirectReaders, EveryCutAsTheRoad) {
                 test::madeFile(dir, std::string("cut.") + s.kind->extension,
                                Bytes(whole.begin(), whole.begin() + ptrdiff_t(len)));
             taken += sameAsRoad(*s.kind, p, s.name + " cut to " + std::to_string(len));
-            if (len == whole.size())
+            if (len == whole.size()) {
                 EXPECT_TRUE(taken > 0) << s.name << " whole was left to the road";
+            }
         }
     }
 }

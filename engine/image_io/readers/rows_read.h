@@ -15,7 +15,7 @@
 
 namespace tl {
 
-struct DirectRead {
+struct RowsRead {
     bool ok = false;
     int32_t width = 0, height = 0;
     int32_t bpp = 0;    // the depth of the bitmap FreeImage's reader gives the file
@@ -26,23 +26,23 @@ struct DirectRead {
 // JPEG through libjpeg, as FreeImage's reader does with JPEG_ACCURATE: grey, three colours
 // (YCbCr or RGB) and inks (CMYK or YCCK), baseline, progressive or arithmetic. Any fatal error
 // of libjpeg's is "not mine", so the FreeImage road gives its own reason.
-std::optional<DirectRead> ReadJpegRows(int fd, uint64_t fileSize, const PixelTarget& target);
+std::optional<RowsRead> ReadJpegRows(int fd, uint64_t fileSize, const PixelTarget& target);
 
 // Uncompressed BMP of 8 (palette), 24 or 32 bits under a version 3 or OS/2 header, bottom-up or
 // top-down, whose rows the file holds whole.
-std::optional<DirectRead> ReadBmpRows(int fd, uint64_t fileSize, const PixelTarget& target);
+std::optional<RowsRead> ReadBmpRows(int fd, uint64_t fileSize, const PixelTarget& target);
 
 // Uncompressed true-colour Targa of 24 or 32 bits, any origin, whose pixels the file holds.
-std::optional<DirectRead> ReadTargaRows(int fd, uint64_t fileSize, const PixelTarget& target);
+std::optional<RowsRead> ReadTargaRows(int fd, uint64_t fileSize, const PixelTarget& target);
 
 // TIFF of 8-bit red, green and blue (alpha or not), planes together, in strips of any
 // compression libtiff decodes. Strips the file does not hold are black, with the note of the
 // FreeImage road.
-std::optional<DirectRead> ReadTiffRows(int fd, uint64_t fileSize, const PixelTarget& target);
+std::optional<RowsRead> ReadTiffRows(int fd, uint64_t fileSize, const PixelTarget& target);
 
 // PNG of 8-bit red, green and blue (alpha or not), grey or palette indices, through libpng with
 // FreeImage's transformations (gamma, transparency) and a filler byte.
-std::optional<DirectRead> ReadPngRows(int fd, uint64_t fileSize, const PixelTarget& target);
+std::optional<RowsRead> ReadPngRows(int fd, uint64_t fileSize, const PixelTarget& target);
 
 // The reason FreeImage's road gives where the target refuses storage.
 constexpr const char* kNoStorage =

@@ -1,4 +1,4 @@
-#include "engine/image_io/readers/direct_read.h"
+#include "engine/image_io/readers/rows_read.h"
 
 #include "engine/image_io/readers/damage_notice.h"
 
