@@ -49,6 +49,9 @@ private:
     TiffMessages tiff_;
 };
 
+bool rowsReaders = true;
+uint64_t rowsReads = 0;
+
 // What the checks found, for the gate.
 HeaderBound boundOf(const Decode& d) {
     HeaderBound b;
@@ -91,6 +94,17 @@ Picture read(Decode& d) {
         return p;
     }
     case ReadBy::FreeImage:
+        // The format's own reader of its common files first, where FreeImage is to read the file
+        // as the row says; any file it leaves goes on to FreeImage.
+        if (const Format* f = d.format; rowsReaders && f && f->rows &&
+                                        d.freeImage == f->freeImage && d.flags == f->flags &&
+                                        !d.readProc)
+            if (const std::optional<RowsRead> rows = f->rows(d.fd, d.size, d.target)) {
+                ++rowsReads;
+                Picture p;
+                p.result = FromDirect(*rows);
+                return p;
+            }
         return ReadWithFreeImage(d);
     case ReadBy::Devil:
         return ReadDevil(d);
@@ -178,6 +192,14 @@ bool Decode::bound(HeaderCheck check) {
     if (!RefusedByHeader(needs, size, reason)) return true;
     refuse(std::move(reason));
     return false;
+}
+
+void UseRowsReadersForTests(bool use) {
+    rowsReaders = use;
+}
+
+uint64_t RowsReadsForTests() {
+    return rowsReads;
 }
 
 DecodeResult DecodeImageFile(int fd, const std::string& extension, const PixelTarget& target,

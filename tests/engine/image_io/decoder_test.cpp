@@ -482,10 +482,16 @@ TEST_F(Decoder, ServesFromInsideTheSandbox) {
         EXPECT_NE(status.find("\nNoNewPrivs:\t1\n"), std::string::npos) << p.pid;
         EXPECT_NE(status.find("\nThreads:\t1\n"), std::string::npos) << p.pid;
         EXPECT_EQ(getsid(p.pid), parent);
+        // The parent holds a request's descriptors for a moment, while it makes the next file's
+        // process (asked for as this one took its file).
         std::vector<std::string> fds;
-        for (int fd = 0; fd < 64; ++fd) {
-            const std::string target = descriptorTarget(p.pid, fd);
-            if (!target.empty()) fds.push_back(target);
+        for (int tries = 0; tries < 200 && (tries == 0 || fds.size() != p.fds.size()); ++tries) {
+            if (tries > 0) std::this_thread::sleep_for(10ms);
+            fds.clear();
+            for (int fd = 0; fd < 64; ++fd) {
+                const std::string target = descriptorTarget(p.pid, fd);
+                if (!target.empty()) fds.push_back(target);
+            }
         }
         ASSERT_EQ(fds.size(), p.fds.size()) << p.pid;
         for (size_t i = 0; i < fds.size(); ++i)
