@@ -61,8 +61,9 @@ public:
     std::string report;
 };
 
-BatchSettings settings() {
+BatchSettings settings(int32_t workers) {
     BatchSettings s;
+    s.workers = workers;
     s.paths = batchFiles().paths;
     s.destinationText = batchFiles().out;
     s.formatPosition = kJpegGood;
@@ -97,19 +98,21 @@ void perPicture(benchmark::State& state, long faults) {
 }
 
 void Batch_Run(benchmark::State& state) {
-    const BatchSettings s = settings();
+    const BatchSettings s = settings(int32_t(state.range(0)));
     WorkbenchState workbench;
     QuietHost host;
-    BatchRun run(workbench, host, {.overlap = state.range(0) != 0});
+    BatchRun run(workbench, host);
     run.Run(s, {}); // a first run starts the decoder and fills the buffer pools
     const long before = minorFaults();
     for (auto _ : state) run.Run(s, {});
     perPicture(state, minorFaults() - before);
 }
 BENCHMARK(Batch_Run)
-    ->ArgName("overlap")
-    ->Arg(0)
+    ->ArgName("workers")
     ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
     ->Unit(benchmark::kSecond)
     ->Iterations(2)
     ->UseRealTime();

@@ -1,5 +1,6 @@
 // The decoder program and our side of it: one program for many loads, replaced whenever it
 // crashes, hangs or answers nonsense, gone with its loader and with the program that started it.
+#include "decoder_crash_file.h"
 #include "engine/image_io/decoder/decoder_client.h"
 #include "engine/image_io/decoder/decoder_protocol.h"
 #include "engine/image_io/image_loader.h"
@@ -197,24 +198,6 @@ Bytes cutPastItsLines() {
     return b;
 }
 
-// A 4 x 4 indexed Photoshop file that claims ZIP compression, which DevIL's PSD reader does not
-// know: it reads through a null pointer (found by fuzzing DevIL's road as an "act" file).
-Bytes psdZipIndexed() {
-    Bytes b{'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
-    test::put16be(b, 1); // channels
-    test::put32be(b, 4); // height
-    test::put32be(b, 4); // width
-    test::put16be(b, 8); // bits
-    test::put16be(b, 2); // indexed
-    test::put32be(b, 768);
-    b.resize(b.size() + 768, 0); // the palette
-    test::put32be(b, 0);         // no resources
-    test::put32be(b, 0);         // no layers
-    test::put16be(b, 2);         // ZIP
-    b.push_back(0);
-    return b;
-}
-
 TEST_F(Decoder, RegressionFilesFailOnlyTheirOwnLoad) {
     // A Quake II texture cut short makes DevIL free its buffer twice; it is refused unread now.
     Bytes wal = test::walFile(8, 8, 7);
@@ -245,7 +228,7 @@ TEST_F(Decoder, RegressionFilesFailOnlyTheirOwnLoad) {
         {"crash.cut", cutPastItsLines(), "does not hold what its format needs"},
         {"loop.iff", iff, "does not hold what its format needs"},
         {"bomb.mng", bomb, ""},
-        {"crash.act", psdZipIndexed(), ""},
+        {"crash.act", test::psdZipIndexed(), ""},
     };
     const std::string ok = png();
     AsyncImageLoader loader;

@@ -19,13 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::map<std::string, std::string> contents(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(folder))
-        files[e.path().filename()] = readFile(e.path());
-    return files;
-}
-
 // A BMP header for a 60000 x 60000 picture, and no pixels: refused before it is decoded.
 std::vector<uint8_t> hugeBmpHeader() {
     Bytes b;
@@ -142,7 +135,7 @@ TEST_F(BatchWorkersTest, AMixedBasketGivesTheSameFilesAndReportWithOneWorkerAndW
         const Result eight = run(s, 8, "eight-" + tag, existing, memory);
 
         EXPECT_EQ(eight.report, one.report);
-        EXPECT_EQ(eight.outputs, one.outputs);
+        expectSameFiles(eight.outputs, one.outputs);
         EXPECT_EQ(eight.random, one.random);
         EXPECT_EQ(one.stats.workers, 1);
         EXPECT_EQ(eight.stats.workers, 8);
@@ -243,8 +236,29 @@ TEST_F(BatchWorkersTest, ThePicturesInFlightKeepWithinTheRunsMemory) {
         const Result eight =
             run(s, 8, "eight" + std::to_string(c.most), {}, memoryFor(c.fit, need, 8));
         EXPECT_EQ(eight.stats.peakInFlight, c.most);
-        EXPECT_EQ(eight.outputs, one.outputs);
+        expectSameFiles(eight.outputs, one.outputs);
         EXPECT_EQ(eight.report, one.report);
+    }
+}
+
+// Pictures of one size, saved as JPEG and as PNG by eight workers at once: the encoders keep
+// state of their own across a save, so each output is still its own picture's.
+TEST_F(BatchWorkersTest, SavesSideBySideEachWriteTheirOwnPicture) {
+    fs::create_directories(dir.file("in"));
+    BatchSettings s;
+    for (int k = 1; k <= 32; ++k) {
+        s.paths.push_back(in("p" + std::to_string(k) + ".bmp"));
+        ASSERT_TRUE(writeSeeded(s.paths.back(), 400, 300, k, "BMP"));
+    }
+    s.genericName = "J";
+    for (const int format : {6, 9}) {
+        SCOPED_TRACE(format);
+        s.formatPosition = format;
+        s.formatText = std::string(kOutputFormats[size_t(format)].text);
+        const std::string tag = std::to_string(format);
+        const Result one = run(s, 1, "one" + tag);
+        const Result eight = run(s, 8, "eight" + tag);
+        expectSameFiles(eight.outputs, one.outputs);
     }
 }
 

@@ -1,6 +1,6 @@
-// A decoder program that misbehaves on request, for the loader's tests: the base name of a
-// requested path says how. Any other name is answered with a 2 x 1 picture of (1, 2, 3) and
-// (4, 5, 6), 24 bits per pixel.
+// A decoder program that misbehaves on request, for the loader's and the batch run's tests: the
+// base name of a requested path, less its extension, says how. Any other name is answered with a 2
+// x 1 picture of (1, 2, 3) and (4, 5, 6), 24 bits per pixel.
 #include "engine/image_io/decoder/decoder_parent_watch.h"
 #include "engine/image_io/decoder/decoder_protocol.h"
 #include "platform/core/shared_block.h"
@@ -41,7 +41,9 @@ int main() {
     while (ReceivePacket(kDecoderSocketFd, packet, -1) == Received::Packet) {
         DecodeRequest q;
         if (!ParseRequest(packet, q)) return 1;
-        const std::string name = q.path.substr(q.path.rfind('/') + 1);
+        // The base name less any extension, so a batch's "crash.png" crashes too.
+        const std::string base = q.path.substr(q.path.rfind('/') + 1);
+        const std::string name = base.substr(0, base.find('.'));
         std::vector<uint8_t> answer;
         if (name == "hang") {
             for (;;) pause();
