@@ -44,6 +44,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
@@ -254,6 +255,8 @@ void fBatch::Form_Load() {
     if (config_.FormatIndex >= 0 && config_.FormatIndex < p3.cboFormat->count())
         p3.cboFormat->setCurrentIndex(config_.FormatIndex);
     Frame_step4->chkShowDestination->setValue(config_.ShowDestination);
+    if (config_.BatchWorkers >= 0 && config_.BatchWorkers <= kMaxBatchWorkers)
+        Frame_step4->sbWorkers->setValue(config_.BatchWorkers);
     p3.chkOverwrite->setValue(config_.Overwrite);
     p3.txtName->setText(text(config_.OutputName.trimmed()));
 
@@ -284,6 +287,7 @@ void fBatch::Form_Unload() {
     Step3Page& p3 = *Frame_step3;
     config_.FormatIndex = int16_t(p3.cboFormat->currentIndex()); // 0 to 17, or -1
     config_.ShowDestination = Frame_step4->chkShowDestination->Value();
+    config_.BatchWorkers = int16_t(Frame_step4->sbWorkers->value());
     config_.Overwrite = p3.chkOverwrite->Value();
     config_.OutputName.assign(trimBlanks(p3.txtName->text().toStdString()));
 

@@ -4,6 +4,7 @@
 #include "../windows/step2_fixture.h"
 #include "batch_test_util.h"
 
+#include "workbench/windows/batch_window_host.h"
 #include "workbench/windows/check_box.h"
 #include "workbench/windows/function_basket_controller.h"
 #include "workbench/windows/step1_controller.h"
@@ -17,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTextCursor>
 
 namespace tl::test {
@@ -75,6 +77,24 @@ protected:
 
     std::string root;
 };
+
+TEST_F(BatchWindowRun, TheRunTakesItsSettingsFromTheControls) {
+    BatchSettings s = BatchSettingsOf(*window);
+    EXPECT_EQ(s.paths, std::vector<std::string>({input(1), input(2), input(3)}));
+    EXPECT_EQ(s.destinationText, root + "/out");
+    EXPECT_EQ(s.formatPosition, 9);
+    EXPECT_EQ(s.formatText, "PNG - Portable Network Graphics");
+    EXPECT_EQ(s.genericName, "Pic");
+    EXPECT_FALSE(s.overwrite);
+    ASSERT_EQ(s.steps.size(), 1u);
+    EXPECT_EQ(s.steps[0].FunctionId, 51);
+    EXPECT_EQ(s.workers, 0); // automatic
+    p4().sbWorkers->setValue(2);
+    EXPECT_EQ(BatchSettingsOf(*window).workers, 2);
+    EXPECT_EQ(p4().sbWorkers->text(), QStringLiteral("2"));
+    p4().sbWorkers->setValue(0);
+    EXPECT_EQ(p4().sbWorkers->text(), QStringLiteral("Automatic (%1)").arg(BatchWorkers(0)));
+}
 
 TEST_F(BatchWindowRun, BatchAllLocksTheWindowStopEndsItAndTheReportGoesToItsEnd) {
     p4().chkShowDestination->setValue(1);
