@@ -113,4 +113,8 @@ bool BitsToDIB(BITMAPBITS& rec, const PixelArray& px, int32_t width, int32_t hei
 // Copies rows of an unbordered top-down 32-bit picture into the picture area of a bordered array.
 void copyRowsIntoBordered(const uint8_t* rows, int32_t width, int32_t height, PixelArray& dst);
 
+// A bordered array of such a picture: its rows, and a zero border, each byte written once.
+// Throws std::length_error for a size that fits() refuses.
+PixelArray borderedFromRows(const uint8_t* rows, int32_t width, int32_t height);
+
 } // namespace tl

@@ -310,7 +310,7 @@ void BatchWorker::picture(size_t i, PictureOutcome& out) {
             PictureMemoryNeed(loaded_.width, loaded_.height, job_.steps, job_.start.params);
         if (!flight_.settle(id_, i, need)) return drop();
         kept_ = need;
-        if (!state.picture.SetPicture(loaded_)) {
+        if (!state.picture.TakePicture(loaded_)) {
             read = false;
             reason = "The picture is too large to be processed";
         }
