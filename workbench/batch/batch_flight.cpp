@@ -32,17 +32,16 @@ FlightControl::Take FlightControl::takeNext(size_t w, size_t& index) {
     std::unique_lock lock(mutex_);
     for (;;) {
         if (stopping_ || next_ == pictures_) return Take::None;
-        if (growing_ == 0) {
-            const uint64_t want = std::max(estimateLocked(), charge_[w]);
-            const uint64_t others = charged_ - charge_[w];
-            // Too large for the memory with nothing in flight: the picture goes alone.
-            if ((others <= memory_ && want <= memory_ - others) || inFlightCount_ == 0) {
-                charged_ = others + want;
-                charge_[w] = want;
-                break;
-            }
-            if (charge_[w] > 0) return Take::Shed;
+        const uint64_t want = std::max(estimateLocked(), charge_[w]);
+        const uint64_t others = charged_ - charge_[w];
+        // Too large for the memory with nothing in flight: the picture goes alone.
+        if (growing_ == 0 &&
+            ((others <= memory_ && want <= memory_ - others) || inFlightCount_ == 0)) {
+            charged_ = others + want;
+            charge_[w] = want;
+            break;
         }
+        if (charge_[w] > 0) return Take::Shed; // a worker that waits holds nothing
         changed_.wait(lock);
     }
     index = next_++;

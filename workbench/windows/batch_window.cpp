@@ -353,9 +353,9 @@ void fBatch::CmdBatchAll_Click() {
     const BatchSettings settings = BatchSettingsOf(*this);
     {
         // What the run has read must not change under it; Stop and the report stay live.
-        const std::array<QWidget*, 4> locked{Frame_step1, Frame_step2, Frame_step3,
-                                             Frame_step4->CmdBatchAll};
-        std::array<bool, 4> wasEnabled{};
+        const std::array<QWidget*, 5> locked{Frame_step1, Frame_step2, Frame_step3,
+                                             Frame_step4->CmdBatchAll, Frame_step4->sbWorkers};
+        std::array<bool, 5> wasEnabled{};
         for (size_t k = 0; k < locked.size(); ++k) {
             wasEnabled[k] = locked[k]->isEnabled();
             locked[k]->setEnabled(false);

@@ -108,6 +108,7 @@ TEST_F(BatchWindowRun, BatchAllLocksTheWindowStopEndsItAndTheReportGoesToItsEnd)
         EXPECT_FALSE(window->Frame_step2->isEnabled());
         EXPECT_FALSE(window->Frame_step3->isEnabled());
         EXPECT_FALSE(p4().CmdBatchAll->isEnabled());
+        EXPECT_FALSE(p4().sbWorkers->isEnabled());
         EXPECT_TRUE(p4().CmdStop->isEnabled());
         EXPECT_TRUE(window->pb->isVisible());
         if (events == 1) {
@@ -145,6 +146,7 @@ TEST_F(BatchWindowRun, BatchAllLocksTheWindowStopEndsItAndTheReportGoesToItsEnd)
     EXPECT_FALSE(window->pb->isVisible());
     EXPECT_TRUE(window->Frame_step3->isEnabled());
     EXPECT_TRUE(p4().CmdBatchAll->isEnabled());
+    EXPECT_TRUE(p4().sbWorkers->isEnabled());
     EXPECT_EQ(window->StopRequested, -1);
 
     // Back on the sample picture with the chain on it, shown in the live preview.
