@@ -10,6 +10,8 @@
 #include "workbench/batch/output_paths.h"
 #include "workbench/catalogue/function_id.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -89,14 +91,11 @@ std::string saveLine(const SaveResult& r, const std::string& outputName) {
     return batch_report::SaveFailedLine(outputName, r.reason.empty() ? "unknown" : r.reason);
 }
 
-// What LoadStep sets of the fields for a step: run from two starts that differ in every field,
-// a field it sets comes out the same from both. The working picture is taken to be 1 x 1 (any
-// picture read has a size).
-struct FieldsSet {
-    std::array<bool, 3> params{};
-    std::array<bool, 2> colours{};
-    bool option = false, pattern = false, pickX = false, pickY = false;
-};
+// What LoadStep sets of the fields for a step, a flag a field (Params 0 to 2, Colours 0 and 1,
+// OptionFlag, Pattern, PickX, PickY): run from two starts that differ in every field, a field
+// it sets comes out the same from both. The working picture is taken to be 1 x 1 (any picture
+// read has a size).
+using FieldsSet = std::array<bool, 9>;
 FieldsSet fieldsSetBy(const FunctionStep& step, BoxSize previewBox) {
     StepFields a, b;
     a.params.Params = {1, 1, 1};
@@ -111,14 +110,11 @@ FieldsSet fieldsSetBy(const FunctionStep& step, BoxSize previewBox) {
     const PickScale scale{1, 1, previewBox, BoxSize{1, 1}};
     LoadStep(a.params, a.pick, step, BatchMode::On, scale);
     LoadStep(b.params, b.pick, step, BatchMode::On, scale);
-    FieldsSet s;
-    for (size_t k = 0; k < 3; ++k) s.params[k] = a.params.Params[k] == b.params.Params[k];
-    for (size_t k = 0; k < 2; ++k) s.colours[k] = a.params.Colours[k] == b.params.Colours[k];
-    s.option = a.params.OptionFlag == b.params.OptionFlag;
-    s.pattern = a.params.Pattern == b.params.Pattern;
-    s.pickX = a.pick.PickX == b.pick.PickX;
-    s.pickY = a.pick.PickY == b.pick.PickY;
-    return s;
+    const ParameterFields &p = a.params, &q = b.params;
+    return {
+        p.Params[0] == q.Params[0],   p.Params[1] == q.Params[1],   p.Params[2] == q.Params[2],
+        p.Colours[0] == q.Colours[0], p.Colours[1] == q.Colours[1], p.OptionFlag == q.OptionFlag,
+        p.Pattern == q.Pattern,       a.pick.PickX == b.pick.PickX, a.pick.PickY == b.pick.PickY};
 }
 
 // The relay's turn, taken once by a picture and always passed on, also when a step throws.
@@ -173,21 +169,10 @@ std::optional<RelaySteps> RelayStepsOf(const std::vector<FunctionStep>& steps, B
     for (const FunctionStep& step : steps) sets.push_back(fieldsSetBy(step, previewBox));
     // A field the first step leaves reaches the steps before the first that sets it from the
     // picture before; one that no step sets is the window's throughout.
-    const auto handedOn = [&](auto set) {
-        if (set(sets.front())) return false;
-        for (const FieldsSet& s : sets)
-            if (set(s)) return true;
-        return false;
-    };
     bool carry = false;
-    for (size_t k = 0; k < 3; ++k)
-        carry |= handedOn([k](const FieldsSet& s) { return s.params[k]; });
-    for (size_t k = 0; k < 2; ++k)
-        carry |= handedOn([k](const FieldsSet& s) { return s.colours[k]; });
-    carry |= handedOn([](const FieldsSet& s) { return s.option; });
-    carry |= handedOn([](const FieldsSet& s) { return s.pattern; });
-    carry |= handedOn([](const FieldsSet& s) { return s.pickX; });
-    carry |= handedOn([](const FieldsSet& s) { return s.pickY; });
+    for (size_t f = 0; f < sets.front().size(); ++f)
+        carry |= !sets.front()[f] &&
+                 std::any_of(sets.begin(), sets.end(), [f](const FieldsSet& s) { return s[f]; });
 
     RelaySteps relay;
     relay.carry = carry;

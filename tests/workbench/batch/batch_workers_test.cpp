@@ -8,10 +8,12 @@
 #include "platform/core/random.h"
 #include "tests/engine/image_io/decoder_crash_file.h"
 #include "workbench/batch/batch_memory.h"
+#include "workbench/batch/batch_worker.h"
 #include "workbench/state/output_formats.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 
 namespace tl::test {
@@ -259,6 +261,52 @@ TEST_F(BatchWorkersTest, SavesSideBySideEachWriteTheirOwnPicture) {
         const Result one = run(s, 1, "one" + tag);
         const Result eight = run(s, 8, "eight" + tag);
         expectSameFiles(eight.outputs, one.outputs);
+    }
+}
+
+// Which steps go picture after picture: from the first to the last that draw from the shared
+// sequence; all of them where a field the first step leaves is set by a later one (from the
+// step's values that do not fit a field, a pick point that does not convert, or any pick point
+// while the preview box has no size).
+TEST(RelaySteps, TheStepsThatGoPictureAfterPicture) {
+    const FunctionStep negative = negativeStep(), noise = stepOf("Noise", 37, {5, 0, 0}),
+                       diffuse = stepOf("Diffuse", 5, {2, 2, 0}),
+                       bright = stepOf("Brightness", 1, {-30, 0, 0}),
+                       unheld = stepOf("Brightness", 1, {40000, 0, 0});
+    FunctionStep unpicked = negative, picked = negative;
+    unpicked.PickPixelX = std::numeric_limits<float>::quiet_NaN();
+    picked.PickPixelX = 5;
+    const BoxSize box{200, 174}, noWidth{0, 174};
+    struct Case {
+        const char* what;
+        std::vector<FunctionStep> steps;
+        BoxSize box;
+        std::optional<RelaySteps> relay; // first, last, carry, random
+    } cases[] = {
+        {"none", {}, box, std::nullopt},
+        {"no draws, every field set by the first", {negative, bright}, box, std::nullopt},
+        {"draws", {negative, noise, bright, diffuse, negative}, box, RelaySteps{1, 3, false, true}},
+        {"a field set after the first leaves it",
+         {unheld, bright},
+         box,
+         RelaySteps{0, 1, true, false}},
+        {"a field no step sets", {unheld}, box, std::nullopt},
+        {"set first, then left", {bright, unheld}, box, std::nullopt},
+        {"a pick point set after one that does not convert",
+         {unpicked, picked, noise},
+         box,
+         RelaySteps{0, 2, true, true}},
+        {"no pick point without a box", {unpicked, picked}, noWidth, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto relay = RelayStepsOf(c.steps, c.box);
+        ASSERT_EQ(relay.has_value(), c.relay.has_value());
+        if (!relay) continue;
+        EXPECT_EQ(relay->first, c.relay->first);
+        EXPECT_EQ(relay->last, c.relay->last);
+        EXPECT_EQ(relay->carry, c.relay->carry);
+        EXPECT_EQ(relay->random, c.relay->random);
     }
 }
 
