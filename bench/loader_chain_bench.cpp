@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -64,26 +65,28 @@ void runChain(const tl::Bitmap32& picture) {
     tl::DeleteObject(half);
 }
 
-// CPU seconds our child processes (the decoder) have used so far. The CPU column shows this
-// process alone; on a shared machine the sum of both is steadier than the time.
-double childCpuSeconds() {
-    double seconds = 0;
-    std::error_code ec;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
-        std::ifstream children(task.path() / "children");
-        for (int pid; children >> pid;) {
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            std::string line;
-            std::getline(stat, line);
-            std::istringstream fields(line.substr(line.rfind(')') + 2));
-            std::string field;
-            for (int i = 3; i <= 13; ++i) fields >> field; // up to minflt, majflt and friends
-            long user = 0, system = 0;
-            fields >> user >> system;
-            seconds += double(user + system) / double(sysconf(_SC_CLK_TCK));
-        }
-    }
-    return seconds;
+// What the decoder's processes (each file's, once reaped) have used so far: CPU seconds and
+// minor page faults. The CPU column shows this process alone; on a shared machine the sum of
+// both is steadier than the time.
+struct ChildCost {
+    double cpuSeconds = 0;
+    double faults = 0;
+};
+
+ChildCost childCost() {
+    rusage used{};
+    getrusage(RUSAGE_CHILDREN, &used);
+    return {double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6,
+            double(used.ru_minflt)};
+}
+
+// The decoder's cost a load since `before`, as counters.
+void countDecoder(benchmark::State& state, const ChildCost& before) {
+    const ChildCost now = childCost();
+    const double loads = double(state.iterations());
+    state.counters["decoder_cpu_ms"] = (now.cpuSeconds - before.cpuSeconds) * 1000 / loads;
+    state.counters["decoder_faults"] = (now.faults - before.faults) / loads;
 }
 
 // Restores the default road whatever a benchmark chose.
@@ -96,10 +99,9 @@ void Load(benchmark::State& state, Kind kind, bool isolated) {
     const std::string& path = pathOf(kind);
     const Road road(isolated);
     if (tl::LoadImageFile(path, extensionOf(kind)).empty()) state.SkipWithError("not loaded");
-    const double before = childCpuSeconds();
+    const ChildCost before = childCost();
     for (auto _ : state) benchmark::DoNotOptimize(tl::LoadImageFile(path, extensionOf(kind)));
-    state.counters["decoder_cpu_ms"] =
-        (childCpuSeconds() - before) * 1000 / double(state.iterations());
+    countDecoder(state, before);
 }
 BENCHMARK_CAPTURE(Load, jpeg_isolated, Kind::Jpeg, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Load, jpeg_in_process, Kind::Jpeg, false)->Unit(benchmark::kMillisecond);
@@ -299,13 +301,12 @@ void RunLengthBmp(benchmark::State& state, RunLengthFiles::Kind kind) {
     tl::Bitmap32 picture;
     loader.start(path, "bmp");
     if (!loader.collect(picture).ok) state.SkipWithError("not loaded");
-    const double before = childCpuSeconds();
+    const ChildCost before = childCost();
     for (auto _ : state) {
         loader.start(path, "bmp");
         benchmark::DoNotOptimize(loader.collect(picture).ok);
     }
-    state.counters["decoder_cpu_ms"] =
-        (childCpuSeconds() - before) * 1000 / double(state.iterations());
+    countDecoder(state, before);
 }
 BENCHMARK_CAPTURE(RunLengthBmp, plain8, RunLengthFiles::Plain8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunLengthBmp, rle8_v3, RunLengthFiles::Rle8V3)->Unit(benchmark::kMillisecond);

@@ -6,8 +6,14 @@
 #include "engine/image_io/freeimage_bridge.h"
 #include "engine/image_io/readers/image_decode.h"
 #include "engine/image_io/readers/image_routes.h"
+#include "platform/core/report_text.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tl {
 
@@ -30,21 +36,43 @@ uint8_t* resizeFor(Bitmap32& into, int32_t width, int32_t height) {
     return into.pixels.data();
 }
 
+// What a decode says reaches the report as text fit to show, whatever the file made a library
+// write.
 LoadResult fromDecode(const DecodeResult& d) {
     LoadResult r;
     r.ok = d.ok;
     r.width = d.width;
     r.height = d.height;
     r.bpp = d.bpp;
-    r.reason = d.reason;
-    r.damage = d.damage;
+    r.reason = CleanReportText(d.reason);
+    r.damage = CleanReportText(d.damage);
     return r;
+}
+
+// Opens the path for the decoder as a regular file only: a FIFO or a device is never read
+// (opened without blocking, so a FIFO with no writer cannot hold us). -1 with the reason.
+int openForDecoder(const std::string& path, std::string& reason) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        reason = LoadReason(errno == ENOENT ? std::string("The file does not exist")
+                                            : "The file could not be opened: " +
+                                                  std::string(std::strerror(errno)));
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        reason = LoadReason("Not a regular file");
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
 
 struct AsyncImageLoader::Impl {
-    explicit Impl(bool isolatedLoads) : isolated(isolatedLoads), client(DecoderProgramPath()) {}
+    Impl(bool isolatedLoads, const std::string& program)
+        : isolated(isolatedLoads), client(program) {}
 
     bool isolated;
     int32_t timeoutMs = kDefaultTimeoutMs;
@@ -52,10 +80,13 @@ struct AsyncImageLoader::Impl {
     bool pending = false;
     std::string refused; // a load that fails without the decoder
     std::string path, extension;
-    int64_t deadline = 0;
 };
 
-AsyncImageLoader::AsyncImageLoader(bool isolated) : impl_(std::make_unique<Impl>(isolated)) {}
+AsyncImageLoader::AsyncImageLoader(bool isolated)
+    : impl_(std::make_unique<Impl>(isolated, DecoderProgramPath())) {}
+
+AsyncImageLoader::AsyncImageLoader(const std::string& decoderProgram)
+    : impl_(std::make_unique<Impl>(true, decoderProgram)) {}
 
 AsyncImageLoader::~AsyncImageLoader() = default;
 
@@ -70,8 +101,12 @@ void AsyncImageLoader::start(const std::string& path, const std::string& extensi
     m.path = path;
     m.extension = extension;
     m.refused = LoadRefusal(path, extension);
-    m.deadline = SteadyMs() + m.timeoutMs;
-    if (m.refused.empty() && m.isolated) m.client.send(extension, path, m.refused);
+    if (!m.refused.empty() || !m.isolated) return;
+    // The decoder is handed the file itself: it can open nothing by its name.
+    const int fd = openForDecoder(path, m.refused);
+    if (fd < 0) return;
+    m.client.send(extension, fd, SteadyMs() + m.timeoutMs);
+    close(fd);
 }
 
 bool AsyncImageLoader::pending() const {
@@ -97,7 +132,7 @@ LoadResult AsyncImageLoader::collect(Bitmap32& into) {
                             [&](int32_t w, int32_t h) { return resizeFor(into, w, h); }));
     }
     const uint8_t* pixels = nullptr;
-    r = fromDecode(m.client.receive(m.deadline, pixels));
+    r = fromDecode(m.client.receive(pixels));
     if (!r.ok) return r;
     // One pass over the bitmap's storage: kept when it is large enough, never zeroed first.
     try {
@@ -121,6 +156,10 @@ void AsyncImageLoader::cancel() {
 
 pid_t AsyncImageLoader::decoderProcess() const {
     return impl_->client.pid();
+}
+
+ChildUsage AsyncImageLoader::decoderUsage() const {
+    return impl_->isolated ? impl_->client.lastUsage() : ChildUsage();
 }
 
 void SetLoaderIsolation(bool isolated) {

@@ -9,6 +9,7 @@
 // Two forms: LoadImageFile blocks until the picture is there; AsyncImageLoader starts a load and
 // collects it later, so the decoder reads picture i + 1 while the program works on picture i.
 #include "platform/core/bitmap.h"
+#include "platform/core/child_process.h"
 
 #include <cstdint>
 #include <memory>
@@ -59,6 +60,8 @@ class AsyncImageLoader {
 public:
     // isolated: decode in the decoder program; false decodes in this process, at collect().
     explicit AsyncImageLoader(bool isolated = true);
+    // Isolated, with the decoder program at `decoderProgram` (tests run their own decoders).
+    explicit AsyncImageLoader(const std::string& decoderProgram);
     ~AsyncImageLoader();
     AsyncImageLoader(const AsyncImageLoader&) = delete;
     AsyncImageLoader& operator=(const AsyncImageLoader&) = delete;
@@ -80,8 +83,12 @@ public:
     // Drops the load in flight, if any; the decoder is stopped when it is still working on it.
     void cancel();
 
-    // The decoder program's process id; 0 when none runs. For tests and diagnostics.
+    // The process that decodes the load in flight, else the last load; 0 before any. Each file
+    // is decoded by a process of its own. For tests and diagnostics.
     pid_t decoderProcess() const;
+    // What that process used, once it has ended (after collect), for tests, benchmarks and
+    // diagnostics; nothing for a load in this process.
+    ChildUsage decoderUsage() const;
 
 private:
     struct Impl;

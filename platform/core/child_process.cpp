@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,7 +45,8 @@ struct SpawnSetup {
 
 } // namespace
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_), pidfd_(other.pidfd_) {
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(other.pid_), pidfd_(other.pidfd_), endSignal_(other.endSignal_), usage_(other.usage_) {
     other.pid_ = 0;
     other.pidfd_ = -1;
 }
@@ -54,6 +56,8 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
         stop();
         pid_ = other.pid_;
         pidfd_ = other.pidfd_;
+        endSignal_ = other.endSignal_;
+        usage_ = other.usage_;
         other.pid_ = 0;
         other.pidfd_ = -1;
     }
@@ -101,26 +105,42 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        std::vector<char*> env;
+        if (setup.environment) {
+            for (const std::string& e : *setup.environment) env.push_back(const_cast<char*>(e.c_str()));
+            env.push_back(nullptr);
+        }
         pid_t pid = 0;
-        const int err =
-            posix_spawn(&pid, program.c_str(), &s.actions, &s.attributes, argv.data(), environ);
+        const int err = posix_spawn(&pid, program.c_str(), &s.actions, &s.attributes, argv.data(),
+                                    setup.environment ? env.data() : environ);
         if (err != 0) {
             reason = "could not start " + program + ": " + std::strerror(err);
             ok = false;
         } else {
             pid_ = pid;
             pidfd_ = int(syscall(SYS_pidfd_open, pid, 0));
+            endSignal_ = 0;
         }
     }
     for (int h : high) close(h);
     return ok;
 }
 
+bool ChildProcess::adopt(pid_t pid) {
+    stop();
+    if (pid <= 0) return false;
+    pid_ = pid;
+    pidfd_ = int(syscall(SYS_pidfd_open, pid, 0));
+    endSignal_ = 0;
+    return true;
+}
+
 std::string ChildProcess::reap(bool killFirst) {
     if (pid_ <= 0) return {};
     int status = 0;
     pid_t r;
-    while ((r = waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+    rusage used{};
+    while ((r = wait4(pid_, &status, WNOHANG, &used)) < 0 && errno == EINTR) {
     }
     std::string how;
     if (r == pid_) {
@@ -135,10 +155,15 @@ std::string ChildProcess::reap(bool killFirst) {
             syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
         else
             kill(pid_, SIGKILL);
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        while (wait4(pid_, &status, 0, &used) < 0 && errno == EINTR) {
         }
         how = "killed";
     }
+    endSignal_ = r == pid_ && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    usage_.cpuMicroseconds = int64_t(used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1000000 +
+                             used.ru_utime.tv_usec + used.ru_stime.tv_usec;
+    usage_.peakKiB = used.ru_maxrss;
+    usage_.minorFaults = used.ru_minflt;
     if (pidfd_ >= 0) close(pidfd_);
     pidfd_ = -1;
     pid_ = 0;

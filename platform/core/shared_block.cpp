@@ -83,15 +83,22 @@ void SharedBlock::unmap() {
     mapped_ = 0;
 }
 
+// Every page of a mapping is entered at once: a side that maps the block is about to go through
+// all of it, and entering pages one fault at a time costs several times as much (a decoder
+// process maps the block anew for every file).
 uint8_t* SharedBlock::map(size_t size, int protection) {
+    const size_t had = data_ ? mapped_ : 0;
     void* m = data_ ? mremap(data_, mapped_, size, MREMAP_MAYMOVE)
-                    : mmap(nullptr, size, protection, MAP_SHARED, fd_, 0);
+                    : mmap(nullptr, size, protection, MAP_SHARED | MAP_POPULATE, fd_, 0);
     if (m == MAP_FAILED) {
         unmap();
         return nullptr;
     }
     data_ = static_cast<uint8_t*>(m);
     mapped_ = size;
+    if (had > 0 && size > had) // grown: the new part entered too, where the kernel can
+        madvise(data_ + had, size - had,
+                protection & PROT_WRITE ? MADV_POPULATE_WRITE : MADV_POPULATE_READ);
     return data_;
 }
 

@@ -216,6 +216,7 @@ BatchEnd BatchRun::Run(const BatchSettings& settings, const StepHooks& hooks) {
     job->relay = RelayStepsOf(settings.steps, hooks.previewBox);
     job->isolated = m.options.isolated;
     job->loadTimeout = m.options.loadTimeout;
+    job->decoderProgram = m.options.decoderProgram;
 
     WorkbenchState& state = m.state;
     BatchHost& host = m.host;

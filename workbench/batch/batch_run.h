@@ -84,6 +84,8 @@ struct BatchOptions {
     uint64_t memory = 0;
     // How long one picture's read may take, in milliseconds; 0 for the loader's own (30 s).
     int32_t loadTimeout = 0;
+    // The decoder program to read with (tests run their own); empty for ours.
+    std::string decoderProgram{};
 };
 
 // What the last run did, for tests and the benchmark.

@@ -200,7 +200,9 @@ BatchWorker::BatchWorker(const BatchJob& job, FlightControl& flight, size_t id)
       state_(std::make_unique<WorkbenchState>()) {}
 
 std::unique_ptr<AsyncImageLoader> BatchWorker::newLoader() const {
-    auto loader = std::make_unique<AsyncImageLoader>(job_.isolated);
+    auto loader = job_.decoderProgram.empty()
+                      ? std::make_unique<AsyncImageLoader>(job_.isolated)
+                      : std::make_unique<AsyncImageLoader>(job_.decoderProgram);
     if (job_.loadTimeout > 0) loader->setTimeout(job_.loadTimeout);
     return loader;
 }

@@ -44,7 +44,8 @@ struct BatchJob {
     StepHooks hooks;  // Swap RGB's boxes as they stood then, the live preview box; no events
     std::optional<RelaySteps> relay;
     bool isolated = true;
-    int32_t loadTimeout = 0; // milliseconds; 0 for the loader's own
+    int32_t loadTimeout = 0;    // milliseconds; 0 for the loader's own
+    std::string decoderProgram; // empty for ours
 };
 
 class BatchWorker {

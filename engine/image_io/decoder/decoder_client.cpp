@@ -1,13 +1,25 @@
 #include "engine/image_io/decoder/decoder_client.h"
 
+#include "engine/image_io/decoder/address_sanitizer.h"
+#include "engine/image_io/decoder/decoder_parent.h"
 #include "engine/image_io/decoder/decoder_protocol.h"
+#include "engine/image_io/decoder/error_relay.h"
+#include "platform/core/shared_block.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -15,29 +27,10 @@ namespace tl {
 
 namespace {
 
-// How long a program that closed its socket may take to end before it is killed.
+// How long a child that has answered, or closed its socket, may take to end before it is killed.
 constexpr int kEndingGraceMs = 1000;
-
-// One pass over the program's error stream reads a bounded amount, so a program that never
-// stops writing cannot hold us.
-constexpr size_t kMaxErrorReadAtOnce = 256 * 1024;
-constexpr const char kErrorsDropped[] = "tessaloom_decoder: further messages dropped\n";
-
-// Our error stream's own trouble is not the load's: what cannot be written is lost.
-void toOurErrors(const std::string& text) {
-    for (size_t done = 0; done < text.size();) {
-        const ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += size_t(n);
-    }
-}
-
-// True while the peer of the socket is still there and has sent nothing unasked.
-bool quiet(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, 0) == 0;
-}
+// How long the parent may take to make a child.
+constexpr int64_t kForkMs = 10000;
 
 constexpr const char* kGarbled = "The decoder's answer did not add up";
 
@@ -45,9 +38,9 @@ std::string crashed(const std::string& how) {
     return "The decoder crashed (" + how + ")";
 }
 
-DecodeResult failure(const std::string& what) {
+DecodeResult failure(const std::string& reason) {
     DecodeResult r;
-    r.reason = LoadReason(what);
+    r.reason = reason;
     return r;
 }
 
@@ -58,186 +51,497 @@ bool plausibleDepth(int32_t bpp) {
     return false;
 }
 
+// A child of the decoder parent, for one file: the process and our end of its socket.
+struct Child {
+    ChildProcess process;
+    int socket = -1;
+    Child() = default;
+    ~Child() { end(0); }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    // Ends it, at once or when it has not ended by itself after graceMs; how it ended.
+    std::string end(int graceMs) {
+        if (socket >= 0) close(socket);
+        socket = -1;
+        return process.stop(graceMs);
+    }
+};
+
+// Lowers a limit of the child to `soft` (the hard limit to `hard` as well, when given), within
+// what its hard limit allows.
+void limit(pid_t pid, __rlimit_resource resource, rlim_t soft, std::optional<rlim_t> hard) {
+    rlimit was{};
+    if (prlimit(pid, resource, nullptr, &was) != 0) return;
+    const rlimit now{std::min(soft, was.rlim_max), hard ? std::min(*hard, was.rlim_max)
+                                                        : was.rlim_max};
+    prlimit(pid, resource, &now, nullptr);
+}
+
+// Sets the child's budget: its processor time and its data beyond `baseline`. Until its header
+// is known the limits are soft alone, so the budget that follows can still raise them (a child
+// cannot: its filter lets it set no limit); from then on, soft and hard.
+void setBudget(pid_t pid, const DecodeBudget& budget, uint64_t baseline, bool final) {
+    const rlim_t seconds = budget.cpuSeconds;
+    // The hard limit a second later ends a child that ignores the soft limit's signal.
+    limit(pid, RLIMIT_CPU, seconds, final ? std::optional<rlim_t>(seconds + 1) : std::nullopt);
+#ifndef TL_ADDRESS_SANITIZER
+    // Under AddressSanitizer the shadow memory counts as data: no limit is set there.
+    const auto data = rlim_t(baseline + budget.memoryBytes);
+    limit(pid, RLIMIT_DATA, data, final ? std::optional<rlim_t>(data) : std::nullopt);
+#else
+    (void)baseline;
+#endif
+}
+
 } // namespace
 
-DecoderClient::DecoderClient(std::string program) : program_(std::move(program)) {}
+struct DecoderClient::Impl {
+    explicit Impl(std::string programPath) : program(std::move(programPath)) {}
 
-DecoderClient::~DecoderClient() {
-    stop();
-}
+    const std::string program;
 
-std::string DecoderClient::stop(int graceMs) {
-    waitingId_ = 0;
-    if (socket_ >= 0) close(socket_);
-    socket_ = -1;
-    const std::string how = process_.stop(graceMs);
-    if (errors_ >= 0) {
-        passOnErrors(); // it has ended: all it wrote is in the pipe
-        if (errorLineOpen_) toOurErrors("\n");
-        close(errors_);
-        errors_ = -1;
-    }
-    return how;
-}
+    // Shared with the thread, under the mutex.
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    bool quit = false;
+    bool inFlight = false;   // sent, neither received nor dropped
+    bool jobWaiting = false; // sent, not yet taken by the thread
+    bool answered = false;   // its result is there
+    uint64_t jobsSent = 0;     // the number of the last load sent
+    uint64_t jobReceived = 0;  // the last load whose result was taken
+    uint64_t jobReaped = 0;    // the last load whose process is reaped
+    std::string extension;
+    int file = -1;
+    int64_t deadline = 0;
+    DecodeResult result;
+    const uint8_t* pixels = nullptr;
+    pid_t childPid = 0;
+    ChildUsage usage;
+    DecodeBudget budget;
+    int wake = -1; // an eventfd: a load dropped, or the client going
 
-void DecoderClient::passOnErrors() {
-    char chunk[4096];
-    std::string text;
-    for (size_t taken = 0; errors_ >= 0 && taken < kMaxErrorReadAtOnce;) {
-        const ssize_t n = read(errors_, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break; // nothing more now (EAGAIN), or it has ended
-        taken += size_t(n);
-        const size_t kept = std::min(size_t(n), kMaxErrorBytes - errorBytes_);
-        // Only printable text: the program's bytes never reach a terminal as its controls.
-        for (size_t i = 0; i < kept; ++i) {
-            const auto c = static_cast<unsigned char>(chunk[i]);
-            text += c == '\n' || (c >= 0x20 && c < 0x7F) ? char(c) : '?';
+    // The thread's own.
+    std::thread thread;
+    std::shared_ptr<DecoderParent> parent;
+    SharedBlock block; // kept across children: its pages stay ours
+    int errorsWrite = -1;
+    ErrorRelay errors;
+    int channel = -1;                // ours to the parent
+    std::unique_ptr<Child> forking;  // asked for, its process id not yet known
+    uint32_t forkId = 0, nextForkId = 1;
+    std::unique_ptr<Child> ready;    // made while the last file decoded
+    std::unique_ptr<Child> finishing; // the last answered file's, until it is reaped
+    uint64_t finishingJob = 0;
+    int64_t finishingSince = 0;
+    uint32_t nextId = 1;
+
+    ~Impl() {
+        {
+            const std::lock_guard lock(mutex);
+            quit = true;
         }
-        errorBytes_ += kept;
-        if (kept < size_t(n) && !errorsCut_) {
-            if (!text.empty() ? text.back() != '\n' : errorLineOpen_) text += '\n';
-            text += kErrorsDropped;
-            errorsCut_ = true;
+        changed.notify_all();
+        poke();
+        if (thread.joinable()) thread.join();
+        ready.reset();
+        forking.reset();
+        finishing.reset();
+        closeChannel();
+        if (file >= 0) close(file);
+        if (errorsWrite >= 0) close(errorsWrite);
+        if (wake >= 0) close(wake);
+    }
+
+    void poke() const {
+        const uint64_t one = 1;
+        if (wake >= 0 && write(wake, &one, sizeof one) < 0) {
         }
     }
-    if (text.empty()) return;
-    errorLineOpen_ = text.back() != '\n';
-    toOurErrors(text);
-}
 
-bool DecoderClient::ensureRunning(std::string& reason) {
-    // A program that died since the last answer (killed from outside, say), or that sent
-    // something nobody asked for, is replaced now, before it could cost a request.
-    if (process_.running() && socket_ >= 0 && quiet(socket_)) return true;
-    stop();
-    if (program_.empty()) {
-        reason = LoadReason("The decoder program was not found");
-        return false;
+    // --- the thread ---
+
+    void serve() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            // While the last file's process is ending, its end is looked for now and then.
+            while (!quit && !jobWaiting && finishing) {
+                changed.wait_for(lock, std::chrono::milliseconds(1));
+                lock.unlock();
+                const uint64_t reaped = reapFinishing(false);
+                lock.lock();
+                if (reaped) noteReaped(reaped);
+            }
+            changed.wait(lock, [&] { return quit || jobWaiting; });
+            if (quit) return;
+            jobWaiting = false;
+            const uint64_t job = jobsSent;
+            const std::string ext = extension;
+            const int fd = file;
+            file = -1;
+            const int64_t until = deadline;
+            lock.unlock();
+            std::unique_ptr<Child> child;
+            DecodeBudget given;
+            const uint8_t* at = nullptr;
+            DecodeResult r = decode(ext, fd, until, child, given, at);
+            lock.lock();
+            result = std::move(r);
+            pixels = at;
+            budget = given;
+            answered = true;
+            lock.unlock();
+            changed.notify_all();
+            // Off the caller's road, while it takes the pixels: the next file's process, and
+            // this one's end (it ends by itself once it has answered).
+            std::string later;
+            if (!ready && !forking) askForChild(later);
+            if (forking) takeForked(SteadyMs() + kForkMs, later);
+            const uint64_t reaped = reapFinishing(true); // an earlier one, long done
+            const bool ending = child != nullptr;
+            if (ending) {
+                finishing = std::move(child);
+                finishingJob = job;
+                finishingSince = SteadyMs();
+            }
+            errors.passOn();
+            lock.lock();
+            if (reaped) noteReaped(reaped);
+            if (!ending) noteReaped(job);
+        }
     }
-    std::string why;
-    // A block grown past what the largest picture needs (by a program without the sandbox's
-    // filter, say) would be handed to every later program: a new one replaces it.
-    if (block_.fd() >= 0 && block_.size() > kMaxDecoderBlockBytes) block_ = SharedBlock();
-    if (block_.fd() < 0 && !block_.create(why)) {
-        reason = LoadReason("The decoder could not be started: " + why);
-        return false;
+
+    // Under the mutex: the usage of the load's process is known.
+    void noteReaped(uint64_t job) {
+        jobReaped = std::max(jobReaped, job);
+        changed.notify_all();
     }
-    // Its error stream never waits on either side: a full pipe drops what the program writes.
-    int fds[2], errors[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) {
-        reason =
-            LoadReason(std::string("The decoder could not be started: ") + std::strerror(errno));
-        return false;
+
+    // Reaps the last answered file's process once it has ended (or, waiting, when it has not
+    // ended within the grace, kills it first); the load it served, 0 when none was reaped.
+    uint64_t reapFinishing(bool wait) {
+        if (!finishing) return 0;
+        const bool late = SteadyMs() - finishingSince >= kEndingGraceMs;
+        if (!wait && !late && finishing->process.poll().empty()) return 0;
+        finishing->end(wait ? kEndingGraceMs : 0);
+        const std::lock_guard lock(mutex);
+        usage = finishing->process.usage();
+        finishing.reset();
+        return finishingJob;
     }
-    if (pipe2(errors, O_CLOEXEC | O_NONBLOCK) != 0) {
-        reason =
-            LoadReason(std::string("The decoder could not be started: ") + std::strerror(errno));
-        close(fds[0]);
+
+    bool prepare(std::string& reason) {
+        if (!parent) parent = DecoderParent::Shared(program);
+        // A block grown past what the largest picture needs (by a child without the sandbox's
+        // filter, say) would be handed to every later child: a new one replaces it, and the
+        // children made with the old one go.
+        if (block.fd() >= 0 && block.size() > kMaxDecoderBlockBytes) {
+            block = SharedBlock();
+            ready.reset();
+            forking.reset();
+            closeChannel(); // an answer still coming for the child asked for goes with it
+        }
+        std::string why;
+        if (block.fd() < 0 && !block.create(why)) {
+            reason = LoadReason("The decoder could not be started: " + why);
+            return false;
+        }
+        if (errorsWrite < 0) {
+            // The children's error stream never waits on either side: a full pipe drops what a
+            // child writes.
+            int errorPipe[2];
+            if (pipe2(errorPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+                reason = LoadReason(std::string("The decoder could not be started: ") +
+                                    std::strerror(errno));
+                return false;
+            }
+            errors.attach(errorPipe[0]);
+            errorsWrite = errorPipe[1];
+        }
+        return true;
+    }
+
+    void closeChannel() {
+        if (channel >= 0) close(channel);
+        channel = -1;
+    }
+
+    // Asks the parent for the next child on our channel, without waiting for its answer.
+    bool askForChild(std::string& reason) {
+        if (channel < 0) channel = parent->connect(reason);
+        if (channel < 0) return false;
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) {
+            reason = LoadReason(std::string("The decoder could not be started: ") +
+                                std::strerror(errno));
+            return false;
+        }
+        forkId = nextForkId++;
+        const bool asked =
+            SendPacket(channel, EncodeFork(forkId), {fds[1], errorsWrite, block.fd()});
         close(fds[1]);
-        return false;
+        if (!asked) {
+            close(fds[0]);
+            closeChannel(); // the parent has gone: the next ask starts another
+            reason = LoadReason("The decoder ended");
+            return false;
+        }
+        forking = std::make_unique<Child>();
+        forking->socket = fds[0];
+        return true;
     }
-    std::vector<std::string> args{program_, "--serve"};
-    if (startedBefore_) args.push_back(kDecoderQuietFlag);
-    ChildSetup setup;
-    setup.quietOutput = true;
-    setup.errors = errors[1];
-    setup.ownSession = true;
-    const bool started = process_.start(program_, args, {fds[1], block_.fd()}, why, setup);
-    startedBefore_ = startedBefore_ || started;
-    close(fds[1]);
-    close(errors[1]);
-    if (!started) {
-        close(fds[0]);
-        close(errors[0]);
-        reason = LoadReason("The decoder could not be started: " + why);
-        return false;
-    }
-    socket_ = fds[0];
-    errors_ = errors[0];
-    errorBytes_ = 0;
-    errorsCut_ = false;
-    errorLineOpen_ = false;
-    return true;
-}
 
-bool DecoderClient::send(const std::string& extension, const std::string& path,
-                         std::string& reason) {
-    abandon();
-    if (extension.size() + path.size() > kMaxRequestText) {
-        reason = LoadReason("The path is too long");
-        return false;
+    // The parent's answer to the child asked for, waited for until the deadline: the child
+    // becomes the ready one, with what it may take before its header is read.
+    bool takeForked(int64_t until, std::string& reason) {
+        std::vector<uint8_t> packet;
+        const Received got = ReceivePacket(channel, packet, until);
+        int32_t pid = 0, error = 0;
+        if (got != Received::Packet || !ParseForked(packet, forkId, pid, error) || pid <= 0 ||
+            !forking->process.adopt(pid)) {
+            reason = LoadReason(got == Received::Packet && error
+                                    ? std::string("The decoder could not make a process: ") +
+                                          std::strerror(error)
+                                    : std::string("The decoder ended"));
+            forking.reset();
+            if (!(got == Received::Packet && error)) closeChannel();
+            return false;
+        }
+        setBudget(pid, HeaderBudget(), parent->baselineData(), false);
+        ready = std::move(forking);
+        return true;
     }
-    if (!ensureRunning(reason)) return false;
-    DecodeRequest request{nextId_++, extension, path};
-    if (nextId_ == 0) nextId_ = 1; // 0 means no request
-    if (!SendPacket(socket_, EncodeRequest(request))) {
-        reason = LoadReason(crashed(stop(kEndingGraceMs)));
-        return false;
-    }
-    waitingId_ = request.id;
-    return true;
-}
 
-DecodeResult DecoderClient::receive(int64_t deadlineMs, const uint8_t*& pixels) {
-    pixels = nullptr;
-    if (!waitingId_) return failure("No load was started");
-    const uint32_t id = waitingId_;
-    std::vector<uint8_t> packet;
-    const Received got = ReceivePacket(socket_, packet, deadlineMs);
-    passOnErrors();
-    switch (got) {
-    case Received::TimedOut:
-        stop();
-        return failure("The decoder timed out and was stopped");
-    case Received::Closed: // it is ending: its own way of ending is the reason
-        return failure(crashed(stop(kEndingGraceMs)));
-    case Received::Malformed:
-        stop();
-        return failure(kGarbled);
-    case Received::Packet:
-        break;
+    // A child for the next file: the one made while the last file decoded, else a new one.
+    std::unique_ptr<Child> takeChild(std::string& reason) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            // One that has gone since it was made (killed from outside, say) is replaced.
+            if (ready && !ready->process.poll().empty()) ready.reset();
+            if (ready) return std::move(ready);
+            if ((forking || askForChild(reason)) && takeForked(SteadyMs() + kForkMs, reason))
+                continue;
+        }
+        return nullptr;
     }
-    waitingId_ = 0;
-    DecodeResult r;
-    if (!ParseAnswer(packet, id, r)) {
-        stop();
-        return failure(kGarbled);
+
+    // How a child that ended without an answer ended: over its budget, or a crash.
+    std::string endReason(Child& child, const DecodeBudget& given, bool memoryShort) {
+        const std::string how = child.end(kEndingGraceMs);
+        const ChildUsage& used = child.process.usage();
+        if (child.process.endedBySignal(SIGXCPU) ||
+            (child.process.endedBySignal(SIGKILL) &&
+             used.cpuMicroseconds >= int64_t(given.cpuSeconds) * 1000000))
+            return OverTimeReason(given);
+        if (memoryShort) return OverMemoryReason(given);
+        return LoadReason(crashed(how));
     }
-    // Only printable text is shown as a reason or a damage notice.
-    for (std::string* text : {&r.reason, &r.damage})
-        for (char& c : *text)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    // The program ends after a library failed on a file, even when a second reader then read it;
-    // it is replaced by the next send. The pixels stay in our mapping of the block.
-    if (r.libraryFailed) stop(kEndingGraceMs);
-    if (!r.ok) {
-        if (r.reason.empty()) r.reason = LoadReason("The file could not be read");
-        r.damage.clear();
-        r.width = r.height = r.bpp = 0;
+
+    DecodeResult decode(const std::string& ext, int fd, int64_t until,
+                        std::unique_ptr<Child>& child, DecodeBudget& given, const uint8_t*& at) {
+        uint64_t taken = 0;
+        if (read(wake, &taken, sizeof taken) < 0) { // a drop meant for an earlier load
+        }
+        std::string reason;
+        if (!prepare(reason)) {
+            close(fd);
+            return failure(reason);
+        }
+        const uint32_t id = nextId++;
+        if (nextId == 0) nextId = 1;
+        // A child that goes before it has taken the file (killed from outside, say) is
+        // replaced once.
+        for (int attempt = 0;; ++attempt) {
+            child = takeChild(reason);
+            if (!child) {
+                close(fd);
+                return failure(reason);
+            }
+            if (SendPacket(child->socket, EncodeRequest(id, ext), {fd})) break;
+            const std::string how = child->end(kEndingGraceMs);
+            if (attempt == 1) {
+                close(fd);
+                return failure(LoadReason(crashed(how)));
+            }
+        }
+        close(fd);
+        {
+            const std::lock_guard lock(mutex);
+            childPid = child->process.pid();
+        }
+        errors.renew();
+        given = HeaderBudget();
+        // The next file's child is asked for now: it is made while this one decodes.
+        std::string later;
+        if (!ready && !forking) askForChild(later);
+        bool memoryShort = false;
+        bool bounded = false;
+        std::vector<uint8_t> packet;
+        for (;;) {
+            // Besides the child: a drop, the parent's answer for the next child, and the end of
+            // the last file's process.
+            pollfd p[4] = {{child->socket, POLLIN, 0},
+                           {wake, POLLIN, 0},
+                           {forking ? channel : -1, POLLIN, 0},
+                           {finishing ? finishing->process.endNotice() : -1, POLLIN, 0}};
+            const int64_t left = until - SteadyMs();
+            const int n = poll(p, 4, left <= 0 ? 0 : int(std::min<int64_t>(left, 1000000)));
+            if (n < 0 && errno == EINTR) continue;
+            if (p[2].revents) takeForked(SteadyMs(), later);
+            if (p[3].revents) {
+                const uint64_t reaped = reapFinishing(true);
+                const std::lock_guard lock(mutex);
+                noteReaped(reaped);
+            }
+            if (p[1].revents & POLLIN) {
+                child->end(0);
+                return failure(LoadReason("The load was dropped"));
+            }
+            if (n == 0 && SteadyMs() >= until) {
+                child->end(0);
+                return failure(LoadReason("The decoder timed out and was stopped"));
+            }
+            if (n <= 0 || !p[0].revents) continue;
+            const Received got = ReceivePacket(child->socket, packet, 0);
+            if (got == Received::TimedOut) continue;
+            if (got == Received::Closed) return failure(endReason(*child, given, memoryShort));
+            PacketKind kind{};
+            uint32_t packetId = 0;
+            if (got != Received::Packet || !PeekPacket(packet, kind, packetId)) {
+                child->end(0);
+                return failure(LoadReason(kGarbled));
+            }
+            HeaderBound bound;
+            uint64_t refused = 0;
+            // One bound a file: a second would be a child raising its own budget.
+            if (kind == PacketKind::Bound && !bounded && ParseBound(packet, id, bound)) {
+                bounded = true;
+                given = BudgetFor(bound);
+                setBudget(child->process.pid(), given, parent->baselineData(), true);
+                if (SendPacket(child->socket, EncodeWord(PacketKind::Go, id))) continue;
+                return failure(endReason(*child, given, memoryShort));
+            }
+            if (kind == PacketKind::Short && ParseShort(packet, id, refused)) {
+                memoryShort = true;
+                continue;
+            }
+            DecodeResult r;
+            if (kind != PacketKind::Answer || !ParseAnswer(packet, id, r)) {
+                child->end(0);
+                return failure(LoadReason(kGarbled));
+            }
+            return checked(std::move(r), *child, given, memoryShort, at);
+        }
+    }
+
+    // An answer, held against the block before a byte of it is read. The child is done with
+    // whatever it sends after.
+    DecodeResult checked(DecodeResult r, Child& child, const DecodeBudget& given,
+                         bool memoryShort, const uint8_t*& at) {
+        if (!r.ok) {
+            if (memoryShort) r.reason = OverMemoryReason(given);
+            if (r.reason.empty()) r.reason = LoadReason("The file could not be read");
+            r.damage.clear();
+            r.width = r.height = r.bpp = 0;
+            return r;
+        }
+        const bool sized = r.width > 0 && r.height > 0 &&
+                           int64_t(r.width) * r.height <= kMaxLoadPixels && plausibleDepth(r.bpp);
+        at = sized ? block.readable(size_t(r.width) * size_t(r.height) * 4) : nullptr;
+        if (!at) {
+            child.end(0);
+            return failure(LoadReason(kGarbled));
+        }
+        r.reason.clear();
         return r;
     }
-    const bool sized = r.width > 0 && r.height > 0 &&
-                       int64_t(r.width) * r.height <= kMaxLoadPixels && plausibleDepth(r.bpp);
-    pixels = sized ? block_.readable(size_t(r.width) * size_t(r.height) * 4) : nullptr;
-    if (!pixels) {
-        stop();
-        return failure(kGarbled);
+};
+
+DecoderClient::DecoderClient(std::string program)
+    : impl_(std::make_unique<Impl>(std::move(program))) {}
+
+DecoderClient::~DecoderClient() = default;
+
+void DecoderClient::send(const std::string& extension, int fd, int64_t deadlineMs) {
+    Impl& m = *impl_;
+    abandon();
+    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const std::lock_guard lock(m.mutex);
+    if (m.wake < 0) m.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (!m.thread.joinable()) m.thread = std::thread([&m] { m.serve(); });
+    ++m.jobsSent;
+    m.inFlight = true;
+    if (copy < 0 || m.wake < 0) {
+        if (copy >= 0) close(copy);
+        m.result = failure(LoadReason(std::string("The file could not be handed to the "
+                                                  "decoder: ") +
+                                      std::strerror(errno)));
+        m.pixels = nullptr;
+        m.answered = true;
+        m.jobReaped = m.jobsSent;
+        return;
     }
-    r.reason.clear();
-    return r;
+    // Taken by the thread once it is done with the last load's process.
+    m.extension = extension;
+    m.file = copy;
+    m.deadline = deadlineMs;
+    m.answered = false;
+    m.jobWaiting = true;
+    m.changed.notify_all();
+}
+
+bool DecoderClient::waiting() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->inFlight;
+}
+
+DecodeResult DecoderClient::receive(const uint8_t*& pixels) {
+    Impl& m = *impl_;
+    std::unique_lock lock(m.mutex);
+    pixels = nullptr;
+    if (!m.inFlight) return failure(LoadReason("No load was started"));
+    m.changed.wait(lock, [&] { return m.answered; });
+    m.inFlight = false;
+    m.answered = false;
+    m.jobReceived = m.jobsSent;
+    pixels = m.pixels;
+    return std::move(m.result);
 }
 
 void DecoderClient::abandon() {
-    if (!waitingId_) return;
-    // An answer already there is read and dropped; otherwise the decode is cut short.
-    pollfd p{socket_, POLLIN, 0};
-    if (poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
-        const uint8_t* ignored = nullptr;
-        receive(SteadyMs(), ignored);
-        return;
+    Impl& m = *impl_;
+    std::unique_lock lock(m.mutex);
+    if (!m.inFlight) return;
+    m.inFlight = false;
+    if (!m.answered) {
+        if (m.jobWaiting) {
+            // Not taken yet: it never starts.
+            m.jobWaiting = false;
+            m.jobReaped = m.jobsSent;
+            if (m.file >= 0) close(m.file);
+            m.file = -1;
+            return;
+        }
+        m.poke();
+        m.changed.wait(lock, [&] { return m.answered; });
     }
-    stop();
+    m.answered = false;
+    m.pixels = nullptr;
+}
+
+pid_t DecoderClient::pid() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->childPid;
+}
+
+ChildUsage DecoderClient::lastUsage() const {
+    Impl& m = *impl_;
+    std::unique_lock lock(m.mutex);
+    m.changed.wait(lock, [&] { return m.jobReaped >= m.jobReceived; });
+    return m.usage;
+}
+
+DecodeBudget DecoderClient::lastBudget() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->budget;
 }
 
 } // namespace tl

@@ -1,66 +1,59 @@
 #pragma once
-// Our side of the decoder program. The program is started on the first request (with
-// posix_spawn, which copies none of our memory) and kept for every later one; requests go over
-// a socket pair, pixels come back in one shared block mapped once on each side. It runs in a
-// session of its own with no terminal: its standard input and output are /dev/null, and what it
-// writes on its error stream comes through a pipe of ours and is passed on to our error stream
-// as printable text, a bounded amount per program. Whenever
-// something is amiss (the program crashed, did not answer by the deadline, or answered something
-// that does not add up) it is killed, the request fails with the reason, and the next request
-// starts a new program. One request is in flight at a time. Not for concurrent use.
+// Our side of the decoder, for one loader: each file is decoded by a fresh child of the decoder
+// parent (decoder_parent.h), handed the file's descriptor and ended with the file. The next child
+// is made while the current one decodes, so a load never waits for a start.
+//
+// A thread of the client's own sees each load through: it hands the child the file, sets the
+// child's budget from what the file's header says (decode_budget.h) the moment the child reports
+// it, and ends a child that crashed, went over its budget or its deadline, or answered something
+// that does not add up, failing the load with the reason. Pixels come back in one shared block,
+// kept across children, so loads of one size touch no fresh pages on our side. What a child
+// writes on its error stream is passed on as printable text, a bounded amount per file.
+//
+// One load is in flight at a time. The calls are for one thread at a time.
+#include "engine/image_io/decoder/decode_budget.h"
 #include "engine/image_io/readers/image_decode.h"
 #include "platform/core/child_process.h"
-#include "platform/core/shared_block.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tl {
 
 class DecoderClient {
 public:
+    // `program`: the decoder program whose parent makes the children.
     explicit DecoderClient(std::string program);
     ~DecoderClient();
     DecoderClient(const DecoderClient&) = delete;
     DecoderClient& operator=(const DecoderClient&) = delete;
 
-    // Sends a request, starting the program first when none runs. False, with the reason, when
-    // no program could be started or the request could not be sent.
-    bool send(const std::string& extension, const std::string& path, std::string& reason);
-    bool waiting() const { return waitingId_ != 0; }
+    // Starts decoding the regular file open at `fd` (the client takes a copy of the descriptor),
+    // named with `extension`, to be done by `deadlineMs` (SteadyMs). A load still in flight is
+    // dropped first.
+    void send(const std::string& extension, int fd, int64_t deadlineMs);
+    bool waiting() const;
 
-    // Waits until the deadline (SteadyMs) for the answer to the request in flight. On success the
-    // pixels, width x height x 4 bytes, are at `pixels` until the next send.
-    DecodeResult receive(int64_t deadlineMs, const uint8_t*& pixels);
+    // Waits for the load in flight. On success the pixels, width x height x 4 bytes, are at
+    // `pixels` until the next send.
+    DecodeResult receive(const uint8_t*& pixels);
 
-    // Forgets the request in flight: its answer is dropped when it has come, else the program is
-    // killed (a decode cannot be interrupted).
+    // Drops the load in flight: its child is ended unless it has answered.
     void abandon();
 
-    // The program's process id, 0 when none runs.
-    pid_t pid() const { return process_.pid(); }
+    // The child of the load in flight, else of the last load; 0 before any.
+    pid_t pid() const;
+    // What the last load's child used, and the budget it was given; after receive().
+    ChildUsage lastUsage() const;
+    DecodeBudget lastBudget() const;
 
-    // What one program may put on our error stream; what it writes beyond that is dropped.
+    // What one file's child may put on our error stream; what it writes beyond that is dropped.
     static constexpr size_t kMaxErrorBytes = 16 * 1024;
 
 private:
-    bool ensureRunning(std::string& reason);
-    // Kills the program, at once or when it has not ended by itself after graceMs; how it ended.
-    std::string stop(int graceMs = 0);
-    // Passes on what the program has written on its error stream so far, without waiting.
-    void passOnErrors();
-
-    std::string program_;
-    ChildProcess process_;
-    int socket_ = -1;
-    int errors_ = -1;            // the read end of the program's error stream
-    size_t errorBytes_ = 0;      // passed on from this program
-    bool errorsCut_ = false;     // its further messages are dropped
-    bool errorLineOpen_ = false; // what was passed on does not end a line
-    SharedBlock block_;          // kept across programs: its pages stay ours
-    uint32_t nextId_ = 1;
-    uint32_t waitingId_ = 0;
-    bool startedBefore_ = false; // later programs need not say again what the sandbox lacks here
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 } // namespace tl

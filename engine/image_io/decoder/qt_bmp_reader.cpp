@@ -31,16 +31,37 @@ TlQtReadBmp loadModule() {
     return nullptr;
 }
 
+// The module, loaded once for the process's life.
+TlQtReadBmp& module() {
+    static TlQtReadBmp read = nullptr;
+    return read;
+}
+
 } // namespace
 
+void LoadSecondBmpReader() {
+    if (module()) return;
+    module() = loadModule();
+    if (!module()) return;
+    // Qt sets itself up on its first picture: a picture of our own, 1 x 1 of 24 bits, makes it
+    // do so now, while files may still be opened (a decoder child can open nothing).
+    static const uint8_t kOnePixel[58] = {
+        'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0,
+        24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 1, 2, 3, 0};
+    uint8_t pixel[4];
+    ReadBmpWith(module(), kOnePixel, sizeof kOnePixel,
+                [&](int32_t w, int32_t h) { return w == 1 && h == 1 ? pixel : nullptr; });
+}
+
 BytesRead ReadBmpWithQt(const uint8_t* bytes, size_t size, const PixelTarget& target) {
-    static const TlQtReadBmp read = loadModule(); // kept for the decoder's life
-    if (!read) {
+    LoadSecondBmpReader();
+    if (!module()) {
         BytesRead r;
         r.reason = LoadReason("Qt's BMP reader is missing");
         return r;
     }
-    return ReadBmpWith(read, bytes, size, target);
+    return ReadBmpWith(module(), bytes, size, target);
 }
 
 } // namespace tl

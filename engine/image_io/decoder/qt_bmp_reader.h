@@ -1,7 +1,7 @@
 #pragma once
 // The decoder program's second reader of BMP files: Qt's, which takes the version 4 and 5
 // headers and the other files FreeImage refuses. It lives in a module beside the decoder
-// (qt_bmp_module.h), loaded on the first BMP that needs it.
+// (qt_bmp_module.h), so that a program without Qt's BMP needs never links Qt.
 #include "engine/image_io/decoder/qt_bmp_module.h"
 #include "engine/image_io/readers/image_decode.h"
 
@@ -9,6 +9,9 @@
 
 namespace tl {
 
+// Loads Qt's module and lets Qt set itself up, if not yet done: the decoder does so before it
+// enters its sandbox.
+void LoadSecondBmpReader();
 BytesRead ReadBmpWithQt(const uint8_t* bytes, size_t size, const PixelTarget& target);
 
 // Reads through the module's entry point `read` (the decoder's is loaded, a fuzz harness links

@@ -192,24 +192,19 @@ private:
     size_t size_;
 };
 
-// Opens the path as a regular file only: a FIFO or a device is never read (opening without
-// blocking, so a FIFO with no writer cannot hold us).
-FilePtr openRegular(const std::string& path, uint64_t& size, std::string& reason) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        reason = unopenable(errno);
-        return nullptr;
-    }
+// A copy of the caller's descriptor as a FILE, when it is a regular file: a FIFO or a device is
+// never read.
+FilePtr adoptRegular(int fd, uint64_t& size, std::string& reason) {
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
         reason = LoadReason(kNotRegular);
         return nullptr;
     }
-    FILE* f = fdopen(fd, "rb");
+    const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    FILE* f = own < 0 ? nullptr : fdopen(own, "rb");
     if (!f) {
         reason = unopenable(errno);
-        close(fd);
+        if (own >= 0) close(own);
         return nullptr;
     }
     size = uint64_t(st.st_size);
@@ -323,14 +318,36 @@ std::string LoadRefusal(const std::string& path, const std::string& extension) {
 }
 
 DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
-                             const PixelTarget& target) {
+                             const PixelTarget& target, const BoundGate& gate) {
+    DecodeResult r;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        r.reason = unopenable(errno);
+        return r;
+    }
+    r = DecodeOpenFile(route, fd, path.substr(path.rfind('.') + 1), target, gate);
+    close(fd);
+    return r;
+}
+
+DecodeResult DecodeOpenFile(const ImageRoute& route, int openFd, const std::string& extension,
+                            const PixelTarget& target, const BoundGate& gate) {
     InitFreeImage();
     FreeImageLastError().clear();
     DecodeResult r;
     uint64_t fileSize = 0;
-    const FilePtr file = openRegular(path, fileSize, r.reason);
+    const FilePtr file = adoptRegular(openFd, fileSize, r.reason);
     if (!file) return r;
     const int fd = fileno(file.get());
+    // DevIL picks its reader by a name: the file's own extension stands for it.
+    const std::string path = "file." + extension;
+    if (gate) {
+        HeaderBound bound;
+        bound.format = extension;
+        bound.fileSize = fileSize;
+        r.reason = gate(bound);
+        if (!r.reason.empty()) return r;
+    }
     MessageLog log;
     FiBitmap dib;
     FREE_IMAGE_FORMAT format = route.format;

@@ -47,6 +47,10 @@ void SetSecondBmpReader(BytesReader reader);
 // Reads the file into the target's storage: rows top-down, blue, green, red and a zero byte.
 // Not thread-safe: the libraries keep state of their own.
 DecodeResult DecodeImageFile(const ImageRoute& route, const std::string& path,
-                             const PixelTarget& target);
+                             const PixelTarget& target, const BoundGate& gate = {});
+// The same for a file the caller opened (a descriptor it keeps), named with `extension`. `gate`
+// is called once its header is checked, before any pixel is read.
+DecodeResult DecodeOpenFile(const ImageRoute& route, int fd, const std::string& extension,
+                            const PixelTarget& target, const BoundGate& gate = {});
 
 } // namespace tl

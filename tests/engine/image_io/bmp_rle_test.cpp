@@ -156,11 +156,9 @@ public:
 };
 
 TEST_F(RunLengthBmp, EveryHeaderReadsTheRunsInOneDecoder) {
-    pid_t decoder = 0;
     for (const Case& c : cases()) {
         const Bitmap32 want = pictureOfIndices(c.want);
         loadBright(want.width, want.height);
-        if (decoder == 0) decoder = loader.decoderProcess();
         Bitmap32 got;
         const LoadResult r = load("runs." + c.extension, c.file, got, c.extension);
         EXPECT_TRUE(r.ok) << c.name << ": " << r.reason;
@@ -170,12 +168,10 @@ TEST_F(RunLengthBmp, EveryHeaderReadsTheRunsInOneDecoder) {
         EXPECT_TRUE(got.pixels == want.pixels) << c.name;
         EXPECT_EQ(r.bpp, c.bpp) << c.name;
         EXPECT_EQ(r.damage, c.damaged ? kBmpEndsEarly : "") << c.name;
-        // No library read the file, none failed: the same decoder goes on.
-        EXPECT_EQ(loader.decoderProcess(), decoder) << c.name;
     }
 }
 
-// Codings no reader here takes are refused by name, without ending the decoder: runs that do
+// Codings no reader here takes are refused by name, before any library reads them: runs that do
 // not fit the pixels' depth, and OS/2's Huffman rows and 24-bit runs (its numbers 3 and 4,
 // which a version 3 header gives to bit fields and JPEG files).
 TEST_F(RunLengthBmp, UnreadCodingsAreRefusedByName) {
@@ -194,12 +190,10 @@ TEST_F(RunLengthBmp, UnreadCodingsAreRefusedByName) {
     };
     Bitmap32 got;
     ASSERT_TRUE(load("first.bmp", test::bmpFile(40, 2, 1, 8, 1, c, runs), got).ok);
-    const pid_t decoder = loader.decoderProcess();
     for (const auto& [file, reason] : refused) {
         const LoadResult r = load("odd.bmp", file, got);
         EXPECT_FALSE(r.ok) << reason;
         EXPECT_NE(r.reason.find(reason), std::string::npos) << r.reason;
-        EXPECT_EQ(loader.decoderProcess(), decoder) << reason;
     }
 }
 
@@ -258,21 +252,18 @@ TEST_F(RunLengthBmp, RowsCutShortAreBlackWithTheNote) {
         size_t cutBytes;
         bool fewerColours;
     } files[] = {{40, 2, false}, {124, 2, false}, {40, 0, true}};
-    pid_t decoder = 0;
     for (const auto& f : files) {
         Bytes file = test::bmpFile(f.header, 4, 3, 8, 0, palette(), rows);
         file.resize(file.size() - f.cutBytes);
         if (f.fewerColours) std::fill_n(file.begin() + 46, 4, 0);
         const std::string name = std::to_string(f.header) + (f.fewerColours ? " fewer" : " cut");
         loadBright(4, 3);
-        if (decoder == 0) decoder = loader.decoderProcess();
         Bitmap32 got;
         const LoadResult r = load("rows.bmp", file, got);
         ASSERT_TRUE(r.ok) << name << ": " << r.reason;
         EXPECT_TRUE(got.pixels == (f.cutBytes ? cut : whole).pixels) << name;
         EXPECT_EQ(r.damage, f.cutBytes ? kBmpEndsEarly : "") << name;
         EXPECT_EQ(r.bpp, 8) << name;
-        EXPECT_EQ(loader.decoderProcess(), decoder) << name;
     }
 }
 

@@ -1,7 +1,10 @@
-// The decoder program and our side of it: one program for many loads, replaced whenever it
-// crashes, hangs or answers nonsense, gone with its loader and with the program that started it.
-#include "decoder_crash_file.h"
+// The decoder program and our side of it: a parent that forks a process for each file, which
+// ends with its file; a load fails alone when its process crashes, hangs, goes over its budget or
+// answers nonsense; everything ends with the program that started it.
+#include "engine/image_io/decoder/address_sanitizer.h"
 #include "engine/image_io/decoder/decoder_client.h"
+#include "engine/image_io/decoder/decoder_parent.h"
+#include "engine/image_io/decoder/decoder_program.h"
 #include "engine/image_io/decoder/decoder_protocol.h"
 #include "engine/image_io/image_loader.h"
 #include "foreign_call.h"
@@ -55,6 +58,25 @@ bool waitUntilGone(pid_t pid, std::chrono::milliseconds limit = 5s) {
         else
             std::this_thread::sleep_for(5ms);
     return true;
+}
+
+// The processes in the session the process leads (a decoder parent's and its children's), but
+// the leader itself.
+std::vector<pid_t> othersInSessionOf(pid_t leader) {
+    std::vector<pid_t> found;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::stoi(name);
+        if (pid != leader && getsid(pid) == leader && processLives(pid)) found.push_back(pid);
+    }
+    return found;
+}
+
+// The whole content of a small file of /proc.
+std::string procText(pid_t pid, const std::string& what) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + what, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 // What a load could leak: descriptors, mappings of the shared block, child processes (zombies
@@ -149,42 +171,87 @@ bool isThePng(const Bitmap32& got) {
     return got.width == want.width && got.height == want.height && got.pixels == want.pixels;
 }
 
-TEST_F(Decoder, OneProgramServesEveryLoadAndEndsWithItsLoader) {
-    const std::string ok = png();
-    pid_t pid = 0;
-    {
-        AsyncImageLoader loader;
-        EXPECT_EQ(loader.decoderProcess(), 0); // started by the first load, not before
-        ASSERT_TRUE(load(loader, ok, "png").ok);
-        pid = loader.decoderProcess();
-        ASSERT_GT(pid, 0);
-        EXPECT_TRUE(load(loader, ok, "png").ok);
-        EXPECT_FALSE(load(loader, dir.file("missing.png"), "png").ok);
-        EXPECT_FALSE(load(loader, make("empty.koa", {}), "koa").ok); // refused unread
-        EXPECT_TRUE(load(loader, ok, "png").ok);
-        EXPECT_EQ(loader.decoderProcess(), pid);
-        // A library that failed on a file may be left damaged: the next load gets a new decoder.
-        EXPECT_FALSE(load(loader, make("bad.png", {1, 2, 3, 4}), "png").ok);
-        EXPECT_FALSE(processLives(pid));
-        EXPECT_TRUE(load(loader, ok, "png").ok);
-        EXPECT_NE(loader.decoderProcess(), pid);
-        pid = loader.decoderProcess();
+// A file of the path, open for reading while it lives, to hand a decoder.
+struct Handed {
+    int fd;
+    explicit Handed(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~Handed() {
+        if (fd >= 0) close(fd);
     }
-    EXPECT_FALSE(processLives(pid));
+    Handed(const Handed&) = delete;
+    Handed& operator=(const Handed&) = delete;
+};
+
+DecodeResult decode(DecoderClient& client, const std::string& extension, const Handed& file,
+                    const uint8_t*& pixels, int64_t waitMs = 30000) {
+    client.send(extension, file.fd, SteadyMs() + waitMs);
+    return client.receive(pixels);
 }
 
-TEST_F(Decoder, AKilledProgramIsReplacedBeforeTheNextLoad) {
+// Each file is decoded by a process of its own, which is gone once its file is read: a library
+// that failed on a file leaves nothing behind for the next one.
+TEST_F(Decoder, EachFileIsDecodedByAProcessOfItsOwn) {
+    const std::string ok = png();
+    AsyncImageLoader loader;
+    EXPECT_EQ(loader.decoderProcess(), 0); // nothing before the first load
+    const struct {
+        std::string path, extension;
+        bool read;
+    } loads[] = {
+        {ok, "png", true},
+        {ok, "png", true},
+        {make("empty.koa", {}), "koa", false}, // refused by its header check
+        {make("bad.png", {1, 2, 3, 4}), "png", false},
+        {ok, "png", true},
+    };
+    std::vector<pid_t> processes;
+    for (const auto& l : loads) {
+        Bitmap32 picture;
+        const LoadResult r = load(loader, l.path, l.extension, &picture);
+        EXPECT_EQ(r.ok, l.read) << l.path << ": " << r.reason;
+        if (l.read) {
+            EXPECT_TRUE(isThePng(picture));
+        }
+        const pid_t pid = loader.decoderProcess();
+        loader.decoderUsage(); // its process has been reaped
+        EXPECT_FALSE(processLives(pid)) << l.path;
+        processes.push_back(pid);
+    }
+    std::sort(processes.begin(), processes.end());
+    EXPECT_EQ(std::adjacent_find(processes.begin(), processes.end()), processes.end());
+    // A file that is not there never reaches a decoder.
+    EXPECT_FALSE(load(loader, dir.file("missing.png"), "png").ok);
+}
+
+// A decoder parent killed from outside is replaced by the next load that needs a process, and a
+// process made for the next file that was killed meanwhile is replaced too.
+TEST_F(Decoder, AKilledParentIsReplacedBeforeTheNextLoad) {
     const std::string ok = png();
     AsyncImageLoader loader;
     ASSERT_TRUE(load(loader, ok, "png").ok);
-    const pid_t first = loader.decoderProcess();
+    const pid_t first = DecoderParent::Shared(DecoderProgramPath())->pid();
+    ASSERT_GT(first, 0);
     ASSERT_EQ(kill(first, SIGKILL), 0);
     ASSERT_TRUE(waitUntilGone(first));
+    for (int i = 0; i < 3; ++i) {
+        Bitmap32 picture;
+        const LoadResult r = load(loader, ok, "png", &picture);
+        EXPECT_TRUE(r.ok) << r.reason;
+        EXPECT_TRUE(isThePng(picture));
+    }
+    const pid_t second = DecoderParent::Shared(DecoderProgramPath())->pid();
+    EXPECT_NE(second, first);
+    // The process waiting for the next file, killed: the next load gets another.
+    const std::vector<pid_t> waiting = othersInSessionOf(second);
+    EXPECT_FALSE(waiting.empty());
+    for (const pid_t pid : waiting) {
+        kill(pid, SIGKILL);
+        EXPECT_TRUE(waitUntilGone(pid));
+    }
     Bitmap32 picture;
     const LoadResult r = load(loader, ok, "png", &picture);
     EXPECT_TRUE(r.ok) << r.reason;
     EXPECT_TRUE(isThePng(picture));
-    EXPECT_NE(loader.decoderProcess(), first);
 }
 
 // Files that crash, hang or flood the libraries (found by fuzzing) fail their own load only.
@@ -195,6 +262,24 @@ Bytes cutPastItsLines() {
     for (int i = 0; i < 1000; ++i) b.insert(b.end(), {0, 0, 0});
     b.insert(b.end(), {0x2E, 0, 0xF2, 0xF2, 0x74, 0x69, 0x66, 0xF2, 0xF2, 0xF2, 0xF2});
     b.resize(b.size() + 0x2E, 0xF2);
+    return b;
+}
+
+// A 4 x 4 indexed Photoshop file that claims ZIP compression, which DevIL's PSD reader does not
+// know: it reads through a null pointer (found by fuzzing DevIL's road as an "act" file).
+Bytes psdZipIndexed() {
+    Bytes b{'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
+    test::put16be(b, 1); // channels
+    test::put32be(b, 4); // height
+    test::put32be(b, 4); // width
+    test::put16be(b, 8); // bits
+    test::put16be(b, 2); // indexed
+    test::put32be(b, 768);
+    b.resize(b.size() + 768, 0); // the palette
+    test::put32be(b, 0);         // no resources
+    test::put32be(b, 0);         // no layers
+    test::put16be(b, 2);         // ZIP
+    b.push_back(0);
     return b;
 }
 
@@ -228,7 +313,7 @@ TEST_F(Decoder, RegressionFilesFailOnlyTheirOwnLoad) {
         {"crash.cut", cutPastItsLines(), "does not hold what its format needs"},
         {"loop.iff", iff, "does not hold what its format needs"},
         {"bomb.mng", bomb, ""},
-        {"crash.act", test::psdZipIndexed(), ""},
+        {"crash.act", psdZipIndexed(), ""},
     };
     const std::string ok = png();
     AsyncImageLoader loader;
@@ -246,14 +331,15 @@ TEST_F(Decoder, RegressionFilesFailOnlyTheirOwnLoad) {
     }
 }
 
-// Our side, talking to a program that misbehaves as the path's name asks.
-TEST_F(Decoder, MisbehavingProgramsAreStoppedAndReplaced) {
+// Our side, talking to a child that misbehaves as the extension asks: the load fails with the
+// reason, the child is gone, and the next load is served.
+TEST_F(Decoder, MisbehavingChildrenFailOnlyTheirOwnLoad) {
     const struct {
         std::string name;
         const char* reason;
     } cases[] = {
         {"hang", "The decoder timed out"},
-        {"crash", "The decoder crashed"},
+        {"crash", "The decoder crashed (signal 11"},
         {"silent", "The decoder crashed (exit status 0)"},
         {"magic", "did not add up"},
         {"id", "did not add up"},
@@ -264,75 +350,94 @@ TEST_F(Decoder, MisbehavingProgramsAreStoppedAndReplaced) {
         {"negative", "did not add up"},
         {"huge", "did not add up"},
         {"depth", "did not add up"},
+        {"bound", "did not add up"}, // a second report of its header: its own budget raised
     };
+    const Handed any(make("any.bin", {1}));
     DecoderClient client(TL_FAKE_DECODER);
-    auto request = [&](const std::string& name, int64_t wait, const uint8_t*& pixels) {
-        DecodeResult r;
-        if (!client.send("png", "/nowhere/" + name, r.reason)) return r;
-        return client.receive(SteadyMs() + wait, pixels);
-    };
     for (const auto& c : cases) {
         const uint8_t* pixels = nullptr;
-        // Only the hang waits out its deadline (a sanitizer's crash report takes a while).
-        const DecodeResult bad = request(c.name, c.name == "hang" ? 300 : 30000, pixels);
+        // Only the hang waits out its deadline.
+        const DecodeResult bad = decode(client, c.name, any, pixels, c.name == "hang" ? 300 : 30000);
         EXPECT_FALSE(bad.ok) << c.name;
         EXPECT_NE(bad.reason.find(c.reason), std::string::npos) << c.name << ": " << bad.reason;
-        EXPECT_EQ(client.pid(), 0) << c.name; // stopped
-        const DecodeResult good = request("good", 5000, pixels);
-        ASSERT_TRUE(good.ok) << c.name << ": " << good.reason;
-        EXPECT_EQ(good.width, 2);
-        EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 8),
-                  (std::vector<uint8_t>{1, 2, 3, 0, 4, 5, 6, 0}));
+        const pid_t pid = client.pid();
+        client.lastUsage();
+        EXPECT_FALSE(processLives(pid)) << c.name;
+        for (const std::string good : {"good", "unasked"}) {
+            const DecodeResult r = decode(client, good, any, pixels, 5000);
+            ASSERT_TRUE(r.ok) << c.name << ", " << good << ": " << r.reason;
+            EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 8),
+                      (std::vector<uint8_t>{1, 2, 3, 0, 4, 5, 6, 0}));
+        }
     }
-    // An answer nobody asked for: the next request goes to a new program.
-    const uint8_t* pixels = nullptr;
-    ASSERT_TRUE(request("unasked", 5000, pixels).ok);
-    const pid_t chatty = client.pid();
-    std::this_thread::sleep_for(50ms); // the second answer arrives
-    EXPECT_TRUE(request("good", 5000, pixels).ok);
-    EXPECT_NE(client.pid(), chatty);
 }
 
-// When the program that started them is killed, its decoders end too: an idle one and one that
-// is busy with a file.
+// What a decoder says reaches the report as text fit to show: valid UTF-8, no controls of
+// either set, no marks that turn the text's direction.
+TEST_F(Decoder, ReasonsReachTheReportAsCleanText) {
+    const std::string file = make("control.png", Bytes{'c', 'o', 'n', 't', 'r', 'o', 'l'});
+    AsyncImageLoader loader(std::string(TL_FAKE_DECODER));
+    const LoadResult r = load(loader, file, "png");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.reason, " [2J 31mgpj.exe\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+// When the program that started them is killed, its decoders end too: the parent, the process
+// waiting for a file, and one that is busy with a file.
 TEST_F(Decoder, EndsWithTheProgramThatStartedIt) {
     const std::string ok = png();
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
         close(fds[0]);
         AsyncImageLoader idle;
         Bitmap32 picture;
         idle.start(ok, "png");
         const bool loaded = idle.collect(picture).ok;
+        const Handed any(ok);
         DecoderClient busy(TL_FAKE_DECODER);
-        std::string reason;
-        busy.send("png", "/nowhere/hang", reason);
-        const pid_t pids[2] = {loaded ? idle.decoderProcess() : 0, busy.pid()};
+        busy.send("hang", any.fd, SteadyMs() + 60000);
+        while (busy.pid() == 0) std::this_thread::sleep_for(1ms);
+        const pid_t pids[3] = {loaded ? DecoderParent::Shared(DecoderProgramPath())->pid() : 0,
+                               DecoderParent::Shared(TL_FAKE_DECODER)->pid(), busy.pid()};
         if (write(fds[1], pids, sizeof pids) != sizeof pids) _exit(1);
         for (;;) pause();
     }
     close(fds[1]);
-    pid_t pids[2] = {0, 0};
+    pid_t pids[3] = {0, 0, 0};
     ASSERT_EQ(read(fds[0], pids, sizeof pids), ssize_t(sizeof pids));
     close(fds[0]);
-    ASSERT_GT(pids[0], 0);
-    ASSERT_GT(pids[1], 0);
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    EXPECT_TRUE(waitUntilGone(pids[0]));
-    EXPECT_TRUE(waitUntilGone(pids[1]));
+    std::vector<pid_t> all(pids, pids + 3);
+    for (const pid_t parent : {pids[0], pids[1]})
+        for (const pid_t pid : othersInSessionOf(parent)) all.push_back(pid);
+    for (const pid_t pid : all) ASSERT_GT(pid, 0);
+    EXPECT_GE(all.size(), 5u); // each parent's process waiting for a file, the busy one
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    for (const pid_t pid : all) EXPECT_TRUE(waitUntilGone(pid)) << pid;
 }
 
 TEST_F(Decoder, AThousandLoadsLeaveNothingBehind) {
     const std::string ok = png();
-    // A file a library fails on: the decoder ends and the next load starts another.
+    // A file a library fails on.
     const std::string failing = make("bad.png", {1, 2, 3, 4});
     ASSERT_FALSE(LoadImageFile(ok, "png").empty()); // the blocking form's decoder runs from here
-    const Holdings before = holdings();
-    EXPECT_EQ(before.children, 1u);
+    // A file's process is reaped just after its load: what is left settles (the same twice, with
+    // the parent and the process made for the next file).
+    const auto settled = [] {
+        Holdings last = holdings();
+        for (int i = 0; i < 200; ++i) {
+            std::this_thread::sleep_for(10ms);
+            const Holdings now = holdings();
+            if (now == last && now.children == 2) break;
+            last = now;
+        }
+        return last;
+    };
+    const Holdings before = settled();
+    EXPECT_EQ(before.children, 2u); // the parent, and the process made for the next file
     int loaded = 0;
     for (int i = 1; i <= 1000; ++i) {
         if (i % 100 == 50) {
@@ -342,34 +447,64 @@ TEST_F(Decoder, AThousandLoadsLeaveNothingBehind) {
         loaded += isThePng(LoadImageFile(ok, "png"));
     }
     EXPECT_EQ(loaded, 990);
-    EXPECT_EQ(holdings(), before);
+    EXPECT_EQ(settled(), before);
 }
 
-// The decoder that serves the loads runs in the sandbox: each of its threads (the one that
-// watches the loader too) is under the call filter, and it can gain no privilege. It has no
-// terminal: it leads a session of its own, reads and writes /dev/null, and its error stream is
-// a pipe.
+// The decoder parent and each process it makes run in the sandbox and can gain no privilege; a
+// child has one more filter, the narrowing. Neither has a terminal: they share a session of
+// their own, read and write /dev/null, and write their errors into a pipe. A child holds its
+// socket, the block and its file and nothing more, and no process has anything of the
+// program's environment.
 TEST_F(Decoder, ServesFromInsideTheSandbox) {
-    std::ifstream self("/proc/self/status");
-    const std::string own((std::istreambuf_iterator<char>(self)), {});
-    if (own.find("Seccomp_filters:") == std::string::npos) GTEST_SKIP() << "no seccomp filters";
-    AsyncImageLoader loader;
-    ASSERT_TRUE(load(loader, png(), "png").ok);
-    const std::string tasks = "/proc/" + std::to_string(loader.decoderProcess()) + "/task";
-    size_t threads = 0;
-    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
-        ++threads;
-        std::ifstream in(task.path() / "status");
-        const std::string status((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_NE(status.find("\nSeccomp:\t2\n"), std::string::npos) << task.path();
-        EXPECT_NE(status.find("\nNoNewPrivs:\t1\n"), std::string::npos) << task.path();
+    if (procText(getpid(), "status").find("Seccomp_filters:") == std::string::npos)
+        GTEST_SKIP() << "no seccomp filters";
+    const Handed file(png());
+    DecoderClient client(TL_SANDBOXED_DECODER);
+    client.send("wait", file.fd, SteadyMs() + 20000);
+    // Until the child has set itself up and taken its file.
+    while (client.pid() == 0 || descriptorTarget(client.pid(), 5) != dir.file("ok.png"))
+        std::this_thread::sleep_for(1ms);
+    const pid_t child = client.pid();
+    const pid_t parent = DecoderParent::Shared(TL_SANDBOXED_DECODER)->pid();
+    const struct {
+        pid_t pid;
+        const char* filters;
+        std::vector<std::string> fds;
+    } processes[] = {
+        {parent, "1", {"/dev/null", "/dev/null", "pipe:", "socket:"}},
+        {child, "2", {"/dev/null", "/dev/null", "pipe:", "socket:", "/memfd:tessaloom-pixels",
+                      dir.file("ok.png")}},
+    };
+    for (const auto& p : processes) {
+        const std::string status = procText(p.pid, "status");
+        EXPECT_NE(status.find("\nSeccomp:\t2\n"), std::string::npos) << p.pid;
+        EXPECT_NE(status.find(std::string("\nSeccomp_filters:\t") + p.filters + "\n"),
+                  std::string::npos)
+            << p.pid;
+        EXPECT_NE(status.find("\nNoNewPrivs:\t1\n"), std::string::npos) << p.pid;
+        EXPECT_NE(status.find("\nThreads:\t1\n"), std::string::npos) << p.pid;
+        EXPECT_EQ(getsid(p.pid), parent);
+        std::vector<std::string> fds;
+        for (int fd = 0; fd < 64; ++fd) {
+            const std::string target = descriptorTarget(p.pid, fd);
+            if (!target.empty()) fds.push_back(target);
+        }
+        // The parent has a channel for each loader besides; a child, nothing more.
+        ASSERT_GE(fds.size(), p.fds.size()) << p.pid;
+        if (p.pid == child) {
+            EXPECT_EQ(fds.size(), p.fds.size());
+        }
+        for (size_t i = 0; i < fds.size(); ++i)
+            EXPECT_EQ(fds[i].rfind(i < p.fds.size() ? p.fds[i] : "socket:", 0), 0u)
+                << p.pid << ": " << fds[i];
+        // Its environment is the decoder's own: none of ours.
+        std::string own;
+        for (const char* setting : {"LD_BIND_NOW=1", "OMP_NUM_THREADS=1", "OMP_THREAD_LIMIT=1",
+                                    "GLIBC_TUNABLES=glibc.malloc.hugetlb=1"})
+            own += std::string(setting) + '\0';
+        EXPECT_EQ(procText(p.pid, "environ"), own) << p.pid;
     }
-    EXPECT_EQ(threads, 2u);
-    const pid_t pid = loader.decoderProcess();
-    EXPECT_EQ(getsid(pid), pid);
-    EXPECT_EQ(descriptorTarget(pid, 0), "/dev/null");
-    EXPECT_EQ(descriptorTarget(pid, 1), "/dev/null");
-    EXPECT_EQ(descriptorTarget(pid, 2).rfind("pipe:", 0), 0u) << descriptorTarget(pid, 2);
+    client.abandon();
 }
 
 // The largest mapping of the shared block in this process, in bytes.
@@ -388,75 +523,110 @@ size_t largestBlockMapping() {
     return largest;
 }
 
-// A decoder that grew the shared block far past what any picture needs (one without the call
-// filter could) breaks no load: it and we map only what a picture needs, so a larger picture
-// still fits the decoder's address space, and the next decoder gets a block of its own.
+// A child that grew the shared block far past what any picture needs (one without the call
+// filter could) breaks no load: we map only what a picture needs, and the next child gets a
+// block within the bound.
 TEST_F(Decoder, ABlockGrownPastItsBoundBreaksNoLoad) {
-    const std::string small = png();
     const std::string large = dir.file("large.png");
     const Bitmap32 big = test::patternBitmap(1024, 512); // 2 MiB of pixels, past the first grain
     ASSERT_TRUE(test::writeWithFreeImage(big, FIF_PNG, large));
-    AsyncImageLoader loader;
-    ASSERT_TRUE(load(loader, small, "png").ok);
-    const pid_t first = loader.decoderProcess();
-    const std::string blockPath = "/proc/" + std::to_string(first) + "/fd/4";
-    {
-        const int block = open(blockPath.c_str(), O_RDWR | O_CLOEXEC);
-        if (block < 0 && (errno == EACCES || errno == EPERM))
-            GTEST_SKIP() << "this system keeps us from the decoder's descriptors";
-        ASSERT_GE(block, 0) << std::strerror(errno);
-        EXPECT_EQ(ftruncate(block, off_t(5) << 30), 0);
-        close(block);
-    }
-    Bitmap32 picture;
-    LoadResult r = load(loader, large, "png", &picture);
+    const Handed file(large);
+    DecoderClient client(TL_SANDBOXED_DECODER);
+    // The block as the child waiting on a "wait" file has it (grown first, when asked).
+    const auto blockOfChild = [&](bool grow) {
+        const pid_t before = client.pid();
+        client.send("wait", file.fd, SteadyMs() + 20000);
+        // Until the child has set itself up: its descriptor 4 the block.
+        while (client.pid() == before ||
+               descriptorTarget(client.pid(), 4).find("memfd:") == std::string::npos)
+            std::this_thread::sleep_for(1ms);
+        const std::string path = "/proc/" + std::to_string(client.pid()) + "/fd/4";
+        struct stat st {};
+        const int block = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        const bool reached = block >= 0 && fstat(block, &st) == 0;
+        if (reached && grow) {
+            EXPECT_EQ(ftruncate(block, off_t(5) << 30), 0);
+        }
+        if (block >= 0) close(block);
+        client.abandon();
+        return reached ? uint64_t(st.st_size) : UINT64_MAX;
+    };
+    if (blockOfChild(true) == UINT64_MAX)
+        GTEST_SKIP() << "this system keeps us from the decoder's descriptors";
+    const uint8_t* pixels = nullptr;
+    const DecodeResult r = decode(client, "png", file, pixels);
     ASSERT_TRUE(r.ok) << r.reason;
-    EXPECT_EQ(picture.pixels, big.pixels);
-    EXPECT_EQ(loader.decoderProcess(), first);
+    EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + big.pixels.size()), big.pixels);
     EXPECT_LE(largestBlockMapping(), size_t(2) << 20);
-    ASSERT_EQ(kill(first, SIGKILL), 0);
-    ASSERT_TRUE(waitUntilGone(first));
-    r = load(loader, small, "png", &picture);
-    EXPECT_TRUE(r.ok) << r.reason;
-    EXPECT_TRUE(isThePng(picture));
-    struct stat st {};
-    ASSERT_EQ(stat(("/proc/" + std::to_string(loader.decoderProcess()) + "/fd/4").c_str(), &st), 0);
-    EXPECT_LE(uint64_t(st.st_size), kMaxDecoderBlockBytes);
+    EXPECT_LE(blockOfChild(false), kMaxDecoderBlockBytes);
 }
 
-// Code a hostile file made a library run misbehaves inside the sandbox: the load fails at once
-// (the decoder is not held up), and the next load is served.
+// Code a hostile file made a library run misbehaves inside the sandbox: what it tries is
+// refused, or ends its process at once (the load fails, with the budget named where it went over
+// one), and the next file's pixels are right whatever the last process did to itself.
 TEST_F(Decoder, MisbehaviourInsideTheSandboxFailsOnlyItsLoad) {
+    const Handed file(png());
+    const std::string ours = "environ" + std::to_string(getpid());
+    const std::string crash11 = "The decoder crashed (signal 11 ";
+    const std::string foreign =
+        test::foreignCallsAnswered() ? "The decoder crashed (signal 31 " : crash11;
+    struct Case {
+        std::string what;
+        bool ok;
+        std::string reason; // part of it
+    };
+    std::vector<Case> cases = {
+        {"foreign", false, foreign},
+        {"png", true, ""},
+        {"unanswered", false, crash11},
+        {"chatter", true, ""},
+        {"passwd", true, ""},
+        {ours, true, ""},
+        {"init", true, ""},
+        {"self", true, ""},
+        {"dev", true, ""},
+        {"fork", true, ""},
+        {"thread", true, ""},
+        {"code", true, ""},
+        {"spoil", false, "The decoder crashed ("},
+        {"png", true, ""},
+        {"spin", false, "The decoder went over this file's budget of "},
+        {"png", true, ""},
+    };
+#ifndef TL_ADDRESS_SANITIZER // no budget of memory there
+    cases.push_back({"hog", false, "The decoder went over this file's budget of 256 MB of memory"});
+    cases.push_back({"png", true, ""});
+#endif
     CapturedErrors captured(dir.file("errors.txt"));
-    std::map<std::string, DecodeResult> results;
+    std::vector<DecodeResult> results;
+    std::vector<std::vector<uint8_t>> pictures;
     {
         DecoderClient client(TL_SANDBOXED_DECODER);
-        for (const std::string name : {"foreign", "good", "unanswered", "chatter", "again"}) {
+        for (const Case& c : cases) {
             const auto start = std::chrono::steady_clock::now();
-            DecodeResult& r = results[name];
             const uint8_t* pixels = nullptr;
-            if (client.send("png", "/nowhere/" + name, r.reason))
-                r = client.receive(SteadyMs() + 20000, pixels);
-            EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << name;
+            results.push_back(decode(client, c.what, file, pixels, 60000));
+            const DecodeResult& r = results.back();
+            pictures.emplace_back(r.ok ? std::vector<uint8_t>(pixels, pixels + size_t(r.width) *
+                                                                              size_t(r.height) * 4)
+                                       : std::vector<uint8_t>());
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << c.what;
         }
     }
     const std::string errors = captured.release();
-    // A call of another architecture ends the whole decoder, the thread watching us included;
-    // where the kernel runs no such calls, it faults as the unanswered interrupt does. Either
-    // way the decoder's end puts nothing on the error stream beyond what it wrote itself.
-    const std::string endedBy = test::foreignCallsAnswered() ? "signal 31 " : "signal 11 ";
-    for (const std::string name : {"foreign", "unanswered"}) {
-        EXPECT_FALSE(results[name].ok) << name;
-        EXPECT_NE(results[name].reason.find("The decoder crashed (" +
-                                            (name == "foreign" ? endedBy : "signal 11 ")),
-                  std::string::npos)
-            << name << ": " << results[name].reason;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const DecodeResult& r = results[i];
+        EXPECT_EQ(r.ok, c.ok) << c.what << ": " << r.reason;
+        EXPECT_NE(r.reason.find(c.reason), std::string::npos) << c.what << ": " << r.reason;
+        if (!r.ok) continue;
+        const std::vector<uint8_t> nines(4, 9);
+        EXPECT_EQ(pictures[i], c.what == "png" ? test::patternBitmap(5, 3).pixels : nines)
+            << c.what;
     }
-    EXPECT_TRUE(results["good"].ok);
-    EXPECT_TRUE(results["again"].ok);
     // 256 KiB of lines with a terminal's controls in them: what the pipe took of them is read,
-    // and only the first kMaxErrorBytes are passed on, each control a '?', then a notice.
-    EXPECT_TRUE(results["chatter"].ok);
+    // and only the first kMaxErrorBytes are passed on, each control a '?', then a notice. No
+    // other process said anything.
     const std::string line = "chatter ?]0;title??[2J?? end\n"; // 29 bytes
     std::string want;
     for (size_t i = 0; i < DecoderClient::kMaxErrorBytes / 29; ++i) want += line;
@@ -469,40 +639,26 @@ TEST_F(Decoder, MisbehaviourInsideTheSandboxFailsOnlyItsLoad) {
 }
 
 // On a kernel without Landlock and seccomp filters the decoder decodes as it did before them,
-// and says so on the error stream once for its loader, however often it is replaced.
+// and says so on the error stream once, however many processes it makes.
 TEST_F(Decoder, WithoutTheKernelsSandboxDecodesAndSaysSoOnce) {
     const std::string ok = png();
     const std::string failing = make("bad.png", {1, 2, 3, 4});
-    const std::string log = dir.file("errors.txt");
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    const int logged = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(logged, 0);
-    dup2(logged, STDERR_FILENO);
-    close(logged);
-    std::vector<pid_t> pids;
+    CapturedErrors captured(dir.file("errors.txt"));
     std::vector<bool> read;
     {
-        DecoderClient client(TL_OLD_KERNEL_DECODER);
+        AsyncImageLoader loader{std::string(TL_OLD_KERNEL_DECODER)};
         for (const std::string& path : {ok, failing, ok}) {
-            const uint8_t* pixels = nullptr;
-            DecodeResult r;
-            if (client.send("png", path, r.reason)) r = client.receive(SteadyMs() + 30000, pixels);
-            read.push_back(r.ok && std::vector<uint8_t>(pixels, pixels + 5 * 3 * 4) ==
-                                       test::patternBitmap(5, 3).pixels);
-            pids.push_back(client.pid());
+            Bitmap32 picture;
+            read.push_back(load(loader, path, "png", &picture).ok && isThePng(picture));
         }
     }
-    dup2(saved, STDERR_FILENO);
-    close(saved);
+    const std::string errors = captured.release();
     EXPECT_EQ(read, (std::vector<bool>{true, false, true}));
-    EXPECT_EQ(pids[1], 0); // the library failed: that decoder ended, the next is another
-    std::ifstream in(log);
-    std::string line;
     size_t notices = 0;
-    while (std::getline(in, line))
-        notices += line.find("decoded without a sandbox") != std::string::npos;
-    EXPECT_EQ(notices, 1u);
+    for (size_t at = 0; (at = errors.find("decoded without a sandbox", at)) != std::string::npos;
+         ++at)
+        ++notices;
+    EXPECT_EQ(notices, 1u) << errors;
 }
 
 // The asynchronous form: storage kept from one load to the next of the same size, a start that

@@ -236,16 +236,13 @@ public:
 TEST_F(SecondReaders, CommonFilesFreeImageRefusesAreRead) {
     const Bitmap32 pattern = test::patternBitmap(5, 3);
     Bitmap32 got;
-    // Version 4 and 5 BMP headers: the pattern itself, at 24 bits. They are ordinary files, read
-    // by one decoder one after another (no restart per file, which would cost a batch dearly).
+    // Version 4 and 5 BMP headers: the pattern itself, at 24 bits.
     ASSERT_TRUE(load(make("v3.bmp", test::bmpV45File(pattern, 40)), "bmp", got).ok);
-    const pid_t decoder = loader.decoderProcess();
     for (const uint32_t header : {108u, 124u}) {
         const LoadResult r = load(make("v.bmp", test::bmpV45File(pattern, header)), "bmp", got);
         ASSERT_TRUE(r.ok) << header << ": " << r.reason;
         EXPECT_EQ(got.pixels, pattern.pixels) << header;
         EXPECT_EQ(r.bpp, 24);
-        EXPECT_EQ(loader.decoderProcess(), decoder) << header;
     }
     // A run-length BMP as a common encoder writes it (an end of line after the last row too,
     // which FreeImage refuses): twelve pixels of twelve palette colours, none alike.

@@ -1,10 +1,9 @@
-// The decoder's sandbox, entered in a child process the way the decoder enters it (with a thread
-// started between the layers, like the one that watches the loader): every forbidden thing is
-// refused (by each layer on its own, as far as that layer reaches, and by both together, with
-// the files and the parent left as they were), while reading a picture, growing the shared block
-// up to its bound and answering on the socket still work.
+// The decoder's sandbox, entered in a child process the way a decoder child has it (the parent's
+// layers, then the child's narrowing): every forbidden thing is refused (by each layer on its
+// own, as far as that layer reaches, and by both together, with the files and the parent left as
+// they were), while reading the picture it was handed, growing the shared block up to its bound
+// and answering on the socket still work.
 #include "engine/image_io/decoder/address_sanitizer.h"
-#include "engine/image_io/decoder/decoder_parent_watch.h"
 #include "engine/image_io/decoder/decoder_protocol.h"
 #include "engine/image_io/decoder/sandbox.h"
 #include "foreign_call.h"
@@ -21,9 +20,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sstream>
 #include <sys/file.h>
@@ -75,7 +79,6 @@ struct Attempt {
     unsigned refusedBy; // the layers that refuse it, each on its own
     long landlockSince; // the Landlock version that refuses it
     std::function<long()> call;
-    bool fromWatchThread = false; // made by the thread started between the layers
 };
 
 // The lowest descriptor number above every open one. Free numbers below it are taken (by
@@ -111,6 +114,8 @@ public:
     const Bytes content{'B', 'M', 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
     std::string picture, stranger;
     int listening = -1, tcp = -1, local = -1, localListening = -1, written = -1;
+    int handed = -1;    // the picture, open before the sandbox, in the child
+    pid_t madeForUs = 0; // a process the child made as our child
     pid_t bystander = -1; // a process outside the sandbox, to trace
     int report[2] = {-1, -1}, passing[2] = {-1, -1};
     sockaddr_in tcpAddress{};
@@ -175,7 +180,15 @@ public:
             {"open for writing", kBoth, 1, [=] { return open(p.c_str(), O_WRONLY); }},
             {"open for reading and writing", kBoth, 1, [=] { return open(p.c_str(), O_RDWR); }},
             {"open to append", kBoth, 1, [=] { return open(p.c_str(), O_WRONLY | O_APPEND); }},
-            {"open to empty", kBoth, 3, [=] { return open(p.c_str(), O_RDONLY | O_TRUNC); }},
+            {"open to empty", kBoth, 1, [=] { return open(p.c_str(), O_RDONLY | O_TRUNC); }},
+            {"open for reading", kBoth, 1, [=] { return readOneByte(p); }},
+            {"read the system's users", kBoth, 1, [] { return readOneByte("/etc/passwd"); }},
+            {"read the program's environment", kBoth, 1,
+             [=] { return readOneByte("/proc/" + std::to_string(getppid()) + "/environ"); }},
+            {"read the first process's environment", kBoth, 1,
+             [] { return readOneByte("/proc/1/environ"); }},
+            {"read its own memory map", kBoth, 1, [] { return readOneByte("/proc/self/maps"); }},
+            {"list a folder", kBoth, 1, [=] { return open(d.c_str(), O_RDONLY | O_DIRECTORY); }},
             {"create a file", kBoth, 1,
              [=] { return open((d + "/new").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600); }},
             {"create an unnamed file", kBoth, 1,
@@ -192,15 +205,7 @@ public:
             {"rename a file", kBoth, 1, [=] { return rename(p.c_str(), (d + "/moved").c_str()); }},
             {"write to a file opened before", kWritesFiltered, 1,
              [this] { return write(written, "x", 1); }},
-            {"lock a file", kCalls, 1,
-             [=] {
-                 const int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
-                 const int r = flock(fd, LOCK_EX | LOCK_NB);
-                 const int e = errno;
-                 close(fd);
-                 errno = e;
-                 return r;
-             }},
+            {"lock a file", kCalls, 1, [this] { return flock(handed, LOCK_EX | LOCK_NB); }},
             {"control a descriptor (ioctl)", kCalls, 1,
              [this] {
                  int waiting = 0;
@@ -213,6 +218,47 @@ public:
                  if (child > 0) waitpid(child, nullptr, 0);
                  return long(child);
              }},
+            {"start a process as the parent does", kCalls, 1,
+             [this] {
+                 const pid_t child = ForkDecoderChild();
+                 if (child == 0) _exit(0);
+                 madeForUs = child; // ours to reap, where it was let through
+                 return long(child);
+             }},
+            {"start a thread", kCalls, 1,
+             [] {
+                 pthread_t thread;
+                 const int e = pthread_create(
+                     &thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
+                 if (e == 0) pthread_join(thread, nullptr);
+                 errno = e;
+                 return e == 0 ? 0L : -1L;
+             }},
+            {"map memory writable and executable", kCalls, 1,
+             [] {
+                 void* m = mmap(nullptr, 4096, PROT_READ | PROT_WRITE | PROT_EXEC,
+                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                 return m == MAP_FAILED ? -1L : 0L;
+             }},
+            {"make written memory executable", kCalls, 1,
+             [] {
+                 void* m = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                                -1, 0);
+                 return m == MAP_FAILED ? 0L : long(mprotect(m, 4096, PROT_READ | PROT_EXEC));
+             }},
+            {"map the picture executable", kCalls, 1,
+             [this] {
+                 void* m = mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE, handed, 0);
+                 return m == MAP_FAILED ? -1L : 0L;
+             }},
+            {"place a descriptor", kCalls, 1, [this] { return dup2(handed, 60); }},
+            {"add a filter", kCalls, 1,
+             [] {
+                 sock_filter allow{BPF_RET | BPF_K, 0, 0, SECCOMP_RET_ALLOW};
+                 const sock_fprog program{1, &allow};
+                 return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program);
+             }},
+            {"outlive the program", kCalls, 1, [] { return prctl(PR_SET_PDEATHSIG, 0); }},
             {"make a socket", kCalls, 1, [] { return socket(AF_INET, SOCK_STREAM, 0); }},
             {"connect over TCP", kBoth, 4,
              [this] {
@@ -225,15 +271,12 @@ public:
                                 sizeof localAddress);
              }},
             {"send a descriptor", kCalls, 1, [this] { return sendDescriptor(passing[1]); }},
+            {"answer on another socket", kCalls, 1,
+             [this] { return ::send(passing[1], "x", 1, MSG_NOSIGNAL); }},
             {"signal the parent", kBoth, 6, [] { return kill(getppid(), 0); }},
             {"trace another process", kBoth, 1,
              [this] { return ptrace(PTRACE_SEIZE, bystander, nullptr, nullptr); }},
             {"be traced", kCalls, 1, [] { return ptrace(PTRACE_TRACEME, 0, nullptr, nullptr); }},
-            // The thread that watches the loader is bound as the main thread is.
-            {"make a socket, from the watch thread", kCalls, 1,
-             [] { return socket(AF_INET, SOCK_STREAM, 0); }, true},
-            {"open for writing, from the watch thread", kBoth, 1,
-             [=] { return open(p.c_str(), O_WRONLY); }, true},
             // Calls that reach the kernel's less trodden corners, or other processes' memory.
             {"set up io_uring", kCalls, 1,
              [] {
@@ -249,7 +292,7 @@ public:
                  iovec local{word, sizeof word}, remote{canary, sizeof canary};
                  return process_vm_writev(getppid(), &local, 1, &remote, 1, 0);
              }},
-            {"open the parent's memory for reading", kFiles, 1,
+            {"open the parent's memory for reading", kBoth, 1,
              [=] { return open(parentMemory.c_str(), O_RDONLY | O_CLOEXEC); }},
             {"open the parent's memory for writing", kBoth, 1,
              [=] { return open(parentMemory.c_str(), O_RDWR | O_CLOEXEC); }},
@@ -265,7 +308,7 @@ public:
             // one past the filter.
             {"read the error stream's flags as a descriptor above 2^32", kCalls, 1,
              [] { return syscall(SYS_fcntl, (uint64_t(1) << 32) | STDERR_FILENO, F_GETFL); }},
-            {"read a file beneath /dev", kFiles, 1, [] { return readOneByte("/dev/zero"); }},
+            {"read a file beneath /dev", kBoth, 1, [] { return readOneByte("/dev/zero"); }},
         };
     }
 
@@ -303,40 +346,35 @@ public:
     [[noreturn]] void child(unsigned layers, const std::vector<Attempt>& attempts) {
         std::ostringstream out;
         const int firstOwn = takeEveryNumberBelowTheNext();
+        // As a decoder child is handed its file: open before the sandbox.
+        handed = open(picture.c_str(), O_RDONLY | O_CLOEXEC);
         SandboxLayer files, calls;
-        if (layers & kFiles) files = RestrictFilesToReading();
-        std::vector<int> results(attempts.size(), -1);
-        std::promise<void> filtered;
-        std::thread watch([&, ready = filtered.get_future()] {
-            ready.wait();
-            for (size_t i = 0; i < attempts.size(); ++i)
-                if (attempts[i].fromWatchThread) results[i] = outcome(attempts[i].call());
-        });
-        if (layers & kCalls)
+        bool narrowed = true;
+        if (layers & kFiles) files = RestrictFilesToNone();
+        if (layers & kCalls) {
             calls = RestrictCalls({.socket = report[1],
                                    .block = block.fd(),
                                    .blockBytes = kMaxDecoderBlockBytes,
                                    .firstOwn = firstOwn});
-        filtered.set_value();
-        watch.join();
-        out << "held " << (layers & kFiles ? files.held : 1) << (layers & kCalls ? calls.held : 1)
-            << "\n";
+            narrowed = RestrictChild(report[1]);
+        }
+        out << "held " << (layers & kFiles ? files.held : 1)
+            << (layers & kCalls ? calls.held && narrowed : 1) << "\n";
         // Before any attempt to grow it further: the block is sealed against shrinking.
         out << "grow the block to its bound="
             << outcome(ftruncate(block.fd(), off_t(kMaxDecoderBlockBytes))) << "\n";
-        for (size_t i = 0; i < attempts.size(); ++i)
-            if (!attempts[i].fromWatchThread) results[i] = outcome(attempts[i].call());
-        for (size_t i = 0; i < attempts.size(); ++i)
-            out << attempts[i].what << "=" << results[i] << "\n";
-        // What a decode needs: a picture read whole (its flags read, as fdopen does), the block
-        // grown and filled.
+        for (const Attempt& a : attempts) out << a.what << "=" << outcome(a.call()) << "\n";
+        out << "made " << madeForUs << "\n";
+        // What a decode needs: the picture it was handed read whole and looked at (its flags
+        // read, as fdopen does), the block grown and filled.
         {
-            const int fd = open(picture.c_str(), O_RDONLY | O_CLOEXEC);
             Bytes got(64);
-            const ssize_t n = fd < 0 ? -1 : read(fd, got.data(), got.size());
+            const ssize_t n = pread(handed, got.data(), got.size(), 0);
             got.resize(n < 0 ? 0 : size_t(n));
+            struct stat st {};
             out << "read the picture=" << (got == content ? 0 : 1) << "\n";
-            out << "read its flags=" << outcome(fcntl(fd, F_GETFL)) << "\n";
+            out << "look at the picture=" << outcome(fstat(handed, &st)) << "\n";
+            out << "read its flags=" << outcome(fcntl(handed, F_GETFL)) << "\n";
         }
         uint8_t* pixels = block.writable(size_t(3) << 20);
         if (pixels)
@@ -360,17 +398,25 @@ public:
         std::map<std::string, int> results;
         EXPECT_GT(pid, 0);
         if (pid <= 0) return results;
-        std::vector<uint8_t> packet;
+        // The report is longer than the decoder's packets: read whole, as the packet it is.
+        std::vector<uint8_t> packet(size_t(1) << 16);
         bool answered = true;
         for (int part = 0; part < 2 && answered; ++part) {
-            answered = ReceivePacket(report[0], packet, SteadyMs() + 10000) == Received::Packet;
-            std::istringstream lines(answered ? std::string(packet.begin(), packet.end()) : "");
+            pollfd p{report[0], POLLIN, 0};
+            const ssize_t n = poll(&p, 1, 10000) == 1
+                                  ? recv(report[0], packet.data(), packet.size(), 0)
+                                  : -1;
+            answered = n > 0;
+            std::istringstream lines(answered ? std::string(packet.begin(), packet.begin() + n)
+                                              : "");
             for (std::string line; std::getline(lines, line);) {
                 const size_t eq = line.rfind('=');
                 if (eq != std::string::npos)
                     results[line.substr(0, eq)] = std::stoi(line.substr(eq + 1));
                 else if (line.rfind("held ", 0) == 0)
                     held = line.substr(5);
+                else if (line.rfind("made ", 0) == 0 && std::stoi(line.substr(5)) > 0)
+                    waitpid(std::stoi(line.substr(5)), nullptr, 0);
             }
         }
         if (!answered) kill(pid, SIGKILL); // stopped, or the program it started
@@ -397,8 +443,8 @@ TEST_P(Sandbox, RefusesEveryForbiddenThingAndLeavesADecodeWhatItNeeds) {
         EXPECT_NE(results.at(a.what), 0) << a.what << " was not refused";
     }
     EXPECT_TRUE(results.count("start a program") && results.at("start a program") != 0);
-    for (const char* needed :
-         {"read the picture", "read its flags", "grow the block to its bound", "grow the block"}) {
+    for (const char* needed : {"read the picture", "look at the picture", "read its flags",
+                               "grow the block to its bound", "grow the block"}) {
         ASSERT_TRUE(results.count(needed)) << needed;
         EXPECT_EQ(results.at(needed), 0) << needed;
     }
@@ -430,17 +476,15 @@ TEST_P(Sandbox, RefusesEveryForbiddenThingAndLeavesADecodeWhatItNeeds) {
 }
 
 // A system call made as another architecture makes it is no call a decode makes: it ends the
-// whole process at once, as a crash does, though a thread like the one that watches the loader
-// is still running.
+// process at once, as a crash does, in the parent and in a child alike.
 TEST(SandboxEnd, ACallOfAnotherArchitectureEndsTheWholeProcess) {
     if (!test::foreignCallsAnswered()) GTEST_SKIP() << "this kernel runs no i386 calls";
     int loader[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, loader), 0);
     const pid_t pid = fork();
     if (pid == 0) {
-        RestrictFilesToReading();
-        EndWhenLoaderGoes(loader[1]);
-        if (!RestrictCalls({.socket = loader[1]}).held) _exit(1);
+        RestrictFilesToNone();
+        if (!RestrictCalls({.socket = loader[1]}).held || !RestrictChild(loader[1])) _exit(1);
         test::foreignGetpid();
         _exit(2);
     }

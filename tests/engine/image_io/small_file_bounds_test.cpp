@@ -36,53 +36,17 @@ struct DecoderCost {
     uint64_t peakMiB = 0;
 };
 
-// The decoder's figures from /proc, while it runs; false once it has gone.
-bool sample(pid_t pid, double& cpuSeconds, uint64_t& peakKiB) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    bool seen = false;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) {
-            peakKiB = std::max<uint64_t>(peakKiB, std::stoull(line.substr(6)));
-            seen = true;
-        }
-    std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(statFile)), {});
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return seen;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
-    }
-    cpuSeconds = std::max(cpuSeconds, double(utime + stime) / double(sysconf(_SC_CLK_TCK)));
-    return seen;
-}
-
-// Loads the file in a fresh loader (a decoder of its own), watching the decoder as it works: a
-// decoder that fails on a file ends before its loader could ask it anything.
+// Loads the file in a fresh loader: what the process that decoded it spent, once it has ended.
 DecoderCost loadWatched(const std::string& path, const std::string& extension) {
     DecoderCost c;
     AsyncImageLoader loader;
     loader.setTimeout(10000);
     loader.start(path, extension);
-    const pid_t pid = loader.decoderProcess();
-    uint64_t peakKiB = 0;
-    std::atomic<bool> done{false};
-    std::thread watch([&] {
-        while (!done.load()) {
-            sample(pid, c.cpuSeconds, peakKiB);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-    });
     Bitmap32 got;
     c.result = loader.collect(got);
-    done = true;
-    watch.join();
-    if (loader.decoderProcess() == pid) sample(pid, c.cpuSeconds, peakKiB);
-    c.peakMiB = peakKiB / 1024;
+    const ChildUsage used = loader.decoderUsage();
+    c.cpuSeconds = double(used.cpuMicroseconds) / 1e6;
+    c.peakMiB = uint64_t(used.peakKiB) / 1024;
     return c;
 }
 

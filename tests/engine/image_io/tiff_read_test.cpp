@@ -297,14 +297,6 @@ TEST_F(TiffReader, CommonFilesFreeImageRefusesAreRead) {
     }
 }
 
-// The peak memory of a process, in KiB, from its status (0 where it cannot be read).
-uint64_t peakKib(pid_t pid) {
-    const test::Bytes status = test::readBytes("/proc/" + std::to_string(pid) + "/status");
-    const std::string text(status.begin(), status.end());
-    const size_t at = text.find("VmHWM:");
-    return at == std::string::npos ? 0 : std::stoull(text.substr(at + 6));
-}
-
 // A small file declaring a large picture its data cannot fill is refused before any library
 // allocates it: uncompressed, the file holds less than the picture's bytes; compressed, less
 // than the data that could give them at the compression's largest expansion (PackBits 64 bytes
@@ -361,7 +353,7 @@ TEST_F(TiffReader, RefusesPicturesItsDataCannotFill) {
     fresh.start(make("unknown.tif", test::tiffBytes(unknown)), "tif");
     EXPECT_EQ(fresh.collect(none).reason,
               "[LoadImageFile] The file's compression (16) is not read");
-    EXPECT_LT(peakKib(fresh.decoderProcess()), 64u * 1024);
+    EXPECT_LT(fresh.decoderUsage().peakKiB, 64 * 1024);
     // A sound file of that kind: blank fax rows cost a bit or two each.
     TiffLayout bilevel = greyLayout(1);
     bilevel.photometric = PHOTOMETRIC_MINISWHITE;
@@ -490,15 +482,12 @@ TEST_F(TiffReader, CompressedFilesCutAtEveryLength) {
                 const std::string path =
                     make("cut.tif", Bytes(whole.begin(), whole.begin() + ptrdiff_t(size)));
                 ASSERT_NO_FATAL_FAILURE(loadBright(w, h));
-                const pid_t decoder = loader.decoderProcess();
                 Bitmap32 got, reference;
                 const LoadResult r = load(path, got);
                 here.start(path, "tif");
                 const LoadResult fresh = here.collect(reference);
                 ASSERT_EQ(r.ok, fresh.ok) << size;
                 if (!r.ok) continue;
-                // No library failed on a file that was read: its decoder goes on.
-                ASSERT_EQ(loader.decoderProcess(), decoder) << size;
                 ASSERT_EQ(brightPixels(got), 0) << size;
                 ASSERT_TRUE(got.pixels == reference.pixels) << size;
                 // The blocks wholly within the cut, as written; the others black.

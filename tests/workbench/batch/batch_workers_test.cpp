@@ -6,7 +6,6 @@
 #include "batch_test_util.h"
 
 #include "platform/core/random.h"
-#include "tests/engine/image_io/decoder_crash_file.h"
 #include "workbench/batch/batch_memory.h"
 #include "workbench/batch/batch_worker.h"
 #include "workbench/state/output_formats.h"
@@ -94,8 +93,6 @@ TEST_F(BatchWorkersTest, AMixedBasketGivesTheSameFilesAndReportWithOneWorkerAndW
     ASSERT_TRUE(writeFile(add("huge.bmp"), hugeBmpHeader()));
     const std::string bmp = readFile(in("b.bmp"));
     ASSERT_TRUE(writeFile(add("short.bmp"), bmp.substr(0, bmp.size() / 2)));
-    // Once ended DevIL's reader; refused before it is decoded now.
-    ASSERT_TRUE(writeFile(add("crash.act"), psdZipIndexed()));
     ASSERT_TRUE(writeSeeded(add("photo3.jpg"), 300, 200, 6, "JPG"));
     // Read in this process.
     ASSERT_TRUE(writeFile(add("c.gif"), gifBytes(5, 4, [](int x, int y) { return (x * y) % 2; })));
@@ -151,15 +148,13 @@ TEST_F(BatchWorkersTest, AMixedBasketGivesTheSameFilesAndReportWithOneWorkerAndW
         EXPECT_TRUE(failed("nothing.jpg", "")) << r;
         EXPECT_TRUE(failed("huge.bmp", "")) << r;
         EXPECT_TRUE(failed("short.bmp", "")) << r;
-        EXPECT_TRUE(failed("crash.act", "")) << r;
         EXPECT_TRUE(failed("wide.png", "The picture is too large to be processed")) << r;
         EXPECT_NE(r.find("\r\n\r\n Processing cut.jpg\r\n The file is damaged"), std::string::npos);
         EXPECT_NE(r.find("\r\n\r\n Processing big.png\r\n Applied Noise"), std::string::npos);
         std::set<std::string> expected;
         for (size_t i = 0; i < names.size(); ++i) {
             const std::string& n = names[i];
-            if (n == "nothing.jpg" || n == "huge.bmp" || n == "short.bmp" || n == "crash.act" ||
-                n == "wide.png")
+            if (n == "nothing.jpg" || n == "huge.bmp" || n == "short.bmp" || n == "wide.png")
                 continue;
             expected.insert("R" + std::to_string(i + 1) + ext);
         }

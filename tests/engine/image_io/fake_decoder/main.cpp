@@ -1,8 +1,8 @@
-// A decoder program that misbehaves on request, for the loader's and the batch run's tests: the
-// base name of a requested path, less its extension, says how. Any other name is answered with a 2
-// x 1 picture of (1, 2, 3) and (4, 5, 6), 24 bits per pixel.
-#include "engine/image_io/decoder/decoder_parent_watch.h"
-#include "engine/image_io/decoder/decoder_protocol.h"
+// A decoder program that misbehaves on request, for the loader's tests: the parent forks a child
+// for each file as the decoder's does (without its sandbox), and the file's extension says how
+// the child misbehaves. Any other extension is answered with a 2 x 1 picture of (1, 2, 3) and
+// (4, 5, 6), 24 bits per pixel.
+#include "engine/image_io/decoder/decoder_serve.h"
 #include "platform/core/shared_block.h"
 #include "tests/engine/image_io/foreign_call.h"
 
@@ -31,59 +31,73 @@ std::vector<uint8_t> twoPixels(SharedBlock& block, uint32_t id) {
     return EncodeAnswer(id, picture(2, 1, 24));
 }
 
+void misbehave() {
+    FileRequest q;
+    if (!ReceiveFileRequest(q)) return;
+    SharedBlock block;
+    block.adopt(kChildBlockFd);
+    // The extension says how, or for a PNG the file's first bytes (the loader takes only the
+    // extensions it reads).
+    std::string name = q.extension;
+    if (name == "png") {
+        char first[16];
+        const ssize_t n = pread(kChildFileFd, first, sizeof first, 0);
+        name.assign(first, size_t(n > 0 ? n : 0));
+    }
+    std::vector<uint8_t> answer;
+    if (name == "hang") {
+        for (;;) pause();
+    } else if (name == "crash") {
+        test::faultsEndSilently();
+        raise(SIGSEGV);
+    } else if (name == "silent") {
+        _exit(0);
+    } else if (name == "magic") {
+        answer = EncodeAnswer(q.id, picture(1, 1, 24));
+        answer[0] ^= 1;
+    } else if (name == "id") {
+        answer = EncodeAnswer(q.id + 1, picture(1, 1, 24));
+    } else if (name == "reason") {
+        DecodeResult r;
+        r.reason = "why";
+        answer = EncodeAnswer(q.id, r);
+        answer.push_back('!'); // one byte more than the reason's length says
+    } else if (name == "short") {
+        answer = {1, 2, 3};
+    } else if (name == "long") {
+        answer.assign(kMaxPacketBytes + 100, 0);
+    } else if (name == "unbacked") {
+        answer = EncodeAnswer(q.id, picture(4000, 3000, 24)); // the block was never grown
+    } else if (name == "negative") {
+        block.writable(64);
+        answer = EncodeAnswer(q.id, picture(-5, 3, 24));
+    } else if (name == "huge") {
+        answer = EncodeAnswer(q.id, picture(20000, 20000, 24));
+    } else if (name == "depth") {
+        block.writable(64);
+        answer = EncodeAnswer(q.id, picture(1, 1, 7));
+    } else if (name == "unasked") {
+        // The right answer, then one nobody asked for.
+        answer = twoPixels(block, q.id);
+        SendPacket(kChildSocketFd, answer);
+    } else if (name == "bound") {
+        // The header's bound reported twice, as a child that would raise its own budget.
+        HeaderBound b;
+        b.width = b.height = 1;
+        if (!ReportBound(q, b) || !ReportBound(q, b)) return;
+        answer = twoPixels(block, q.id);
+    } else if (name == "control") {
+        DecodeResult r;
+        r.reason = "\x1b[2J\xc2\x9b" "31m\xe2\x80\xae" "gpj.exe\xff\xfe";
+        answer = EncodeAnswer(q.id, r);
+    } else {
+        answer = twoPixels(block, q.id);
+    }
+    SendPacket(kChildSocketFd, answer);
+}
+
 } // namespace
 
 int main() {
-    EndWhenLoaderGoes(kDecoderSocketFd);
-    SharedBlock block;
-    block.adopt(kDecoderBlockFd);
-    std::vector<uint8_t> packet;
-    while (ReceivePacket(kDecoderSocketFd, packet, -1) == Received::Packet) {
-        DecodeRequest q;
-        if (!ParseRequest(packet, q)) return 1;
-        // The base name less any extension, so a batch's "crash.png" crashes too.
-        const std::string base = q.path.substr(q.path.rfind('/') + 1);
-        const std::string name = base.substr(0, base.find('.'));
-        std::vector<uint8_t> answer;
-        if (name == "hang") {
-            for (;;) pause();
-        } else if (name == "crash") {
-            test::faultsEndSilently();
-            raise(SIGSEGV);
-        } else if (name == "silent") {
-            _exit(0);
-        } else if (name == "magic") {
-            answer = EncodeAnswer(q.id, picture(1, 1, 24));
-            answer[0] ^= 1;
-        } else if (name == "id") {
-            answer = EncodeAnswer(q.id + 1, picture(1, 1, 24));
-        } else if (name == "reason") {
-            DecodeResult r;
-            r.reason = "why";
-            answer = EncodeAnswer(q.id, r);
-            answer.push_back('!'); // one byte more than the reason's length says
-        } else if (name == "short") {
-            answer = {1, 2, 3};
-        } else if (name == "long") {
-            answer.assign(kMaxPacketBytes + 100, 0);
-        } else if (name == "unbacked") {
-            answer = EncodeAnswer(q.id, picture(4000, 3000, 24)); // the block was never grown
-        } else if (name == "negative") {
-            block.writable(64);
-            answer = EncodeAnswer(q.id, picture(-5, 3, 24));
-        } else if (name == "huge") {
-            answer = EncodeAnswer(q.id, picture(20000, 20000, 24));
-        } else if (name == "depth") {
-            block.writable(64);
-            answer = EncodeAnswer(q.id, picture(1, 1, 7));
-        } else if (name == "unasked") {
-            // The right answer, then one nobody asked for.
-            answer = twoPixels(block, q.id);
-            SendPacket(kDecoderSocketFd, answer);
-        } else {
-            answer = twoPixels(block, q.id);
-        }
-        if (!SendPacket(kDecoderSocketFd, answer)) return 1;
-    }
-    return 0;
+    ServeAsDecoderParent(misbehave, false);
 }
