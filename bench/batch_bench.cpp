@@ -4,7 +4,7 @@
 // and 8 workers. Beside them the floor: libjpeg-turbo decoding the 4000 x 3000 file and
 // encoding a 2000 x 1500 picture (quality 75, 4:2:0, as "JPEG - Good Quality"), on one core;
 // and our own decode and encode roads alone. Figures are seconds per picture; CPU time is the
-// whole program's (the decoder programs aside).
+// whole program's, and beside it the decoder processes'.
 #include "engine/image_io/image_loader.h"
 #include "engine/image_io/image_saver.h"
 #include "image_file_fixtures.h"
@@ -110,6 +110,14 @@ long minorFaults() {
     return u.ru_minflt;
 }
 
+// Processor time in seconds: of this program, or of the decoder processes it has reaped.
+double cpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 void perPicture(benchmark::State& state, int pictures, long faults) {
     const double n = double(pictures) * double(state.iterations());
     state.counters["s/picture"] =
@@ -123,12 +131,17 @@ void runBatch(benchmark::State& state, const BatchFiles& files, int32_t width, i
     QuietHost host;
     BatchRun run(workbench, host);
     const long before = minorFaults();
+    const double ownBefore = cpuSeconds(RUSAGE_SELF), decodersBefore = cpuSeconds(RUSAGE_CHILDREN);
     size_t peak = 0;
     for (auto _ : state) {
         run.Run(s, {});
         peak = std::max(peak, run.stats().peakInFlight);
     }
-    perPicture(state, int(files.paths.size()), minorFaults() - before);
+    const int pictures = int(files.paths.size());
+    perPicture(state, pictures, minorFaults() - before);
+    const double n = double(pictures) * double(state.iterations());
+    state.counters["cpu s/picture"] = (cpuSeconds(RUSAGE_SELF) - ownBefore) / n;
+    state.counters["decoder cpu s/picture"] = (cpuSeconds(RUSAGE_CHILDREN) - decodersBefore) / n;
     state.counters["in flight"] = double(peak);
 }
 
