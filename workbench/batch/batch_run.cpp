@@ -158,7 +158,7 @@ BatchEnd BatchRun::Impl::pictures(const BatchSettings& s, const BatchJob& job) {
         WorkerThreads threads(flight);
         for (auto& worker : crew)
             if (!threads.start(*worker)) break;
-        stats.workers = int32_t(threads.size());
+        stats.workers = int32_t(std::max<size_t>(threads.size(), 1));
         if (threads.size() == 0) crew.front()->Run(); // no thread to be had: the run waits here
         // The window's thread shows what the workers did, in basket order, and answers Stop.
         for (;;) {

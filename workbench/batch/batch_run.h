@@ -90,7 +90,7 @@ struct BatchOptions {
 
 // What the last run did, for tests and the benchmark.
 struct BatchRunStats {
-    int32_t workers = 0;     // the threads that took pictures
+    int32_t workers = 0;     // the workers that took pictures
     size_t peakInFlight = 0; // the most pictures in flight at once
 };
 
