@@ -305,5 +305,34 @@ TEST(RelaySteps, TheStepsThatGoPictureAfterPicture) {
     }
 }
 
+// What a picture counts for, worked out by hand: 16 bytes a pixel as read, five bordered arrays
+// of the largest size the steps reach ((W + 4) x (H + 4) x 4 bytes), 12 bytes a pixel of the
+// output; and how a run divides its share.
+TEST(BatchMemory, APicturesNeedAndTheRunsShareByHand) {
+    ParameterFields fields;
+    EXPECT_EQ(PictureMemoryNeed(10, 10, {}, fields), 16u * 100 + 5 * (14 * 14 * 4) + 12 * 100);
+    // Resize to 200 x 100: the output's arrays are the largest.
+    const FunctionStep enlarge = stepOf("Resize", 59, {200, 100, 1});
+    EXPECT_EQ(PictureMemoryNeed(10, 10, {enlarge}, fields),
+              16u * 100 + 5 * (204 * 104 * 4) + 12 * 20000);
+    // Rotate Intelligently by 90 degrees: a 10 x 20 picture turns on a square of its diagonal,
+    // 22 (22.36 rounded), and comes out 20 x 10.
+    const FunctionStep turn = stepOf("Rotate Intelligently", 70, {90, 0, 0});
+    EXPECT_EQ(PictureMemoryNeed(10, 20, {turn}, fields), 16u * 200 + 5 * (26 * 26 * 4) + 12 * 200);
+    // A Resize that cannot be applied leaves the size.
+    const FunctionStep nothing = stepOf("Resize", 59, {0, 10, 1});
+    EXPECT_EQ(PictureMemoryNeed(10, 10, {nothing}, fields), PictureMemoryNeed(10, 10, {}, fields));
+
+    const uint64_t GiB = uint64_t(1) << 30, MiB = uint64_t(1) << 20;
+    // Eight GiB among seven workers: the pool may keep 256 MiB in 8 buffers a worker.
+    const BatchMemoryPlan large = PlanBatchMemory(8 * GiB, 7);
+    EXPECT_EQ(large.pool, (PixelPoolLimits{7 * 256 * MiB, 56}));
+    EXPECT_EQ(large.pictures, 8 * GiB - 7 * 256 * MiB);
+    // A small share: the pool a quarter of it.
+    const BatchMemoryPlan small = PlanBatchMemory(40 * MiB, 8);
+    EXPECT_EQ(small.pool, (PixelPoolLimits{10 * MiB, 64}));
+    EXPECT_EQ(small.pictures, 30 * MiB);
+}
+
 } // namespace
 } // namespace tl::test
