@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace tl {
 
@@ -79,13 +80,33 @@ FiBitmap toStandardBitmap(FIBITMAP* dib) {
 
 } // namespace
 
+// Each thread keeps its own: pictures are saved, and read in tests, on several threads at once,
+// and FreeImage calls its message hook on the thread it works for.
 std::string& FreeImageLastError() {
-    static std::string text;
+    thread_local std::string text;
     return text;
 }
 
+namespace {
+
+// Where a decode on this thread collects FreeImage's messages, besides the last one.
+thread_local std::vector<std::string>* messageLog = nullptr;
+constexpr size_t kMostLoggedMessages = 16;
+
+} // namespace
+
 void FreeImageMessage(FREE_IMAGE_FORMAT, const char* message) {
     FreeImageLastError() = message ? std::string(message) : std::string();
+    if (message && messageLog && messageLog->size() < kMostLoggedMessages)
+        messageLog->emplace_back(message);
+}
+
+FreeImageMessages::FreeImageMessages() : outer_(messageLog) {
+    messageLog = &messages_;
+}
+
+FreeImageMessages::~FreeImageMessages() {
+    messageLog = outer_;
 }
 
 void SetFreeImageError(const std::string& text, bool keepFirst) {
@@ -95,10 +116,13 @@ void SetFreeImageError(const std::string& text, bool keepFirst) {
 }
 
 void InitFreeImage() {
-    // Started once: starting and stopping around every file only re-registers the plug-ins.
+    // Started once: starting and stopping around every file only re-registers the plug-ins. The
+    // message hook is set once too, and sorts the messages by the thread it is called on.
     static std::once_flag once;
-    std::call_once(once, [] { FreeImage_Initialise(FALSE); });
-    FreeImage_SetOutputMessage(FreeImageMessage);
+    std::call_once(once, [] {
+        FreeImage_Initialise(FALSE);
+        FreeImage_SetOutputMessage(FreeImageMessage);
+    });
 }
 
 bool FreeImage_ConvertToBgr0(FIBITMAP* dib,

@@ -24,9 +24,6 @@ namespace {
 // The libraries that decode in this process (the picture loader's, and FreeImage and DevIL
 // when the run decodes in this process) allow one picture at a time in the whole program.
 std::mutex inProcessDecode;
-// The encoders keep state of their own across a save: DevIL in its one current image and
-// writer, the JPEG road in one bitmap, FreeImage's messages in one text. One save at a time.
-std::mutex encoders;
 
 // The loader's reasons begin with where they come from; the report names the file instead.
 std::string readReason(std::string reason) {
@@ -70,7 +67,6 @@ void takeIntoBox(const PixelArray& bits, PictureBox& box) {
 
 SaveResult saveBox(const PictureBox& box, const BatchJob& job, const std::string& name) {
     try {
-        const std::lock_guard lock(encoders);
         return SaveImageFile(box, job.extension, *job.folder, name, job.overwrite, job.position);
     } catch (const std::exception& e) {
         return {SaveStatus::Failed, e.what()};
@@ -240,7 +236,8 @@ void BatchWorker::Run() {
     }
 }
 
-bool BatchWorker::load(const std::string& path, std::string& reason, std::string& damage) {
+bool BatchWorker::load(size_t i, std::string& reason, std::string& damage) {
+    const std::string& path = job_.paths[i];
     const std::string ext = LowerExtension(path);
     if (IsPictureLoaderExtension(ext)) {
         const ReadResult read = readRegularFile(path, kMaxPictureFileBytes);
@@ -260,6 +257,17 @@ bool BatchWorker::load(const std::string& path, std::string& reason, std::string
         loaded_ = picture->bitmap;
     } else {
         loader_->start(path, ext);
+        // The picture its header declares is charged before its pixels come, so a picture far
+        // larger than those before it waits for memory before it is copied in, not after.
+        if (const auto size = loader_->declaredSize()) {
+            const auto side = [](int64_t n) { return int32_t(std::min<int64_t>(n, INT32_MAX)); };
+            if (!flight_.settle(id_, i,
+                                PictureMemoryNeed(side(size->first), side(size->second),
+                                                  job_.steps, job_.start.params))) {
+                loader_->cancel();
+                return false;
+            }
+        }
         LoadResult r;
         if (job_.isolated) {
             r = loader_->collect(loaded_);
@@ -286,7 +294,7 @@ void BatchWorker::picture(size_t i, PictureOutcome& out) {
     std::string reason, damage;
     bool read = false;
     try {
-        read = load(job_.paths[i], reason, damage);
+        read = load(i, reason, damage);
     } catch (const std::exception& e) {
         reason = e.what();
     }

@@ -59,7 +59,7 @@ public:
 
 private:
     void picture(size_t i, PictureOutcome& out);
-    bool load(const std::string& path, std::string& reason, std::string& damage);
+    bool load(size_t i, std::string& reason, std::string& damage);
     // Gives back what the last picture left: its pixels, its box, the decoder's block.
     void shed();
     std::unique_ptr<AsyncImageLoader> newLoader() const;

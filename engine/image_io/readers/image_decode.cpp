@@ -1,5 +1,6 @@
 #include "engine/image_io/readers/image_decode.h"
 
+#include "engine/image_io/devil_image.h"
 #include "engine/image_io/freeimage_bridge.h"
 #include "engine/image_io/readers/damage_notice.h"
 #include "engine/image_io/readers/devil_read.h"
@@ -16,36 +17,21 @@ namespace tl {
 
 namespace {
 
-// What FreeImage says during one decode, kept besides FreeImageLastError: a reader that carries
-// on over damaged data says so only there.
-std::vector<std::string> decodeMessages;
-
-void DLL_CALLCONV recordMessage(FREE_IMAGE_FORMAT format, const char* message) {
-    FreeImageMessage(format, message);
-    if (message && decodeMessages.size() < 16) decodeMessages.emplace_back(message);
-}
-
 // libtiff (under FreeImage's TIFF reader, and DevIL's) says nothing to FreeImage: its errors are
 // caught beside, and any of them on a picture that was read is damage.
 class MessageLog {
 public:
-    MessageLog() {
-        decodeMessages.clear();
-        FreeImage_SetOutputMessage(recordMessage);
-    }
-    ~MessageLog() { FreeImage_SetOutputMessage(FreeImageMessage); }
-    MessageLog(const MessageLog&) = delete;
-    MessageLog& operator=(const MessageLog&) = delete;
     void clear() {
-        decodeMessages.clear();
+        freeImage_.clear();
         tiff_.clear();
     }
     std::string damage() const {
-        std::string notice = DamageNotice(decodeMessages);
+        std::string notice = DamageNotice(freeImage_.messages());
         return notice.empty() ? tiff_.firstError() : notice;
     }
 
 private:
+    FreeImageMessages freeImage_;
     TiffMessages tiff_;
 };
 
@@ -204,6 +190,9 @@ uint64_t RowsReadsForTests() {
 
 DecodeResult DecodeImageFile(int fd, const std::string& extension, const PixelTarget& target,
                              const ReadGate& gate) {
+    // Any file may end up with DevIL (by its content, or as a fallback), from its bound to its
+    // read: one decode at a time holds it, besides the saves that write with it.
+    const std::lock_guard devil(DevilInUse());
     InitFreeImage();
     FreeImageLastError().clear();
     // Open (the caller did) and recognise.
