@@ -34,6 +34,35 @@ uint64_t Walker::find(uint64_t at, uint8_t value) {
     return f_.size();
 }
 
+void ByteRanges::add(uint64_t offset, uint64_t length, uint64_t fileSize) {
+    if (offset >= fileSize || length == 0) return;
+    ranges_.emplace_back(offset, offset + std::min(length, fileSize - offset));
+}
+
+uint64_t ByteRanges::held() {
+    std::sort(ranges_.begin(), ranges_.end());
+    uint64_t held = 0, end = 0;
+    for (const auto& [from, to] : ranges_) {
+        const uint64_t start = std::max(from, end);
+        if (to > start) held += to - start;
+        end = std::max(end, to);
+    }
+    return held;
+}
+
+bool DataTally::enough() const {
+    const uint64_t madeUp = pixels_ - std::min(made_, pixels_);
+    return madeUp <= std::max(made_, kMadeUpPixels);
+}
+
+bool DataTally::judge(Declared& d) const {
+    if (enough()) return true;
+    d.refusal = LoadReason("The file does not hold what its format needs: its data makes " +
+                           std::to_string(made_) + " of its picture's " + std::to_string(pixels_) +
+                           " pixels");
+    return false;
+}
+
 } // namespace walk
 
 FormatNeeds CheckHeader(HeaderCheck check, int fd, uint64_t fileSize) {
@@ -52,6 +81,10 @@ bool TooLarge(int64_t width, int64_t height, std::string& reason) {
 
 bool RefusedByHeader(const FormatNeeds& needs, uint64_t fileSize, std::string& reason) {
     if (TooLarge(needs.width, needs.height, reason)) return true;
+    if (!needs.refusal.empty()) {
+        reason = needs.refusal;
+        return true;
+    }
     if (needs.bytes == kNeverEnough) {
         reason = LoadReason("The file does not hold what its format needs");
         return true;

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tl {
 
@@ -28,6 +30,10 @@ struct Declared {
     // Where a walk of the pixel data finds the file ends before the picture does (the reader fills
     // the rest without a word): what to say of it. Empty for a whole file.
     std::string damage;
+    // Where the check finds that no reader may be given the file (its data makes too little of
+    // its picture, or would have the reader go over the picture too many times): the reason the
+    // load fails with (LoadReason). Empty otherwise.
+    std::string refusal;
 };
 
 // What a check says of one file: the least size, in bytes, of a file of the format whose reader
@@ -121,6 +127,41 @@ inline uint64_t withData(uint64_t fileSize, uint64_t held, uint64_t raw, uint64_
     return add(fileSize - (held < fileSize ? held : fileSize), ceilDiv(raw, ratio));
 }
 
+// The byte ranges a file's directory points its readers at (strips, tiles, rows, chunks): each
+// byte counts once, however many entries point at it, so a directory that points every entry at
+// the same few bytes holds no more data than those bytes.
+class ByteRanges {
+public:
+    // The range of `length` bytes at `offset`, as far as it lies within a file of `fileSize`.
+    void add(uint64_t offset, uint64_t length, uint64_t fileSize);
+    // The bytes of the file the ranges cover.
+    uint64_t held();
+
+private:
+    std::vector<std::pair<uint64_t, uint64_t>> ranges_; // [start, end)
+};
+
+// What a walk of a picture's runs or packets found its data to make. Where runs skip pixels (a
+// BMP's ends of lines and of the picture, and its deltas; a Silicon Graphics row ended early) or
+// the file ends before the picture does, the reader makes the rest up (black), at the whole
+// picture's cost: skips count as no data. A file may leave no more to be made up than its data
+// makes, or than a small picture holds, so what it costs stays bounded by what it holds.
+class DataTally {
+public:
+    explicit DataTally(uint64_t pixels) : pixels_(pixels) {}
+    void add(uint64_t made) { made_ = saturatingAdd(made_, made); }
+    uint64_t made() const { return made_; }
+    // The data makes enough of the picture that the rest may be made up; stays so as it grows.
+    bool enough() const;
+    // False, with the refusal, where the data makes too little.
+    bool judge(Declared& d) const;
+
+private:
+    uint64_t pixels_, made_ = 0;
+};
+// The pixels a picture may have made up whatever its data makes: a megapixel.
+constexpr uint64_t kMadeUpPixels = uint64_t(1) << 20;
+
 // Deflate writes the most for the least with a match of the longest length, 258 bytes, coded in
 // two bits (a length code and a distance code of one bit each, neither with extra bits): at
 // most 1032 bytes a byte, and a zlib stream is its deflate data and more.
@@ -137,8 +178,8 @@ FormatNeeds CheckHeader(HeaderCheck check, int fd, uint64_t fileSize);
 
 // True, with the reason, for a picture over the cap.
 bool TooLarge(int64_t width, int64_t height, std::string& reason);
-// True, with the reason, when what a header says rules the file out: a picture over the cap, or
-// a file shorter than its format needs.
+// True, with the reason, when what a header says rules the file out: a picture over the cap, a
+// walk's refusal, or a file shorter than its format needs.
 bool RefusedByHeader(const FormatNeeds& needs, uint64_t fileSize, std::string& reason);
 
 } // namespace tl

@@ -4,7 +4,9 @@
 // loaded through the decoder program as a batch loads it, each is refused at its header, in
 // little time and memory.
 #include "engine/image_io/image_loader.h"
+#include "file_kinds_fixtures.h"
 #include "image_fixtures.h"
+#include "targa_fixtures.h"
 #include "temp_dir.h"
 
 #include <atomic>
@@ -201,6 +203,38 @@ Bytes vtfOf(uint16_t w, uint16_t h) {
     return b;
 }
 
+// Run-length files: runs that make few pixels, then skips (or the file's end) over the rest ------
+
+// A run-length BMP of w x h (h < 0: top row first) whose data is 8 runs of 255 pixels, then
+// `skips`.
+Bytes bmpRunsThen(uint32_t header, int32_t w, int32_t h, uint32_t compression, const Bytes& skips) {
+    Bytes runs;
+    for (int i = 0; i < 8; ++i)
+        runs.insert(runs.end(), {255, uint8_t(compression == 2 ? 0x12 : 1)});
+    return test::bmpFile(header, w, h, compression == 2 ? 4 : 8, compression,
+                         {test::rgb(9, 9, 9), test::rgb(200, 9, 9), test::rgb(9, 200, 9)},
+                         runs + skips);
+}
+
+// `n` times the bytes `b`.
+Bytes repeated(const Bytes& b, size_t n) {
+    Bytes r;
+    for (size_t i = 0; i < n; ++i) r.insert(r.end(), b.begin(), b.end());
+    return r;
+}
+
+// A grey run-length Targa of w x h: 8 runs of 128 pixels, then raw packets of one pixel up to
+// some 770 KB, the rest of the picture not in the file.
+Bytes targaRunsThenSingles(uint16_t w, uint16_t h) {
+    Bytes b{0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    test::put16le(b, w);
+    test::put16le(b, h);
+    b.insert(b.end(), {8, 0});
+    for (int i = 0; i < 8; ++i) b.insert(b.end(), {0xFF, 40});
+    while (b.size() < 770000) b.insert(b.end(), {0, uint8_t(b.size())});
+    return b;
+}
+
 struct Hostile {
     std::string name;
     std::string extension;
@@ -247,6 +281,18 @@ std::vector<Hostile> hostileFiles(const test::TempDir& dir) {
         {"JPEG under another name", "jng", progressive},
         {"JNG", "jng", jngOf(kSide, kSide, jpeg)},
         {"Sun raster, run-length", "ras", sunRasterRuns(kSide, kSide, {0x80, 0xFF, 7})},
+        // Skips make no pixels: the reader makes the rest black at the whole picture's cost.
+        {"BMP RLE8, end of picture", "bmp", bmpRunsThen(40, 16000, 16000, 1, {0, 1})},
+        {"BMP RLE4, end of picture", "bmp", bmpRunsThen(40, 16000, 16000, 2, {0, 1})},
+        {"BMP RLE8, deltas", "bmp",
+         bmpRunsThen(40, 16000, 16000, 1, repeated({0, 2, 255, 255}, 200))},
+        {"BMP RLE8, ends of lines", "bmp",
+         bmpRunsThen(40, 16000, 16000, 1, repeated({0, 0}, 16000))},
+        {"BMP RLE8, version 5 header", "bmp", bmpRunsThen(124, 16000, 16000, 1, {0, 1})},
+        {"BMP RLE8, top row first", "bmp", bmpRunsThen(40, 16000, -16000, 1, {0, 1})},
+        {"BMP RLE8, cut", "bmp", bmpRunsThen(40, 16000, 16000, 1, {})},
+        {"BMP RLE8 under another name", "act", bmpRunsThen(40, 16000, 16000, 1, {0, 1})},
+        {"Targa, runs then single pixels", "tga", targaRunsThenSingles(7000, 7000)},
         {"Dr. Halo, cut", "cut", drHaloCut(kSide, kSide)},
         {"PPM as text", "ppm", ppmText},
         {"PGM as text", "pgm", bytesOf("P2\n16384 16384\n255\n1 2 3\n")},
