@@ -37,16 +37,28 @@ uint64_t Walker::find(uint64_t at, uint8_t value) {
 void ByteRanges::add(uint64_t offset, uint64_t length, uint64_t fileSize) {
     if (offset >= fileSize || length == 0) return;
     ranges_.emplace_back(offset, offset + std::min(length, fileSize - offset));
+    // A directory may point millions of entries at a few bytes: merged as they come, the ranges
+    // kept are never more than the distinct ones, twice over.
+    if (ranges_.size() >= 2 * merged_ + 4096) merge();
+}
+
+void ByteRanges::merge() {
+    std::sort(ranges_.begin(), ranges_.end());
+    size_t kept = 0;
+    for (const auto& [from, to] : ranges_) {
+        if (kept > 0 && from <= ranges_[kept - 1].second)
+            ranges_[kept - 1].second = std::max(ranges_[kept - 1].second, to);
+        else
+            ranges_[kept++] = {from, to};
+    }
+    ranges_.resize(kept);
+    merged_ = kept;
 }
 
 uint64_t ByteRanges::held() {
-    std::sort(ranges_.begin(), ranges_.end());
-    uint64_t held = 0, end = 0;
-    for (const auto& [from, to] : ranges_) {
-        const uint64_t start = std::max(from, end);
-        if (to > start) held += to - start;
-        end = std::max(end, to);
-    }
+    merge();
+    uint64_t held = 0;
+    for (const auto& [from, to] : ranges_) held += to - from;
     return held;
 }
 

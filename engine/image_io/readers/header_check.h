@@ -138,7 +138,9 @@ public:
     uint64_t held();
 
 private:
+    void merge(); // sorted, and those that touch or overlap made one
     std::vector<std::pair<uint64_t, uint64_t>> ranges_; // [start, end)
+    size_t merged_ = 0;                                 // how many were left at the last merge
 };
 
 // What a walk of a picture's runs or packets found its data to make. Where runs skip pixels (a

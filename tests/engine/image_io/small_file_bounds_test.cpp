@@ -235,6 +235,62 @@ Bytes targaRunsThenSingles(uint16_t w, uint16_t h) {
     return b;
 }
 
+// A grey TIFF of w x h, 8 bits, in `strips` strips of `compression`, every one of them at the
+// one `data` after the directory.
+Bytes tiffSharingStrips(uint32_t w, uint32_t h, uint32_t strips, uint16_t compression,
+                        const Bytes& data) {
+    const uint32_t entries = 10, ifd = 8, arrays = ifd + 2 + 12 * entries + 4;
+    const uint32_t at = arrays + 8 * strips;
+    Bytes b{'I', 'I', 42, 0};
+    test::put32le(b, ifd);
+    test::put16le(b, entries);
+    auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+        test::put16le(b, tag);
+        test::put16le(b, type);
+        test::put32le(b, count);
+        test::put32le(b, value);
+    };
+    entry(256, 4, 1, w);
+    entry(257, 4, 1, h);
+    entry(258, 3, 1, 8);
+    entry(259, 3, 1, compression);
+    entry(262, 3, 1, 1); // black is zero
+    entry(273, 4, strips, arrays);
+    entry(277, 3, 1, 1);
+    entry(278, 4, 1, (h + strips - 1) / strips);
+    entry(279, 4, strips, arrays + 4 * strips);
+    entry(284, 3, 1, 1);
+    test::put32le(b, 0);
+    for (uint32_t i = 0; i < strips; ++i) test::put32le(b, at);
+    for (uint32_t i = 0; i < strips; ++i) test::put32le(b, uint32_t(data.size()));
+    return b + data;
+}
+
+// A zlib stream of `n` zero bytes.
+Bytes zlibZeros(size_t n) {
+    Bytes raw(n, 0), packed(n / 500 + 1024);
+    const int got =
+        FreeImage_ZLibCompress(packed.data(), DWORD(packed.size()), raw.data(), DWORD(raw.size()));
+    packed.resize(size_t(std::max(got, 0)));
+    return packed;
+}
+
+// A grey run-length Silicon Graphics picture of w x h whose row tables point every row at one
+// row of runs that makes a whole row.
+Bytes sgiRowsSharingOneRow(uint16_t w, uint16_t h) {
+    Bytes b;
+    for (uint32_t v : {474u, 0x0101u, 2u, uint32_t(w), uint32_t(h), 1u}) test::put16be(b, v);
+    b.resize(512, 0);
+    Bytes row;
+    for (uint32_t done = 0; done < w; done += 127)
+        row.insert(row.end(), {uint8_t(std::min<uint32_t>(127, w - done)), 90});
+    row.push_back(0);
+    const uint32_t at = 512 + 8 * uint32_t(h);
+    for (uint32_t i = 0; i < h; ++i) test::put32be(b, at);
+    for (uint32_t i = 0; i < h; ++i) test::put32be(b, uint32_t(row.size()));
+    return b + row;
+}
+
 struct Hostile {
     std::string name;
     std::string extension;
@@ -293,6 +349,16 @@ std::vector<Hostile> hostileFiles(const test::TempDir& dir) {
         {"BMP RLE8, cut", "bmp", bmpRunsThen(40, 16000, 16000, 1, {})},
         {"BMP RLE8 under another name", "act", bmpRunsThen(40, 16000, 16000, 1, {0, 1})},
         {"Targa, runs then single pixels", "tga", targaRunsThenSingles(7000, 7000)},
+        // Each byte counts once, however many strips point at it.
+        {"TIFF, Deflate strips sharing one stream", "tif",
+         tiffSharingStrips(16000, 16000, 250, 8, zlibZeros(16000 * 64))},
+        {"TIFF, 100,000 LZW strips of a byte", "tif",
+         tiffSharingStrips(2000, 100000, 100000, 5, {0x80})},
+        {"TIFF strips under another name", "jng",
+         tiffSharingStrips(16000, 16000, 250, 8, zlibZeros(16000 * 64))},
+        {"Silicon Graphics rows sharing one row", "sgi", sgiRowsSharingOneRow(16000, 16000)},
+        {"Silicon Graphics rows sharing one row, FreeImage's", "jng",
+         sgiRowsSharingOneRow(16000, 16000)},
         {"Dr. Halo, cut", "cut", drHaloCut(kSide, kSide)},
         {"PPM as text", "ppm", ppmText},
         {"PGM as text", "pgm", bytesOf("P2\n16384 16384\n255\n1 2 3\n")},
