@@ -291,10 +291,27 @@ Bytes sgiRowsSharingOneRow(uint16_t w, uint16_t h) {
     return b + row;
 }
 
+// A progressive grey JPEG claiming w x h whose last scan is repeated `scans` times, padded
+// with a comment to hold a bit for every block.
+Bytes jpegOfManyScans(const test::TempDir& dir, uint16_t w, uint16_t h, size_t scans) {
+    const Bytes small = jpegClaiming(dir, w, h, JPEG_PROGRESSIVE, 8);
+    size_t lastScan = 0;
+    for (size_t i = 0; i + 1 < small.size(); ++i)
+        if (small[i] == 0xFF && small[i + 1] == 0xDA) lastScan = i;
+    const size_t end = small.size() - 2; // its end of image
+    Bytes comment{0xFF, 0xFE, 0xFF, 0xFF};
+    comment.resize(comment.size() + 0xFFFD, ' ');
+    Bytes b(small.begin(), small.begin() + 2);
+    b = b + comment + Bytes(small.begin() + 2, small.begin() + end);
+    b = b + repeated(Bytes(small.begin() + lastScan, small.begin() + end), scans);
+    return b + Bytes{0xFF, 0xD9};
+}
+
 struct Hostile {
     std::string name;
     std::string extension;
     Bytes file;
+    std::string reason = "its format needs"; // what the refusal says
 };
 
 // A Sun raster header of w x h at 8 bits, run-length coded, then `runs`.
@@ -322,6 +339,7 @@ std::vector<Hostile> hostileFiles(const test::TempDir& dir) {
     const Bytes radiance =
         bytesOf("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8192 +X 8192\n\x02\x02\x20\x00");
     const Bytes ppmText = bytesOf("P3\n16384 16384\n255\n1 2 3\n");
+    const std::string kScans = "more than 256 scans";
     return {
         // FreeImage's PNG and JPEG readers make and clear the whole picture before they find
         // the data missing; libjpeg then fills a JPEG's rest with grey.
@@ -357,6 +375,12 @@ std::vector<Hostile> hostileFiles(const test::TempDir& dir) {
         {"TIFF strips under another name", "jng",
          tiffSharingStrips(16000, 16000, 250, 8, zlibZeros(16000 * 64))},
         {"Silicon Graphics rows sharing one row", "sgi", sgiRowsSharingOneRow(16000, 16000)},
+        // Each scan is a pass over the whole picture.
+        {"JPEG of 2,000 scans", "jpg", jpegOfManyScans(dir, 4096, 4096, 2000), kScans},
+        {"JPEG of 300 scans, small", "jpg", jpegOfManyScans(dir, 1024, 1024, 300), kScans},
+        {"JPEG of 2,000 scans under another name", "jng", jpegOfManyScans(dir, 4096, 4096, 2000),
+         kScans},
+        {"JPEG of 2,000 scans, DevIL's", "pal", jpegOfManyScans(dir, 4096, 4096, 2000), kScans},
         {"Silicon Graphics rows sharing one row, FreeImage's", "jng",
          sgiRowsSharingOneRow(16000, 16000)},
         {"Dr. Halo, cut", "cut", drHaloCut(kSide, kSide)},
@@ -412,7 +436,7 @@ TEST(SmallFileBounds, DataThatCannotMakeTheDeclaredPictureIsRefusedAtItsHeader) 
         const DecoderCost c =
             loadWatched(test::madeFile(dir, "h." + h.extension, h.file), h.extension);
         EXPECT_FALSE(c.result.ok) << h.name;
-        EXPECT_NE(c.result.reason.find("its format needs"), std::string::npos)
+        EXPECT_NE(c.result.reason.find(h.reason), std::string::npos)
             << h.name << ": " << c.result.reason;
         if (kMeasured) {
             EXPECT_LT(c.cpuSeconds, kMostSeconds) << h.name;

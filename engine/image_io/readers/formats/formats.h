@@ -43,8 +43,17 @@ struct JpegFrame {
     uint64_t width = 0, height = 0, blocks = 0, end = 0;
     int32_t bpp = 0; // sample precision times components
     uint64_t blocksPerByte = 0;
+    // The scans after the frame header, counted up to one past kMostJpegScans.
+    uint64_t scans = 0;
 };
 JpegFrame FindJpegFrame(const walk::FileBytes& f, uint64_t pos, uint64_t end);
+// The most scans a JPEG may have. Each scan of a progressive JPEG is a pass over the whole
+// picture's coefficients, and an AC scan can cover every block in a few bytes, so what a file
+// costs grows with its scans, not its size. Cameras and editors write 1 to 10 (jpegtran's
+// progressive script), scan-optimising encoders some dozens; a file over the limit is refused.
+constexpr uint64_t kMostJpegScans = 256;
+// False, with the refusal in `d`, for a JPEG of more scans than that.
+bool JpegScansAllowed(const JpegFrame& j, Declared& d);
 
 // png.cpp: PNG, JNG and MNG (the first picture of each); a PNG within another file.
 uint64_t PngCheck(const walk::FileBytes& f, Declared& d);

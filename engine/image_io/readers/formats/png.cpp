@@ -95,6 +95,7 @@ uint64_t jngNeeds(const FileBytes& f, const PngChunks& c, Declared& d) {
     d = {int64_t(c.width), int64_t(c.height)};
     const JpegFrame j = FindJpegFrame(f, c.jdatStart, c.jdatStart + c.jdatFirstHeld);
     if (!j.found) return c.jdat == 0 ? kNeverEnough : 0;
+    JpegScansAllowed(j, d);
     return withData(f.size(), c.jdat, j.blocks, j.blocksPerByte);
 }
 
