@@ -307,6 +307,18 @@ Bytes jpegOfManyScans(const test::TempDir& dir, uint16_t w, uint16_t h, size_t s
     return b + Bytes{0xFF, 0xD9};
 }
 
+// A Pixar header of w x h of the kind `kind` (8 grey, 14 colour, 15 with alpha), then `pixels`.
+Bytes pixarOf(uint16_t w, uint16_t h, uint8_t kind, const Bytes& pixels) {
+    Bytes b{0x80, 0xE8};
+    b.resize(416, 0);
+    test::put16le(b, h);
+    test::put16le(b, w);
+    b.resize(424, 0);
+    b.push_back(kind);
+    b.resize(1024, 0);
+    return b + pixels;
+}
+
 struct Hostile {
     std::string name;
     std::string extension;
@@ -354,6 +366,7 @@ std::vector<Hostile> hostileFiles(const test::TempDir& dir) {
         {"JPEG, progressive grey", "jpeg", jpegClaiming(dir, kSide, kSide, JPEG_PROGRESSIVE, 8)},
         {"JPEG under another name", "jng", progressive},
         {"JNG", "jng", jngOf(kSide, kSide, jpeg)},
+        {"Pixar", "pxr", pixarOf(16000, 16000, 8, {})},
         {"Sun raster, run-length", "ras", sunRasterRuns(kSide, kSide, {0x80, 0xFF, 7})},
         // Skips make no pixels: the reader makes the rest black at the whole picture's cost.
         {"BMP RLE8, end of picture", "bmp", bmpRunsThen(40, 16000, 16000, 1, {0, 1})},
@@ -517,6 +530,29 @@ TEST(SmallFileBounds, SoundFilesNearTheBoundAreRead) {
         ASSERT_TRUE(r.ok) << c.name << ": " << r.reason;
         EXPECT_TRUE(picture.pixels == grey.pixels) << c.name;
     }
+}
+
+// A Pixar picture whose file holds its pixels is read, top row first; one byte short, refused.
+TEST(SmallFileBounds, PixarPicturesTheFileHoldsAreRead) {
+    test::TempDir dir;
+    const Bytes rgb{10,  20,  30,  40,  50,  60,  70,  80,  90,
+                    100, 110, 120, 130, 140, 150, 160, 170, 180};
+    const Bitmap32 want = test::pictureOf(3, 2, [&](int x, int y) {
+        const size_t i = size_t(3 * (3 * y + x));
+        return test::rgb(rgb[i], rgb[i + 1], rgb[i + 2]);
+    });
+    Bitmap32 got;
+    AsyncImageLoader loader;
+    loader.start(test::madeFile(dir, "p.pxr", pixarOf(3, 2, 14, rgb)), "pxr");
+    LoadResult r = loader.collect(got);
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_TRUE(got.pixels == want.pixels);
+    loader.start(
+        test::madeFile(dir, "cut.pxr", pixarOf(3, 2, 14, Bytes(rgb.begin(), rgb.end() - 1))),
+        "pxr");
+    r = loader.collect(got);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.reason.find("shorter than its format needs"), std::string::npos) << r.reason;
 }
 
 } // namespace

@@ -66,6 +66,9 @@ uint64_t DevilPnmCheck(const walk::FileBytes& f, Declared& d);
 bool DevilPnmLevels(Decode& d);
 uint64_t PfmCheck(const walk::FileBytes& f, Declared& d);
 
+// pixar.cpp: its pixels uncompressed after the header, as DevIL reads them.
+uint64_t PixarCheck(const walk::FileBytes& f, Declared& d);
+
 // sgi.cpp: as FreeImage reads them and as DevIL does (its run-length rows walked); DevIL's
 // 16-bit pictures brought to their high bytes.
 uint64_t SgiCheck(const walk::FileBytes& f, Declared& d);
