@@ -110,6 +110,7 @@ constexpr std::array kFormats{
            .road = ByFreeImage,
            .freeImage = FIF_RAS,
            .check = SunRasterCheck,
+           .fixPixels = SunRasterFixPixels,
            .devil = IL_SUN,
            .devilCheck = SunRasterCheck},
     Format{.name = "Koala",

@@ -461,7 +461,7 @@ TEST(SmallFileBounds, DataThatCannotMakeTheDeclaredPictureIsRefusedAtItsHeader) 
 // FreeImage's reader of run-length Sun rasters keeps the run it is in from one file to the
 // next. A file whose last run passes its rows (21 bytes of 231 for 8 pixels) is refused, so the
 // next such file, cut after its first byte, starts with its own byte, not the earlier file's; the
-// reader repeats that byte to the end, and the load says the file is cut.
+// rest is black, and the load says the file is cut.
 TEST(SmallFileBounds, RunLengthSunRastersTakeNoRunFromAnEarlierFile) {
     test::TempDir dir;
     AsyncImageLoader loader;
@@ -473,9 +473,47 @@ TEST(SmallFileBounds, RunLengthSunRastersTakeNoRunFromAnEarlierFile) {
     loader.start(test::madeFile(dir, "cut.ras", sunRasterRuns(4, 2, {10})), "ras");
     r = loader.collect(got);
     ASSERT_TRUE(r.ok) << r.reason;
-    EXPECT_TRUE(got.pixels ==
-                test::pictureOf(4, 2, [](int, int) { return test::grey(10); }).pixels);
+    EXPECT_TRUE(got.pixels == test::pictureOf(4, 2, [](int x, int y) {
+                                  return x + y == 0 ? test::grey(10) : 0u;
+                              }).pixels);
     EXPECT_NE(r.damage.find("ends before its last pixels"), std::string::npos) << r.damage;
+}
+
+// A run-length Sun raster cut in its last run, after the run's count or after its marker,
+// reads with the note, and the pixels the file ends before are black: not the marker's value,
+// nor the last byte read.
+TEST(SmallFileBounds, SunRastersCutInALastRunAreBlackWhereTheyEnd) {
+    test::TempDir dir;
+    const Bytes whole{10, 20, 30, 40, 0x80, 3, 50};
+    auto picture = [](uint32_t last) {
+        return test::pictureOf(
+            4, 2, [&](int x, int y) { return y == 0 ? test::grey(10 * uint32_t(x + 1)) : last; });
+    };
+    const struct {
+        size_t length;
+        Bitmap32 want;
+        bool damaged;
+    } cases[] = {
+        {whole.size(), picture(test::grey(50)), false},
+        {whole.size() - 1, picture(0), true},
+        {whole.size() - 2, picture(0), true},
+    };
+    for (const auto& c : cases) {
+        AsyncImageLoader loader;
+        Bitmap32 got;
+        // After a bright picture, so that nothing of it may show.
+        loader.start(test::madeFile(dir, "bright.ras", sunRasterRuns(4, 2, {0x80, 7, 250})), "ras");
+        ASSERT_TRUE(loader.collect(got).ok);
+        loader.start(
+            test::madeFile(dir, "cut.ras",
+                           sunRasterRuns(4, 2, Bytes(whole.begin(), whole.begin() + c.length))),
+            "ras");
+        const LoadResult r = loader.collect(got);
+        ASSERT_TRUE(r.ok) << c.length << ": " << r.reason;
+        EXPECT_TRUE(got.pixels == c.want.pixels) << c.length;
+        EXPECT_EQ(r.damage.find("ends before its last pixels") != std::string::npos, c.damaged)
+            << c.length << ": " << r.damage;
+    }
 }
 
 // A PNG of w x h pixels of palette entry 0, grey 77: rows of zeros, compressed by zlib.
