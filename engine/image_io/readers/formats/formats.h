@@ -27,8 +27,8 @@ bool TiffFixUp(Decode& d, FIBITMAP* dib);
 void TiffFixPixels(Decode& d, uint8_t* pixels, int32_t width, int32_t height, std::string& damage);
 Picture TiffFallback(Decode& d);
 
-// pcx.cpp: 16 colours of odd width to DevIL, the rest to FreeImage, which reads a cut file's
-// missing bytes as zeros.
+// pcx.cpp: 16 colours of odd width, and pictures a pixel wide or high, to DevIL; the rest to
+// FreeImage, which reads a cut file's missing bytes as zeros.
 uint64_t PcxCheck(const walk::FileBytes& f, Declared& d);
 void PcxRoad(Decode& d, const Format& format);
 void PcxPrepare(Decode& d);
