@@ -594,8 +594,8 @@ TiffRead ReadTiffWithLibtiff(int fd, uint64_t fileSize, const PixelTarget& targe
     return r;
 }
 
-TiffCheck CheckTiffHeader(int fd, uint64_t fileSize) {
-    TiffCheck c;
+TiffHeader CheckTiffHeader(int fd, uint64_t fileSize) {
+    TiffHeader c;
     Source source(fd, fileSize);
     const TiffPtr t = open(source);
     if (!t) return c; // the reader says what is wrong

@@ -319,6 +319,33 @@ Bytes pixarOf(uint16_t w, uint16_t h, uint8_t kind, const Bytes& pixels) {
     return b + pixels;
 }
 
+// A lossless WebP header of w x h and a few bytes.
+Bytes webpLossless(uint32_t w, uint32_t h) {
+    Bytes b = bytesOf("RIFF");
+    test::put32le(b, 26);
+    b = b + bytesOf("WEBPVP8L");
+    test::put32le(b, 13);
+    b.push_back(0x2F);
+    test::put32le(b, (w - 1) | (h - 1) << 14);
+    return b + Bytes(9, 0);
+}
+
+// A Softimage PIC header of w x h, one channel packet, and a few bytes.
+Bytes softimageOf(uint16_t w, uint16_t h) {
+    Bytes b;
+    test::put32be(b, 0x5380F634u);
+    test::put32be(b, 0x40000000u); // version 2.0 as a float
+    b.resize(88, ' ');
+    b = b + bytesOf("PICT");
+    test::put16be(b, w);
+    test::put16be(b, h);
+    test::put32be(b, 0x3F800000u); // ratio 1.0
+    test::put16be(b, 3);           // full frame
+    b.resize(104, 0);
+    b.insert(b.end(), {0, 8, 2, 0xE0}); // the last packet: 8 bits, mixed runs, red green blue
+    return b + Bytes(32, 0);
+}
+
 struct Hostile {
     std::string name;
     std::string extension;
@@ -352,6 +379,7 @@ std::vector<Hostile> hostileFiles(const test::TempDir& dir) {
         bytesOf("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8192 +X 8192\n\x02\x02\x20\x00");
     const Bytes ppmText = bytesOf("P3\n16384 16384\n255\n1 2 3\n");
     const std::string kScans = "more than 256 scans";
+    const std::string kByContent = "not read by its content";
     return {
         // FreeImage's PNG and JPEG readers make and clear the whole picture before they find
         // the data missing; libjpeg then fills a JPEG's rest with grey.
@@ -367,6 +395,9 @@ std::vector<Hostile> hostileFiles(const test::TempDir& dir) {
         {"JPEG under another name", "jng", progressive},
         {"JNG", "jng", jngOf(kSide, kSide, jpeg)},
         {"Pixar", "pxr", pixarOf(16000, 16000, 8, {})},
+        // Under names that say nothing of the kind, only kinds a check bounds are read.
+        {"WebP under another name", "jng", webpLossless(16384, 16384), kByContent},
+        {"Softimage PIC, DevIL's", "act", softimageOf(16000, 16000), kByContent},
         {"Sun raster, run-length", "ras", sunRasterRuns(kSide, kSide, {0x80, 0xFF, 7})},
         // Skips make no pixels: the reader makes the rest black at the whole picture's cost.
         {"BMP RLE8, end of picture", "bmp", bmpRunsThen(40, 16000, 16000, 1, {0, 1})},

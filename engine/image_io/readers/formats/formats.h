@@ -22,6 +22,7 @@ Picture TargaFallback(Decode& d);
 
 // tiff.cpp: libtiff's reading of the header bounds it and takes the kinds FreeImage misreads;
 // inks FreeImage leaves as they are, and files it fails on, go to libtiff too.
+uint64_t TiffCheck(const walk::FileBytes& f, Declared& d);
 void TiffPrepare(Decode& d);
 bool TiffFixUp(Decode& d, FIBITMAP* dib);
 void TiffFixPixels(Decode& d, uint8_t* pixels, int32_t width, int32_t height, std::string& damage);
