@@ -7,6 +7,7 @@
 // picture, a cut BMP rows of black), so a file shorter than its header, or shorter than the pixel
 // data its header declares, is refused before it is decoded; and a file whose data could not make
 // the picture its header declares is refused before a reader spends on it what that picture costs.
+#include "engine/image_io/readers/file_reader.h"
 #include "engine/image_io/readers/reader_contract.h"
 #include "platform/core/numeric.h"
 
@@ -34,6 +35,9 @@ struct Declared {
     // its picture, or would have the reader go over the picture too many times): the reason the
     // load fails with (LoadReason). Empty otherwise.
     std::string refusal;
+    // Bytes its readers are to be handed otherwise than the file holds them (sorted, apart): parts
+    // no picture uses, renamed so that no reader spends on them.
+    std::vector<BytePatch> patches;
 };
 
 // What a check says of one file: the least size, in bytes, of a file of the format whose reader

@@ -180,6 +180,7 @@ void Decode::refuseUnchecked(const std::string& finder) {
 bool Decode::bound(HeaderCheck check) {
     needs = CheckHeader(check, fd, size);
     bounded = needs.bounded;
+    file.patch(needs.patches);
     std::string reason;
     if (!RefusedByHeader(needs, size, reason)) return true;
     refuse(std::move(reason));

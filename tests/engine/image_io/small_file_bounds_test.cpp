@@ -547,6 +547,61 @@ TEST(SmallFileBounds, SunRastersCutInALastRunAreBlackWhereTheyEnd) {
     }
 }
 
+// A 1 x 1 grey PNG of `depth` bits, level 0x80 (0x8080), whose text is 20 compressed chunks
+// (zTXt and iTXt) of 7 MiB each.
+Bytes pngWithText(uint8_t depth) {
+    Bytes b{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes ihdr;
+    test::put32be(ihdr, 1);
+    test::put32be(ihdr, 1);
+    ihdr.insert(ihdr.end(), {depth, 0, 0, 0, 0});
+    test::appendChunk(b, "IHDR", ihdr);
+    const Bytes text = zlibZeros(7 << 20);
+    for (int i = 0; i < 20; ++i) {
+        const bool international = i % 2;
+        Bytes chunk = bytesOf(international ? "Title" : "Comment");
+        chunk.insert(chunk.end(), {0, 1, 0, 0, 0});
+        if (!international) chunk.resize(chunk.size() - 3); // a keyword, then method 0
+        test::appendChunk(b, international ? "iTXt" : "zTXt", chunk + text);
+    }
+    const Bytes row = depth == 8 ? Bytes{0, 0x80} : Bytes{0, 0x80, 0x80};
+    Bytes packed(64);
+    packed.resize(FreeImage_ZLibCompress(packed.data(), DWORD(packed.size()),
+                                         const_cast<uint8_t*>(row.data()), DWORD(row.size())));
+    test::appendChunk(b, "IDAT", packed);
+    test::appendChunk(b, "IEND", {});
+    return b;
+}
+
+// Text no picture uses is not inflated, whichever reader reads the file: our rows reader
+// (8 bits), FreeImage's (16), DevIL's (under a name it reads by content).
+TEST(SmallFileBounds, PngTextIsNotInflated) {
+    test::TempDir dir;
+    const struct {
+        std::string name;
+        uint8_t depth;
+    } cases[] = {{"t.png", 8}, {"s.png", 16}, {"t.act", 8}, {"t.jng", 16}};
+    const Bitmap32 grey = test::pictureOf(1, 1, [](int, int) { return test::grey(0x80); });
+    for (const auto& c : cases) {
+        const Bytes file = pngWithText(c.depth);
+        ASSERT_LT(file.size(), size_t(1) << 20);
+        const std::string path = test::madeFile(dir, c.name, file);
+        const std::string extension = c.name.substr(2);
+        const DecoderCost cost = loadWatched(path, extension);
+        ASSERT_TRUE(cost.result.ok) << c.name << ": " << cost.result.reason;
+        EXPECT_TRUE(cost.result.damage.empty()) << c.name << ": " << cost.result.damage;
+        if (kMeasured) {
+            EXPECT_LT(cost.cpuSeconds, kMostSeconds / 4) << c.name;
+            EXPECT_LT(cost.peakMiB, kMostMiB / 8) << c.name;
+        }
+        AsyncImageLoader loader;
+        Bitmap32 got;
+        loader.start(path, extension);
+        ASSERT_TRUE(loader.collect(got).ok) << c.name;
+        EXPECT_TRUE(got.pixels == grey.pixels) << c.name;
+    }
+}
+
 // A PNG of w x h pixels of palette entry 0, grey 77: rows of zeros, compressed by zlib.
 Bytes greyPalettePng(uint32_t w, uint32_t h) {
     const Bytes raw(size_t(h) * (w + 1), 0);
