@@ -602,6 +602,69 @@ TEST(SmallFileBounds, PngTextIsNotInflated) {
     }
 }
 
+// A baseline JPEG of w x h, grey or colour (4:2:0, as cameras write), every block flat: DC
+// difference 0 and an end of block, each a one-bit code of a table made for it. Every pixel is
+// 128 (0 after the level shift; colour differences 0).
+Bytes flatJpeg(uint16_t w, uint16_t h, bool colour) {
+    Bytes b{0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+    b.resize(b.size() + 64, 1); // one quantisation table of ones
+    const uint8_t components = colour ? 3 : 1;
+    b.insert(b.end(), {0xFF, 0xC0, 0, uint8_t(8 + 3 * components), 8});
+    test::put16be(b, h);
+    test::put16be(b, w);
+    b.push_back(components);
+    for (uint8_t c = 1; c <= components; ++c)
+        b.insert(b.end(), {c, uint8_t(colour && c == 1 ? 0x22 : 0x11), 0});
+    for (const uint8_t table : {0x00, 0x10}) { // DC 0, AC 0: one code of one bit, for symbol 0
+        b.insert(b.end(), {0xFF, 0xC4, 0, 20, table, 1});
+        b.resize(b.size() + 15, 0);
+        b.push_back(0);
+    }
+    b.insert(b.end(), {0xFF, 0xDA, 0, uint8_t(6 + 2 * components), components});
+    for (uint8_t c = 1; c <= components; ++c) b.insert(b.end(), {c, 0});
+    b.insert(b.end(), {0, 63, 0});
+    const uint64_t mcus =
+        colour ? uint64_t((w + 15) / 16) * ((h + 15) / 16) : uint64_t((w + 7) / 8) * ((h + 7) / 8);
+    const uint64_t bits = mcus * (colour ? 6 : 1) * 2;
+    b.resize(b.size() + size_t(bits / 8), 0);
+    if (bits % 8) b.push_back(uint8_t(0xFF >> (bits % 8))); // padded with ones
+    b.insert(b.end(), {0xFF, 0xD9});
+    return b;
+}
+
+// Pictures of a camera's size, up to the cap, are read within the budget their headers earn,
+// however little their files hold.
+TEST(SmallFileBounds, CameraSizedPicturesAreRead) {
+    test::TempDir dir;
+    const struct {
+        std::string name;
+        uint16_t w, h;
+        bool colour;
+    } cases[] = {
+        {"12 MP", 4000, 3000, true},
+        {"50 MP", 8192, 6144, true},
+        {"the cap, grey", 16384, 16384, false},
+    };
+    for (const auto& c : cases) {
+        AsyncImageLoader loader;
+        loader.setTimeout(120000);
+        loader.start(test::madeFile(dir, "c.jpg", flatJpeg(c.w, c.h, c.colour)), "jpg");
+        Bitmap32 got;
+        const LoadResult r = loader.collect(got);
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.reason;
+        EXPECT_TRUE(r.damage.empty()) << c.name << ": " << r.damage;
+        ASSERT_EQ(got.width, c.w) << c.name;
+        ASSERT_EQ(got.height, c.h) << c.name;
+        size_t wrong = 0;
+        for (int32_t y = 0; y < got.height; ++y) {
+            const uint8_t* row = got.row(y);
+            for (int32_t x = 0; x < got.width; ++x)
+                wrong += row[4 * x] != 128 || row[4 * x + 1] != 128 || row[4 * x + 2] != 128;
+        }
+        EXPECT_EQ(wrong, 0u) << c.name;
+    }
+}
+
 // A PNG of w x h pixels of palette entry 0, grey 77: rows of zeros, compressed by zlib.
 Bytes greyPalettePng(uint32_t w, uint32_t h) {
     const Bytes raw(size_t(h) * (w + 1), 0);
