@@ -104,6 +104,15 @@ Bytes jpegClaiming(const test::TempDir& dir, uint16_t w, uint16_t h, int flags, 
 
 // Others -------------------------------------------------------------------------------------
 
+// A zlib stream of `n` zero bytes.
+Bytes zlibZeros(size_t n) {
+    Bytes raw(n, 0), packed(n / 500 + 1024);
+    const int got =
+        FreeImage_ZLibCompress(packed.data(), DWORD(packed.size()), raw.data(), DWORD(raw.size()));
+    packed.resize(size_t(std::max(got, 0)));
+    return packed;
+}
+
 // OpenEXR: a scan-line file of three half channels, its header and nothing after.
 Bytes exrOf(int32_t w, int32_t h, uint8_t compression) {
     Bytes b{0x76, 0x2F, 0x31, 0x01, 2, 0, 0, 0};
@@ -137,6 +146,24 @@ Bytes exrOf(int32_t w, int32_t h, uint8_t compression) {
     attribute("screenWindowCenter", "v2f", centre);
     attribute("screenWindowWidth", "float", one);
     b.push_back(0);
+    return b;
+}
+
+// That file of ZIP chunks of 16 rows, every entry of its offset table pointing at one chunk of
+// zeros, and padded to hold more than its picture needs at zlib's largest expansion.
+Bytes exrSharingOneChunk(int32_t w, int32_t h) {
+    Bytes b = exrOf(w, h, 3);
+    const uint32_t chunks = uint32_t(h + 15) / 16;
+    const uint64_t chunk = b.size() + 8 * uint64_t(chunks);
+    for (uint32_t i = 0; i < chunks; ++i) {
+        test::put32le(b, uint32_t(chunk));
+        test::put32le(b, 0);
+    }
+    const Bytes zeros = zlibZeros(size_t(16) * size_t(w) * 6);
+    test::put32le(b, 0);
+    test::put32le(b, uint32_t(zeros.size()));
+    b = b + zeros;
+    b.resize(b.size() + size_t(w) * size_t(h) * 6 / 1000, 0);
     return b;
 }
 
@@ -264,15 +291,6 @@ Bytes tiffSharingStrips(uint32_t w, uint32_t h, uint32_t strips, uint16_t compre
     for (uint32_t i = 0; i < strips; ++i) test::put32le(b, at);
     for (uint32_t i = 0; i < strips; ++i) test::put32le(b, uint32_t(data.size()));
     return b + data;
-}
-
-// A zlib stream of `n` zero bytes.
-Bytes zlibZeros(size_t n) {
-    Bytes raw(n, 0), packed(n / 500 + 1024);
-    const int got =
-        FreeImage_ZLibCompress(packed.data(), DWORD(packed.size()), raw.data(), DWORD(raw.size()));
-    packed.resize(size_t(std::max(got, 0)));
-    return packed;
 }
 
 // A grey run-length Silicon Graphics picture of w x h whose row tables point every row at one
@@ -437,6 +455,7 @@ std::vector<Hostile> hostileFiles(const test::TempDir& dir) {
         // Formats FreeImage finds by their content.
         {"OpenEXR, zlib", "jng", exrOf(8192, 8192, 3)},
         {"OpenEXR, uncompressed", "jng", exrOf(8192, 8192, 0)},
+        {"OpenEXR, chunks sharing one", "jng", exrSharingOneChunk(8192, 8192)},
         {"Radiance", "jng", radiance},
         {"PFM", "jng", bytesOf("PF\n8192 8192\n-1.0\n") + Bytes(64, 0)},
         {"Windows icon", "jng", icoOf(8192, 8192)},
