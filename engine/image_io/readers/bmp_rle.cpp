@@ -139,10 +139,9 @@ private:
 };
 
 template <bool Rle4>
-bool readRuns(const MappedBytes& bytes, uint64_t start, const Colours& colours, uint8_t* pixels,
+bool readRuns(MappedBytes in, uint64_t start, const Colours& colours, uint8_t* pixels,
               int64_t width, int64_t height, bool topDown) {
     Canvas<Rle4> canvas(pixels, width, height, topDown, colours);
-    MappedBytes in = bytes;
     const bool cut = WalkBmpRuns<Rle4>(in, start, canvas);
     canvas.finish();
     return cut;

@@ -67,12 +67,11 @@ bool DataTally::enough() const {
     return madeUp <= std::max(made_, kMadeUpPixels);
 }
 
-bool DataTally::judge(Declared& d) const {
-    if (enough()) return true;
+void DataTally::judge(Declared& d) const {
+    if (enough()) return;
     d.refusal = LoadReason("The file does not hold what its format needs: its data makes " +
                            std::to_string(made_) + " of its picture's " + std::to_string(pixels_) +
                            " pixels");
-    return false;
 }
 
 } // namespace walk

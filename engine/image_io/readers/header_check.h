@@ -148,19 +148,18 @@ private:
 };
 
 // What a walk of a picture's runs or packets found its data to make. Where runs skip pixels (a
-// BMP's ends of lines and of the picture, and its deltas; a Silicon Graphics row ended early) or
-// the file ends before the picture does, the reader makes the rest up (black), at the whole
-// picture's cost: skips count as no data. A file may leave no more to be made up than its data
-// makes, or than a small picture holds, so what it costs stays bounded by what it holds.
+// BMP's ends of lines and of the picture, and its deltas) or the file ends before the picture
+// does, the reader makes the rest up (black), at the whole picture's cost: skips count as no
+// data. A file may leave no more to be made up than its data makes, or than a small picture
+// holds, so what it costs stays bounded by what it holds.
 class DataTally {
 public:
     explicit DataTally(uint64_t pixels) : pixels_(pixels) {}
     void add(uint64_t made) { made_ = saturatingAdd(made_, made); }
-    uint64_t made() const { return made_; }
     // The data makes enough of the picture that the rest may be made up; stays so as it grows.
     bool enough() const;
-    // False, with the refusal, where the data makes too little.
-    bool judge(Declared& d) const;
+    // The refusal in `d` where the data makes too little.
+    void judge(Declared& d) const;
 
 private:
     uint64_t pixels_, made_ = 0;
