@@ -30,7 +30,8 @@ uint64_t sgiRowEnd(Walker& walk, uint64_t at, uint64_t width, uint32_t bpc, bool
     return at;
 }
 
-// A count and one sample make at most 127 samples.
+// A count and one sample (of a byte or two each) make at most 127 samples: 63.5 bytes of
+// picture a byte of data.
 constexpr uint64_t kMostSamplesAByte = 64;
 
 // The run-length rows of `width` samples of `bpc` bytes that the table of `rows` offsets after
