@@ -241,7 +241,9 @@ DevilInput::~DevilInput() {
 }
 
 void ByDevil(Decode& d, const Format&) {
-    if (ilTypeFromExt(d.devilName().c_str()) == IL_TYPE_UNKNOWN && BmpRunsByContent(d)) return;
+    if (ilTypeFromExt(d.devilName().c_str()) == IL_TYPE_UNKNOWN &&
+        (BmpRunsByContent(d) || SunRasterByContent(d)))
+        return;
     PlanDevil(d, IL_TYPE_UNKNOWN);
 }
 
@@ -260,8 +262,7 @@ void PlanDevil(Decode& d, ILenum type) {
     d.format = FormatOfDevil(reader);
     if (!d.format) d.formatName = "DevIL's reader " + std::to_string(reader);
     if (d.format && d.format->devilCheck) d.bound(d.format->devilCheck);
-    if (byContent && !d.outcome && !(d.format && d.format->devilCheck))
-        d.refuseUnchecked("DevIL");
+    if (byContent && !d.outcome && !(d.format && d.format->devilCheck)) d.refuseUnchecked("DevIL");
 }
 
 Picture ReadDevil(Decode& d) {

@@ -566,6 +566,51 @@ TEST(SmallFileBounds, SunRastersCutInALastRunAreBlackWhereTheyEnd) {
     }
 }
 
+// A Sun raster of 4 x 2 at 8 bits with a colour map of four colours (its reds, then its greens,
+// then its blues), uncompressed or run-length coded, cut or whole, reads the same under its own
+// name and under one DevIL reads by content: its colours, and black where the file ends.
+TEST(SmallFileBounds, SunRastersOfAColourMapReadTheSameByContent) {
+    test::TempDir dir;
+    const uint32_t colours[4] = {test::rgb(200, 10, 20), test::rgb(30, 190, 40),
+                                 test::rgb(50, 60, 180), test::rgb(250, 240, 5)};
+    auto file = [&](uint32_t type, const Bytes& data) {
+        Bytes b;
+        for (uint32_t v : {0x59a66a95u, 4u, 2u, 8u, uint32_t(data.size()), type, 1u, 12u})
+            test::put32be(b, v);
+        for (int shift : {16, 8, 0})
+            for (uint32_t c : colours) b.push_back(uint8_t(c >> shift));
+        return b + data;
+    };
+    auto picture = [&](std::vector<int> indices) {
+        return test::pictureOf(4, 2, [&](int x, int y) {
+            const int i = indices[size_t(4 * y + x)];
+            return i < 0 ? 0u : colours[i];
+        });
+    };
+    const struct {
+        std::string name;
+        Bytes file;
+        Bitmap32 want;
+        bool damaged;
+    } cases[] = {
+        {"uncompressed", file(1, {0, 1, 2, 3, 3, 2, 1, 0}), picture({0, 1, 2, 3, 3, 2, 1, 0}),
+         false},
+        {"run-length", file(2, {0, 1, 2, 3, 0x80, 3, 2}), picture({0, 1, 2, 3, 2, 2, 2, 2}), false},
+        {"run-length, cut", file(2, {0, 1, 2, 3, 0x80, 3}), picture({0, 1, 2, 3, -1, -1, -1, -1}),
+         true},
+    };
+    for (const auto& c : cases)
+        for (const std::string extension : {"ras", "act"}) {
+            AsyncImageLoader loader;
+            Bitmap32 got;
+            loader.start(test::madeFile(dir, "s." + extension, c.file), extension);
+            const LoadResult r = loader.collect(got);
+            ASSERT_TRUE(r.ok) << c.name << " ." << extension << ": " << r.reason;
+            EXPECT_TRUE(got.pixels == c.want.pixels) << c.name << " ." << extension;
+            EXPECT_EQ(!r.damage.empty(), c.damaged) << c.name << " ." << extension << r.damage;
+        }
+}
+
 // A 1 x 1 grey PNG of `depth` bits, level 0x80 (0x8080), whose text is 20 compressed chunks
 // (zTXt and iTXt) of 7 MiB each.
 Bytes pngWithText(uint8_t depth) {

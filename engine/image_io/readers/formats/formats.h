@@ -103,8 +103,11 @@ uint64_t ValveTextureCheck(const walk::FileBytes& f, Declared& d); // valve_text
 uint64_t WbmpCheck(const walk::FileBytes& f, Declared& d);         // wbmp.cpp
 uint64_t XbmCheck(const walk::FileBytes& f, Declared& d);          // xbm.cpp
 uint64_t XpmCheck(const walk::FileBytes& f, Declared& d);          // xpm.cpp
-// sun_raster.cpp: the pixels a run-length file ends before, made black.
+// sun_raster.cpp: the pixels a run-length file ends before, made black; a Sun raster under a
+// name DevIL picks no reader by, read by FreeImage as under its own name (false, with nothing
+// decided, for any other file).
 void SunRasterFixPixels(Decode& d, uint8_t* pixels, int32_t width, int32_t height,
                         std::string& damage);
+bool SunRasterByContent(Decode& d);
 
 } // namespace tl

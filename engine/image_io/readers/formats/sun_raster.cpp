@@ -1,5 +1,6 @@
 // Sun raster files, read by FreeImage (and by DevIL, by the content).
 #include "engine/image_io/readers/formats/formats.h"
+#include "engine/image_io/readers/freeimage_read.h"
 
 #include <algorithm>
 #include <cstring>
@@ -100,6 +101,15 @@ void SunRasterFixPixels(Decode& d, uint8_t* pixels, int32_t width, int32_t heigh
         const uint64_t from = std::min<uint64_t>(whole(held), s.width);
         std::memset(pixels + (y * s.width + from) * 4, 0, size_t(s.width - from) * 4);
     }
+}
+
+// DevIL's reader takes a colour map's three planes (the reds, the greens, the blues) for colours
+// of three bytes each, so it paints every picture of a colour map in wrong colours.
+bool SunRasterByContent(Decode& d) {
+    const SunHeader s = sunHeader(FileBytes(d.fd, d.size));
+    if (!s.found) return false;
+    PlanFreeImage(d, FormatOfFreeImage(FIF_RAS), FIF_RAS, 0);
+    return true;
 }
 
 } // namespace tl
