@@ -1,12 +1,13 @@
 #pragma once
 // What every format's header check shares. A check reads the file with pread only, and without
-// any library, so a hostile header costs nothing but a few small reads; it says how many bytes a
-// file of the format needs before its reader is trusted with it, and what picture its header
-// declares. Several readers return a picture made of bytes they never read when a file is cut
-// short (a 0-byte Koala file gives uninitialised memory, a 0-byte Photo CD file an invented
-// picture, a cut BMP rows of black), so a file shorter than its header, or shorter than the pixel
-// data its header declares, is refused before it is decoded; and a file whose data could not make
-// the picture its header declares is refused before a reader spends on it what that picture costs.
+// any library (but TIFF's, libtiff's reading of the directory), so a hostile header costs nothing
+// but reads bounded by the file; it says how many bytes a file of the format needs before its
+// reader is trusted with it, and what picture its header declares. Several readers return a picture
+// made of bytes they never read when a file is cut short (a 0-byte Koala file gives uninitialised
+// memory, a 0-byte Photo CD file an invented picture, a cut BMP rows of black), so a file shorter
+// than its header, or shorter than the pixel data its header declares, is refused before it is
+// decoded; and a file whose data could not make the picture its header declares is refused before a
+// reader spends on it what that picture costs.
 #include "engine/image_io/readers/file_reader.h"
 #include "engine/image_io/readers/reader_contract.h"
 #include "platform/core/numeric.h"

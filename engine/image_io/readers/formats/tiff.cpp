@@ -24,6 +24,8 @@ bool mayHoldInks(FIBITMAP* dib) {
 
 } // namespace
 
+// libtiff's reading of the first directory: the picture, and a refusal with its reason (the
+// check refuses by name rather than by a least size).
 uint64_t TiffCheck(const walk::FileBytes& f, Declared& d) {
     const TiffHeader tiff = CheckTiffHeader(f.fd(), f.size());
     d = {tiff.width, tiff.height, tiff.bpp};
