@@ -371,11 +371,16 @@ struct Hostile {
     std::string reason = "its format needs"; // what the refusal says
 };
 
-// A Sun raster header of w x h at 8 bits, run-length coded, then `runs`.
-Bytes sunRasterRuns(uint32_t w, uint32_t h, const Bytes& runs) {
+// A Sun raster header of w x h at 8 bits of the coding `type`, then `data`.
+Bytes sunRasterOf(uint32_t w, uint32_t h, uint32_t type, const Bytes& data) {
     Bytes b;
-    for (uint32_t v : {0x59a66a95u, w, h, 8u, 0u, 2u, 0u, 0u}) test::put32be(b, v);
-    return b + runs;
+    for (uint32_t v : {0x59a66a95u, w, h, 8u, 0u, type, 0u, 0u}) test::put32be(b, v);
+    return b + data;
+}
+
+// The same, run-length coded, `runs` its data.
+Bytes sunRasterRuns(uint32_t w, uint32_t h, const Bytes& runs) {
+    return sunRasterOf(w, h, 2, runs);
 }
 
 // Dr. Halo: w x h, then one line whose runs end long before the picture.
@@ -417,6 +422,7 @@ std::vector<Hostile> hostileFiles(const test::TempDir& dir) {
         {"WebP under another name", "jng", webpLossless(16384, 16384), kByContent},
         {"Softimage PIC, DevIL's", "act", softimageOf(16000, 16000), kByContent},
         {"Sun raster, run-length", "ras", sunRasterRuns(kSide, kSide, {0x80, 0xFF, 7})},
+        {"Sun raster converted from IFF", "ras", sunRasterOf(kSide, kSide, 5, {1, 2, 3, 4})},
         // Skips make no pixels: the reader makes the rest black at the whole picture's cost.
         {"BMP RLE8, end of picture", "bmp", bmpRunsThen(40, 16000, 16000, 1, {0, 1})},
         {"BMP RLE4, end of picture", "bmp", bmpRunsThen(40, 16000, 16000, 2, {0, 1})},

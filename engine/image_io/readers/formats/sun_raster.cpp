@@ -79,7 +79,8 @@ uint64_t SunRasterCheck(const FileBytes& f, Declared& d) {
         if (made < rows) d.damage = "The file ends before its last pixels";
         return add(s.start, ceilDiv(mul(rows, 3), 256));
     }
-    if (s.type != 0 && s.type != 1 && s.type != 3) return s.start; // not read
+    // FreeImage reads the kinds converted from TIFF and IFF (4 and 5) as uncompressed rows.
+    if (s.type > 5) return s.start; // not read
     const uint64_t row = mul(ceilDiv(mul(s.width, s.depth), 16), 2);
     return add(s.start, mul(row, s.height));
 }
