@@ -423,6 +423,8 @@ std::vector<Hostile> hostileFiles(const test::TempDir& dir) {
         {"Softimage PIC, DevIL's", "act", softimageOf(16000, 16000), kByContent},
         {"Sun raster, run-length", "ras", sunRasterRuns(kSide, kSide, {0x80, 0xFF, 7})},
         {"Sun raster converted from IFF", "ras", sunRasterOf(kSide, kSide, 5, {1, 2, 3, 4})},
+        // FreeImage reads 4 bytes of each row of 65,540, and makes up the rest.
+        {"Sun raster, rows past 16 bits", "ras", sunRasterRuns(65540, 4000, Bytes(16000, 7))},
         // Skips make no pixels: the reader makes the rest black at the whole picture's cost.
         {"BMP RLE8, end of picture", "bmp", bmpRunsThen(40, 16000, 16000, 1, {0, 1})},
         {"BMP RLE4, end of picture", "bmp", bmpRunsThen(40, 16000, 16000, 2, {0, 1})},

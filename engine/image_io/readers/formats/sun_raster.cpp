@@ -19,6 +19,9 @@ struct SunHeader {
     bool found = false;
     uint64_t width = 0, height = 0, depth = 0, type = 0, start = 0;
     uint64_t rowBytes = 0; // run-length rows: 0 where the depth is not read
+    // A row of 1 or 8 bits longer than 65,535 bytes: the reader reads only its length's low 16
+    // bits of each row, and makes up the rest.
+    bool rowsCut = false;
 };
 
 SunHeader sunHeader(const FileBytes& f) {
@@ -31,7 +34,9 @@ SunHeader sunHeader(const FileBytes& f) {
     s.depth = be32(h + 12);
     s.type = be32(h + 20);
     s.start = add(32, be32(h + 28));
-    const uint64_t line = uint16_t(s.depth == 1 ? ceilDiv(s.width, 8) : s.width);
+    const uint64_t whole = s.depth == 1 ? ceilDiv(s.width, 8) : s.width;
+    const uint64_t line = uint16_t(whole);
+    s.rowsCut = (s.depth == 1 || s.depth == 8) && line != whole;
     const uint64_t pixels = s.depth == 1 || s.depth == 8     ? line
                             : s.depth == 24 || s.depth == 32 ? mul(s.width, s.depth / 8)
                                                              : 0;
@@ -71,6 +76,7 @@ uint64_t SunRasterCheck(const FileBytes& f, Declared& d) {
     const SunHeader s = sunHeader(f);
     if (!s.found) return 32;
     d = {int64_t(s.width), int64_t(s.height), int32_t(s.depth)};
+    if (s.rowsCut && s.type <= 5) return kNeverEnough;
     if (s.type == 2) {
         if (s.rowBytes == 0) return s.start; // not read
         const uint64_t rows = mul(s.rowBytes, s.height);
