@@ -22,7 +22,9 @@ int32_t loaderTimeoutMs = kDefaultTimeoutMs;
 // The bitmap takes the picture's size, keeping its storage when the size is unchanged.
 uint8_t* resizeFor(Bitmap32& into, int32_t width, int32_t height) {
     try {
-        into.pixels.resize(size_t(width) * size_t(height) * 4);
+        const size_t bytes = size_t(width) * size_t(height) * 4;
+        ReservePictureStorage(into.pixels, bytes);
+        into.pixels.resize(bytes);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -56,6 +58,7 @@ struct AsyncImageLoader::Impl {
     bool pending = false;
     std::string refused; // a load that fails without the decoder
     std::string path, extension;
+    Bitmap32 decoded; // the in-process road's pixels for a caller that takes rows
 };
 
 AsyncImageLoader::AsyncImageLoader(bool isolated)
@@ -89,6 +92,21 @@ bool AsyncImageLoader::pending() const {
     return impl_->pending;
 }
 
+LoadResult AsyncImageLoader::collect(const RowsTaker& take) {
+    Impl& m = *impl_;
+    if (!m.isolated || !m.pending || !m.refused.empty()) {
+        // Nothing to copy from: the in-process road decodes into a bitmap of its own.
+        const LoadResult r = collect(m.decoded);
+        if (r.ok) take(m.decoded.pixels.data(), m.decoded.width, m.decoded.height);
+        return r;
+    }
+    m.pending = false;
+    const uint8_t* pixels = nullptr;
+    const LoadResult r = fromDecode(m.client.receive(pixels));
+    if (r.ok) take(pixels, r.width, r.height);
+    return r;
+}
+
 LoadResult AsyncImageLoader::collect(Bitmap32& into) {
     Impl& m = *impl_;
     LoadResult r;
@@ -111,7 +129,9 @@ LoadResult AsyncImageLoader::collect(Bitmap32& into) {
     if (!r.ok) return r;
     // One pass over the bitmap's storage: kept when it is large enough, never zeroed first.
     try {
-        into.pixels.assign(pixels, pixels + size_t(r.width) * size_t(r.height) * 4);
+        const size_t bytes = size_t(r.width) * size_t(r.height) * 4;
+        ReservePictureStorage(into.pixels, bytes);
+        into.pixels.assign(pixels, pixels + bytes);
     } catch (const std::bad_alloc&) {
         r = LoadResult();
         r.reason = LoadReason("Not enough memory for the picture");

@@ -11,6 +11,7 @@
 #include "platform/core/file_io.h"
 
 #include <algorithm>
+#include <cstring>
 #include <csetjmp>
 #include <cstdio> // before jpeglib.h, which needs its types
 #include <jerror.h>
@@ -111,8 +112,15 @@ void inksToBgr0(const JSAMPLE* src, uint8_t* dst, JDIMENSION width) {
     }
 }
 
+// A whole pixel at a time, which the compiler turns into vector instructions: byte by byte this
+// took a third as long as libjpeg's own work on the rows.
 void clearFourthBytes(uint8_t* row, JDIMENSION width) {
-    for (JDIMENSION x = 0; x < width; ++x) row[4 * size_t(x) + 3] = 0;
+    for (JDIMENSION x = 0; x < width; ++x) {
+        uint32_t p;
+        std::memcpy(&p, row + 4 * size_t(x), 4);
+        p &= 0x00FFFFFFu; // little-endian: the fourth byte is the top one
+        std::memcpy(row + 4 * size_t(x), &p, 4);
+    }
 }
 
 struct Decode {
