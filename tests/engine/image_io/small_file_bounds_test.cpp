@@ -619,6 +619,25 @@ TEST(SmallFileBounds, SunRastersOfAColourMapReadTheSameByContent) {
         }
 }
 
+// FreeImage's reader crashed on a Sun raster of 24 or 32 bits with a colour map (found by
+// fuzzing): such files are refused, under their own name and under one read by content.
+TEST(SmallFileBounds, SunRastersOfMoreThan8BitsWithAColourMapAreRefused) {
+    test::TempDir dir;
+    for (const uint32_t depth : {24u, 32u})
+        for (const std::string extension : {"ras", "jng", "act"}) {
+            Bytes b;
+            for (uint32_t v : {0x59a66a95u, 4u, 2u, depth, 0u, 1u, 1u, 3u}) test::put32be(b, v);
+            b = b + Bytes{10, 20, 30} + Bytes(size_t(depth / 8 * 8), 9);
+            AsyncImageLoader loader;
+            Bitmap32 got;
+            loader.start(test::madeFile(dir, "m." + extension, b), extension);
+            const LoadResult r = loader.collect(got);
+            EXPECT_FALSE(r.ok) << depth << " ." << extension;
+            EXPECT_NE(r.reason.find("its format needs"), std::string::npos)
+                << depth << " ." << extension << ": " << r.reason;
+        }
+}
+
 // A 1 x 1 grey PNG of `depth` bits, level 0x80 (0x8080), whose text is 20 compressed chunks
 // (zTXt and iTXt) of 7 MiB each.
 Bytes pngWithText(uint8_t depth) {

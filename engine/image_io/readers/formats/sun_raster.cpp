@@ -17,7 +17,7 @@ constexpr uint32_t kMagic = 0x59a66a95u;
 // as the reader takes them (its row length in 16 bits, padded to an even count).
 struct SunHeader {
     bool found = false;
-    uint64_t width = 0, height = 0, depth = 0, type = 0, start = 0;
+    uint64_t width = 0, height = 0, depth = 0, type = 0, mapType = 0, start = 0;
     uint64_t rowBytes = 0; // run-length rows: 0 where the depth is not read
     // A row of 1 or 8 bits longer than 65,535 bytes: the reader reads only its length's low 16
     // bits of each row, and makes up the rest.
@@ -33,6 +33,7 @@ SunHeader sunHeader(const FileBytes& f) {
     s.height = be32(h + 8);
     s.depth = be32(h + 12);
     s.type = be32(h + 20);
+    s.mapType = be32(h + 24);
     s.start = add(32, be32(h + 28));
     const uint64_t whole = s.depth == 1 ? ceilDiv(s.width, 8) : s.width;
     const uint64_t line = uint16_t(whole);
@@ -77,6 +78,9 @@ uint64_t SunRasterCheck(const FileBytes& f, Declared& d) {
     if (!s.found) return 32;
     d = {int64_t(s.width), int64_t(s.height), int32_t(s.depth)};
     if (s.rowsCut && s.type <= 5) return kNeverEnough;
+    // FreeImage's reader writes a colour map of a picture of more than 8 bits into the palette
+    // such a picture does not have, through a null pointer.
+    if (s.mapType == 1 && s.depth > 8) return kNeverEnough;
     if (s.type == 2) {
         if (s.rowBytes == 0) return s.start; // not read
         const uint64_t rows = mul(s.rowBytes, s.height);
