@@ -1,5 +1,6 @@
 #include "engine/image_io/readers/bmp_rle.h"
 
+#include "engine/image_io/readers/bmp_runs.h"
 #include "engine/image_io/readers/header_check.h"
 
 #include <algorithm>
@@ -28,66 +29,21 @@ Colours coloursOf(const uint8_t* bytes, size_t size, const BmpHeader& h, uint64_
     return c;
 }
 
-// The place the runs write at, and what of the picture they have passed. The runs only move
-// forward (right along a row, up to later rows), so what they pass without writing is made
-// black once, as they pass it, and every pixel is written once.
-class Canvas {
+// The file's bytes as the walk reads them: mapped, read where they lie.
+class MappedBytes {
 public:
-    Canvas(uint8_t* pixels, int64_t width, int64_t height, bool topDown)
-        : pixels_(pixels), stride_(size_t(width) * 4), width_(width), height_(height),
-          topDown_(topDown) {}
-
-    int64_t x() const { return x_; }
-    int64_t y() const { return y_; }
-    // No run can write any more: past the last row.
-    bool full() const { return y_ >= height_; }
-    // Every pixel was reached: past the last row, or at the end of the last row.
-    bool whole() const { return full() || (y_ == height_ - 1 && x_ >= width_); }
-
-    // Goes to (x, y), y not below the present row; the rows left behind are black from where
-    // the runs left them. Past the row's end x stays at the end: nothing more is written there.
-    void moveTo(int64_t x, int64_t y) {
-        if (y > y_) {
-            blackTo(width_);
-            for (const int64_t last = std::min(y, height_); ++y_ < last;)
-                std::memset(row(), 0, stride_);
-            y_ = y;
-            done_ = 0;
-        }
-        x_ = std::min(x, width_);
+    MappedBytes(const uint8_t* bytes, uint64_t size) : bytes_(bytes), size_(size) {}
+    bool bytes(uint64_t at, uint8_t* out, size_t n) const {
+        if (at > size_ || n > size_ - at) return false;
+        std::memcpy(out, bytes_ + at, n);
+        return true;
     }
-
-    // Where a run of `n` pixels at the present place writes (black before it), and how many of
-    // them fit before the row's end; the place moves on by `n`. Null when none fit.
-    uint8_t* run(int64_t n, int64_t& fit) {
-        fit = full() ? 0 : std::min(n, width_ - x_);
-        uint8_t* at = nullptr;
-        if (fit > 0) {
-            blackTo(x_);
-            at = row() + 4 * x_;
-            done_ = x_ + fit;
-        }
-        x_ = std::min(x_ + n, width_);
-        return at;
-    }
-
-    // Black wherever the runs did not reach.
-    void finish() { moveTo(0, height_); }
+    uint64_t size() const { return size_; }
+    const uint8_t* at(uint64_t pos) const { return bytes_ + pos; }
 
 private:
-    uint8_t* row() const { return pixels_ + stride_ * size_t(topDown_ ? y_ : height_ - 1 - y_); }
-    void blackTo(int64_t x) {
-        if (x <= done_) return;
-        std::memset(row() + 4 * done_, 0, size_t(x - done_) * 4);
-        done_ = x;
-    }
-
-    uint8_t* pixels_;
-    size_t stride_;
-    int64_t width_, height_;
-    bool topDown_;
-    int64_t x_ = 0, y_ = 0; // y counts rows in the file's order
-    int64_t done_ = 0;      // the pixels of row y written so far, from its start
+    const uint8_t* bytes_;
+    uint64_t size_;
 };
 
 void fill(uint8_t* at, int64_t n, uint32_t colour) {
@@ -104,46 +60,91 @@ void fillPairs(uint8_t* at, int64_t n, uint32_t first, uint32_t second) {
     if (i < n) std::memcpy(at + 4 * i, &first, 4);
 }
 
-// Walks the runs from `p` to `end`; true when the file ended before the picture did.
-template <bool Rle4>
-bool walkRuns(const uint8_t* p, const uint8_t* end, const Colours& colours, Canvas& canvas) {
-    int64_t fit = 0;
-    while (!canvas.full()) {
-        if (end - p < 2) return !canvas.whole();
-        const uint8_t n = p[0], code = p[1];
-        p += 2;
-        if (n > 0) { // n pixels of one index, or of two in turn
-            if (uint8_t* at = canvas.run(n, fit)) {
-                if constexpr (Rle4)
-                    fillPairs(at, fit, colours[code >> 4], colours[code & 15]);
-                else
-                    fill(at, fit, colours[code]);
-            }
-        } else if (code == 0) { // end of line
-            canvas.moveTo(0, canvas.y() + 1);
-        } else if (code == 1) { // end of picture
-            return false;
-        } else if (code == 2) { // delta: right and up
-            if (end - p < 2) return !canvas.whole();
-            canvas.moveTo(canvas.x() + p[0], canvas.y() + p[1]);
-            p += 2;
-        } else { // `code` indices as they are, padded to a whole number of 16-bit words
-            const int64_t bytes = Rle4 ? (code + 1) / 2 : code;
-            const int64_t held = std::min<int64_t>(bytes, end - p);
-            const int64_t pixels = Rle4 ? std::min<int64_t>(code, 2 * held) : held;
-            if (uint8_t* at = canvas.run(code, fit)) {
-                const int64_t n = std::min(fit, pixels);
-                for (int64_t i = 0; i < n; ++i) {
-                    const uint8_t index = Rle4 ? (i & 1 ? p[i / 2] & 15 : p[i / 2] >> 4) : p[i];
-                    std::memcpy(at + 4 * i, &colours[index], 4);
-                }
-                fill(at + 4 * n, fit - n, 0);
-            }
-            if (held < bytes) return true;
-            p += std::min<int64_t>(bytes + (bytes & 1), end - p);
+// The picture the runs write. They only move forward (right along a row, up to later rows), so
+// what they pass without writing is made black once, as they pass it, and every pixel is written
+// once.
+template <bool Rle4> class Canvas {
+public:
+    Canvas(uint8_t* pixels, int64_t width, int64_t height, bool topDown, const Colours& colours)
+        : place_(width, height), pixels_(pixels), stride_(size_t(width) * 4), topDown_(topDown),
+          colours_(colours) {}
+
+    int64_t x() const { return place_.x(); }
+    int64_t y() const { return place_.y(); }
+    bool full() const { return place_.full(); }
+    bool whole() const { return place_.whole(); }
+
+    // The rows left behind are black from where the runs left them.
+    void moveTo(int64_t x, int64_t y) {
+        if (y > place_.y()) {
+            blackTo(place_.width());
+            for (int64_t row = place_.y() + 1, last = std::min(y, place_.height()); row < last;
+                 ++row)
+                std::memset(rowAt(row), 0, stride_);
+            done_ = 0;
         }
+        place_.moveTo(x, y);
     }
-    return false;
+    void repeat(int64_t n, uint8_t code) {
+        int64_t fit = 0;
+        uint8_t* at = run(n, fit);
+        if (!at) return;
+        if constexpr (Rle4)
+            fillPairs(at, fit, colours_[code >> 4], colours_[code & 15]);
+        else
+            fill(at, fit, colours_[code]);
+    }
+    // Indices the file ends before are black.
+    void literal(int64_t n, const uint8_t* data, uint64_t held) {
+        int64_t fit = 0;
+        uint8_t* at = run(n, fit);
+        if (!at) return;
+        const int64_t k = std::min<int64_t>(fit, int64_t(held));
+        for (int64_t i = 0; i < k; ++i) {
+            const uint8_t index = Rle4 ? (i & 1 ? data[i / 2] & 15 : data[i / 2] >> 4) : data[i];
+            std::memcpy(at + 4 * i, &colours_[index], 4);
+        }
+        fill(at + 4 * k, fit - k, 0);
+    }
+
+    // Black wherever the runs did not reach.
+    void finish() { moveTo(0, place_.height()); }
+
+private:
+    // Where a run of `n` pixels at the place writes (black before it), and how many of them fit
+    // before the row's end. Null when none fit.
+    uint8_t* run(int64_t n, int64_t& fit) {
+        const int64_t x = place_.x();
+        fit = place_.run(n);
+        if (fit <= 0) return nullptr;
+        blackTo(x);
+        done_ = x + fit;
+        return rowAt(place_.y()) + 4 * x;
+    }
+    uint8_t* rowAt(int64_t y) const {
+        return pixels_ + stride_ * size_t(topDown_ ? y : place_.height() - 1 - y);
+    }
+    void blackTo(int64_t x) {
+        if (x <= done_) return;
+        std::memset(rowAt(place_.y()) + 4 * done_, 0, size_t(x - done_) * 4);
+        done_ = x;
+    }
+
+    RunPlace place_;
+    uint8_t* pixels_;
+    size_t stride_;
+    bool topDown_;
+    const Colours& colours_;
+    int64_t done_ = 0; // the pixels of row y written so far, from its start
+};
+
+template <bool Rle4>
+bool readRuns(MappedBytes in, uint64_t start, const Colours& colours, uint8_t* pixels,
+              int64_t width, int64_t height, bool topDown) {
+    Canvas<Rle4> canvas(pixels, width, height, topDown, colours);
+    const bool cut = WalkBmpRuns<Rle4>(in, start, canvas);
+    canvas.finish();
+    return cut;
 }
 
 RunLengthBmpRead refused(std::string why) {
@@ -176,10 +177,10 @@ RunLengthBmpRead ReadRunLengthBmp(const uint8_t* bytes, size_t size, const Pixel
     if (!pixels) return refused("Not enough memory for the picture");
     const uint64_t start = std::min<uint64_t>(BmpPixelsStart(h), size);
     const Colours colours = coloursOf(bytes, size, h, start);
-    Canvas canvas(pixels, width, height, h.height < 0);
-    const bool cut = rle4 ? walkRuns<true>(bytes + start, bytes + size, colours, canvas)
-                          : walkRuns<false>(bytes + start, bytes + size, colours, canvas);
-    canvas.finish();
+    const MappedBytes in(bytes, size);
+    const bool cut = rle4
+                         ? readRuns<true>(in, start, colours, pixels, width, height, h.height < 0)
+                         : readRuns<false>(in, start, colours, pixels, width, height, h.height < 0);
     r.ok = true;
     r.width = int32_t(width);
     r.height = int32_t(height);

@@ -241,7 +241,9 @@ DevilInput::~DevilInput() {
 }
 
 void ByDevil(Decode& d, const Format&) {
-    if (ilTypeFromExt(d.devilName().c_str()) == IL_TYPE_UNKNOWN && BmpRunsByContent(d)) return;
+    if (ilTypeFromExt(d.devilName().c_str()) == IL_TYPE_UNKNOWN &&
+        (BmpRunsByContent(d) || SunRasterByContent(d)))
+        return;
     PlanDevil(d, IL_TYPE_UNKNOWN);
 }
 
@@ -250,6 +252,8 @@ void PlanDevil(Decode& d, ILenum type) {
     d.devilInput = std::make_unique<DevilInput>(d.file);
     d.by = ReadBy::Devil;
     d.devilType = type;
+    const bool byContent =
+        type == IL_TYPE_UNKNOWN && ilTypeFromExt(d.devilName().c_str()) == IL_TYPE_UNKNOWN;
     const ILenum reader = type != IL_TYPE_UNKNOWN ? type : readerOf(d.devilName());
     // DevIL refuses a file whose kind it tells neither by name nor by content, unread: refused
     // here, it does not end the decoder.
@@ -258,6 +262,7 @@ void PlanDevil(Decode& d, ILenum type) {
     d.format = FormatOfDevil(reader);
     if (!d.format) d.formatName = "DevIL's reader " + std::to_string(reader);
     if (d.format && d.format->devilCheck) d.bound(d.format->devilCheck);
+    if (byContent && !d.outcome && !(d.format && d.format->devilCheck)) d.refuseUnchecked("DevIL");
 }
 
 Picture ReadDevil(Decode& d) {

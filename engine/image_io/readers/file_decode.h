@@ -94,6 +94,10 @@ struct Decode {
     std::string devilName() const { return "picture." + extension; }
     // Settles the outcome as a refusal with the reason.
     void refuse(std::string reason);
+    // Refuses a file whose kind `finder` (a library) told by its content, where no check of
+    // ours bounds that kind: a file under a name that says nothing of its kind is read only as
+    // a kind whose header check bounds it.
+    void refuseUnchecked(const std::string& finder);
     // Chooses a reader that writes straight into the target.
     void readDirect(ReadBy reader, DirectRead read) {
         by = reader;

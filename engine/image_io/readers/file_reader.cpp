@@ -18,6 +18,20 @@ FileReader::FileReader(int fd, uint64_t size) : fd_(fd), size_(size), block_(kBl
 
 size_t FileReader::read(void* into, size_t bytes) {
     auto* out = static_cast<uint8_t*>(into);
+    const uint64_t from = at_;
+    const size_t done = readFile(out, bytes);
+    // The patches that reach into [from, from + done), the first found by its offset.
+    auto p = std::lower_bound(
+        patches_.begin(), patches_.end(), from,
+        [](const BytePatch& q, uint64_t at) { return q.offset + sizeof q.bytes <= at; });
+    for (; p != patches_.end() && p->offset < from + done; ++p)
+        for (size_t i = 0; i < sizeof p->bytes; ++i)
+            if (p->offset + i >= from && p->offset + i < from + done)
+                out[p->offset + i - from] = p->bytes[i];
+    return done;
+}
+
+size_t FileReader::readFile(uint8_t* out, size_t bytes) {
     size_t done = 0;
     while (done < bytes && at_ < size_) {
         if (at_ >= start_ && at_ < start_ + held_) {

@@ -5,9 +5,16 @@
 // of a block or more goes straight into the reader's memory, as stdio does for a file.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tl {
+
+// Four bytes of a file that its readers are handed otherwise than the file holds them.
+struct BytePatch {
+    uint64_t offset = 0;
+    uint8_t bytes[4] = {};
+};
 
 class FileReader {
 public:
@@ -25,13 +32,18 @@ public:
     // Forgets the bytes held, so that what is read next is read from the file then.
     void drop() { held_ = 0; }
     uint64_t size() const { return size_; }
+    // From now on, reads give these bytes in place of the file's (sorted by offset, apart).
+    void patch(std::vector<BytePatch> patches) { patches_ = std::move(patches); }
 
 private:
+    // read(), of the file's own bytes.
+    size_t readFile(uint8_t* out, size_t bytes);
     int fd_;
     uint64_t size_;
     uint64_t at_ = 0;
     std::vector<uint8_t> block_;
     uint64_t start_ = 0, held_ = 0; // the block held: where it starts in the file, its bytes
+    std::vector<BytePatch> patches_;
 };
 
 } // namespace tl

@@ -77,9 +77,11 @@ void ByFreeImageDetection(Decode& d, const Format&) {
     if (format && format->road && format->road != ByFreeImage && format->road != ByDevil &&
         format->road != ByFreeImageDetection) {
         d.format = format;
-        return format->road(d, *format);
+        format->road(d, *format);
+    } else {
+        PlanFreeImage(d, format, type, 0);
     }
-    PlanFreeImage(d, format, type, 0);
+    if (!d.outcome && !(format && format->check)) d.refuseUnchecked("FreeImage");
 }
 
 void PlanFreeImage(Decode& d, const Format* format, FREE_IMAGE_FORMAT type, int flags) {

@@ -34,6 +34,46 @@ uint64_t Walker::find(uint64_t at, uint8_t value) {
     return f_.size();
 }
 
+void ByteRanges::add(uint64_t offset, uint64_t length, uint64_t fileSize) {
+    if (offset >= fileSize || length == 0) return;
+    ranges_.emplace_back(offset, offset + std::min(length, fileSize - offset));
+    // A directory may point millions of entries at a few bytes: merged as they come, the ranges
+    // kept are never more than the distinct ones, twice over.
+    if (ranges_.size() >= 2 * merged_ + 4096) merge();
+}
+
+void ByteRanges::merge() {
+    std::sort(ranges_.begin(), ranges_.end());
+    size_t kept = 0;
+    for (const auto& [from, to] : ranges_) {
+        if (kept > 0 && from <= ranges_[kept - 1].second)
+            ranges_[kept - 1].second = std::max(ranges_[kept - 1].second, to);
+        else
+            ranges_[kept++] = {from, to};
+    }
+    ranges_.resize(kept);
+    merged_ = kept;
+}
+
+uint64_t ByteRanges::held() {
+    merge();
+    uint64_t held = 0;
+    for (const auto& [from, to] : ranges_) held += to - from;
+    return held;
+}
+
+bool DataTally::enough() const {
+    const uint64_t madeUp = pixels_ - std::min(made_, pixels_);
+    return madeUp <= std::max(made_, kMadeUpPixels);
+}
+
+void DataTally::judge(Declared& d) const {
+    if (enough()) return;
+    d.refusal = LoadReason("The file does not hold what its format needs: its data makes " +
+                           std::to_string(made_) + " of its picture's " + std::to_string(pixels_) +
+                           " pixels");
+}
+
 } // namespace walk
 
 FormatNeeds CheckHeader(HeaderCheck check, int fd, uint64_t fileSize) {
@@ -52,6 +92,10 @@ bool TooLarge(int64_t width, int64_t height, std::string& reason) {
 
 bool RefusedByHeader(const FormatNeeds& needs, uint64_t fileSize, std::string& reason) {
     if (TooLarge(needs.width, needs.height, reason)) return true;
+    if (!needs.refusal.empty()) {
+        reason = needs.refusal;
+        return true;
+    }
     if (needs.bytes == kNeverEnough) {
         reason = LoadReason("The file does not hold what its format needs");
         return true;

@@ -1,17 +1,21 @@
 #pragma once
 // What every format's header check shares. A check reads the file with pread only, and without
-// any library, so a hostile header costs nothing but a few small reads; it says how many bytes a
-// file of the format needs before its reader is trusted with it, and what picture its header
-// declares. Several readers return a picture made of bytes they never read when a file is cut
-// short (a 0-byte Koala file gives uninitialised memory, a 0-byte Photo CD file an invented
-// picture, a cut BMP rows of black), so a file shorter than its header, or shorter than the pixel
-// data its header declares, is refused before it is decoded; and a file whose data could not make
-// the picture its header declares is refused before a reader spends on it what that picture costs.
+// any library (but TIFF's, libtiff's reading of the directory), so a hostile header costs nothing
+// but reads bounded by the file; it says how many bytes a file of the format needs before its
+// reader is trusted with it, and what picture its header declares. Several readers return a picture
+// made of bytes they never read when a file is cut short (a 0-byte Koala file gives uninitialised
+// memory, a 0-byte Photo CD file an invented picture, a cut BMP rows of black), so a file shorter
+// than its header, or shorter than the pixel data its header declares, is refused before it is
+// decoded; and a file whose data could not make the picture its header declares is refused before a
+// reader spends on it what that picture costs.
+#include "engine/image_io/readers/file_reader.h"
 #include "engine/image_io/readers/reader_contract.h"
 #include "platform/core/numeric.h"
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tl {
 
@@ -28,6 +32,13 @@ struct Declared {
     // Where a walk of the pixel data finds the file ends before the picture does (the reader fills
     // the rest without a word): what to say of it. Empty for a whole file.
     std::string damage;
+    // Where the check finds that no reader may be given the file (its data makes too little of
+    // its picture, or would have the reader go over the picture too many times): the reason the
+    // load fails with (LoadReason). Empty otherwise.
+    std::string refusal;
+    // Bytes its readers are to be handed otherwise than the file holds them (sorted, apart): parts
+    // no picture uses, renamed so that no reader spends on them.
+    std::vector<BytePatch> patches;
 };
 
 // What a check says of one file: the least size, in bytes, of a file of the format whose reader
@@ -121,6 +132,42 @@ inline uint64_t withData(uint64_t fileSize, uint64_t held, uint64_t raw, uint64_
     return add(fileSize - (held < fileSize ? held : fileSize), ceilDiv(raw, ratio));
 }
 
+// The byte ranges a file's directory points its readers at (strips, tiles, rows, chunks): each
+// byte counts once, however many entries point at it, so a directory that points every entry at
+// the same few bytes holds no more data than those bytes.
+class ByteRanges {
+public:
+    // The range of `length` bytes at `offset`, as far as it lies within a file of `fileSize`.
+    void add(uint64_t offset, uint64_t length, uint64_t fileSize);
+    // The bytes of the file the ranges cover.
+    uint64_t held();
+
+private:
+    void merge(); // sorted, and those that touch or overlap made one
+    std::vector<std::pair<uint64_t, uint64_t>> ranges_; // [start, end)
+    size_t merged_ = 0;                                 // how many were left at the last merge
+};
+
+// What a walk of a picture's runs or packets found its data to make. Where runs skip pixels (a
+// BMP's ends of lines and of the picture, and its deltas) or the file ends before the picture
+// does, the reader makes the rest up (black), at the whole picture's cost: skips count as no
+// data. A file may leave no more to be made up than its data makes, or than a small picture
+// holds, so what it costs stays bounded by what it holds.
+class DataTally {
+public:
+    explicit DataTally(uint64_t pixels) : pixels_(pixels) {}
+    void add(uint64_t made) { made_ = saturatingAdd(made_, made); }
+    // The data makes enough of the picture that the rest may be made up; stays so as it grows.
+    bool enough() const;
+    // The refusal in `d` where the data makes too little.
+    void judge(Declared& d) const;
+
+private:
+    uint64_t pixels_, made_ = 0;
+};
+// The pixels a picture may have made up whatever its data makes: a megapixel.
+constexpr uint64_t kMadeUpPixels = uint64_t(1) << 20;
+
 // Deflate writes the most for the least with a match of the longest length, 258 bytes, coded in
 // two bits (a length code and a distance code of one bit each, neither with extra bits): at
 // most 1032 bytes a byte, and a zlib stream is its deflate data and more.
@@ -137,8 +184,8 @@ FormatNeeds CheckHeader(HeaderCheck check, int fd, uint64_t fileSize);
 
 // True, with the reason, for a picture over the cap.
 bool TooLarge(int64_t width, int64_t height, std::string& reason);
-// True, with the reason, when what a header says rules the file out: a picture over the cap, or
-// a file shorter than its format needs.
+// True, with the reason, when what a header says rules the file out: a picture over the cap, a
+// walk's refusal, or a file shorter than its format needs.
 bool RefusedByHeader(const FormatNeeds& needs, uint64_t fileSize, std::string& reason);
 
 } // namespace tl

@@ -171,9 +171,16 @@ void Decode::refuse(std::string reason) {
     outcome = std::move(r);
 }
 
+void Decode::refuseUnchecked(const std::string& finder) {
+    const std::string kind = format ? std::string(format->name) : formatName;
+    refuse(LoadReason(finder + " finds " + (kind.empty() ? "a picture" : kind) +
+                      " in the file, a kind not read by its content: no header check bounds it"));
+}
+
 bool Decode::bound(HeaderCheck check) {
     needs = CheckHeader(check, fd, size);
     bounded = needs.bounded;
+    file.patch(needs.patches);
     std::string reason;
     if (!RefusedByHeader(needs, size, reason)) return true;
     refuse(std::move(reason));

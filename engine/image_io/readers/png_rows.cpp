@@ -76,6 +76,10 @@ void decode(Decode& d, png_structp png, png_infop info, const PixelTarget& targe
     }
     png_set_read_fn(png, &d.input, readData);
     png_set_sig_bytes(png, int(kSignatureBytes));
+    // No picture uses text: passed over rather than inflated, as the road's readers are handed
+    // it renamed (the PNG check's patches).
+    static const png_byte kText[] = "tEXt\0zTXt\0iTXt";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kText, 3);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);

@@ -242,20 +242,20 @@ uint64_t largestExpansion(uint16_t compression, const Blocks& b) {
 // tiles hold, at the compression's largest expansion, could fill the picture. So what a file
 // costs to read is bounded by what it holds: a small file declaring a large picture is refused
 // before any library allocates it.
+// Each byte of the file counts once, however many strips or tiles point at it: the reader
+// decodes shared bytes once for each.
 uint64_t leastFileSize(TIFF* t, const Blocks& b, uint64_t fileSize) {
     const uint64_t picture = pictureBytes(b);
-    if (b.compression == COMPRESSION_NONE) return picture;
+    if (b.compression == COMPRESSION_NONE) return picture; // no more than the file's size
     const uint64_t most = largestExpansion(b.compression, b);
     uint64_t data = 0; // what the file holds of the strips and tiles
     if (b.compression == COMPRESSION_OJPEG) {
         data = fileSize; // its data may lie anywhere the JPEG tags say
     } else {
-        for (uint32_t i = 0; i < b.count; ++i) {
-            const uint64_t offset = TIFFGetStrileOffset(t, i);
-            if (offset < fileSize)
-                data =
-                    add(data, std::min<uint64_t>(TIFFGetStrileByteCount(t, i), fileSize - offset));
-        }
+        walk::ByteRanges ranges;
+        for (uint32_t i = 0; i < b.count; ++i)
+            ranges.add(TIFFGetStrileOffset(t, i), TIFFGetStrileByteCount(t, i), fileSize);
+        data = ranges.held();
     }
     const uint64_t needed = picture / most + (picture % most != 0);
     return needed <= data ? 0 : add(fileSize - std::min(data, fileSize), needed);
@@ -594,8 +594,8 @@ TiffRead ReadTiffWithLibtiff(int fd, uint64_t fileSize, const PixelTarget& targe
     return r;
 }
 
-TiffCheck CheckTiffHeader(int fd, uint64_t fileSize) {
-    TiffCheck c;
+TiffHeader CheckTiffHeader(int fd, uint64_t fileSize) {
+    TiffHeader c;
     Source source(fd, fileSize);
     const TiffPtr t = open(source);
     if (!t) return c; // the reader says what is wrong

@@ -26,7 +26,7 @@ struct TiffRead {
 TiffRead ReadTiffWithLibtiff(int fd, uint64_t fileSize, const PixelTarget& target);
 
 // What the header of the file's first picture says before any library reads its pixels.
-struct TiffCheck {
+struct TiffHeader {
     // Why no reader may read it, or empty: a picture over the cap, tiles larger than the picture
     // needs (FreeImage's reader, too, allocates whatever tile the header declares), or a file
     // shorter than its picture's data needs (uncompressed, every byte; compressed, what the data
@@ -40,7 +40,7 @@ struct TiffCheck {
     int64_t width = 0, height = 0;
     int32_t bpp = 0; // bits a sample times samples a pixel
 };
-TiffCheck CheckTiffHeader(int fd, uint64_t fileSize);
+TiffHeader CheckTiffHeader(int fd, uint64_t fileSize);
 
 // The damage note of a picture FreeImage read while libtiff said `libtiffSaid`, with its strips
 // or tiles that the file does not hold blacked out in `pixels` (rows top-down, four bytes a

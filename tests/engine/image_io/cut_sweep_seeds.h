@@ -239,11 +239,14 @@ inline CutSeed sgiSeed(int channels, int bpc) {
 // i % 16). A count byte (top two bits set) repeats the next byte up to 63 times; a byte of
 // 0xC0 or more always goes in a run. Each plane's line is 14 bytes (or 2 of bits), the spare
 // byte 0.
-inline CutSeed pcxSeed(int kind) { // 24, 8 or 4
+// `kind` 24, 8 or 4; the seed's picture, or one of w x h whose pixels are all unlike.
+inline CutSeed pcxSeed(int kind, int32_t w = kSeedW, int32_t h = kSeedH) {
+    const bool seed = w == kSeedW && h == kSeedH;
+    auto indexAt = [&](int x, int y) { return seed ? seedIndex(x, y) : uint32_t(y * w + x); };
     const int planes = kind == 24 ? 3 : kind == 8 ? 1 : 4;
-    const uint32_t lineBytes = kind == 4 ? 2 : kSeedW + 1;
+    const uint32_t lineBytes = kind == 4 ? uint32_t(w + 15) / 16 * 2 : uint32_t(w) + 1;
     Bytes b{0x0A, 5, 1, uint8_t(kind == 4 ? 1 : 8)};
-    for (uint32_t v : {0u, 0u, uint32_t(kSeedW - 1), uint32_t(kSeedH - 1), 72u, 72u}) put16le(b, v);
+    for (uint32_t v : {0u, 0u, uint32_t(w - 1), uint32_t(h - 1), 72u, 72u}) put16le(b, v);
     for (uint32_t i = 0; i < 16; ++i)
         for (int c = 0; c < 3; ++c) b.push_back(seedChannel(i, c));
     b.push_back(0);
@@ -251,10 +254,10 @@ inline CutSeed pcxSeed(int kind) { // 24, 8 or 4
     put16le(b, lineBytes);
     put16le(b, 1);
     b.resize(128, 0);
-    for (int y = 0; y < kSeedH; ++y) {
+    for (int y = 0; y < h; ++y) {
         Bytes line(lineBytes * uint32_t(planes), 0);
-        for (int x = 0; x < kSeedW; ++x) {
-            const uint32_t i = seedIndex(x, y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t i = indexAt(x, y);
             for (int p = 0; p < planes; ++p) {
                 if (kind == 24) line[size_t(p) * lineBytes + size_t(x)] = seedChannel(i, p);
                 if (kind == 8) line[size_t(x)] = uint8_t(i);
@@ -279,7 +282,12 @@ inline CutSeed pcxSeed(int kind) { // 24, 8 or 4
         for (uint32_t c : seedPalette(256))
             b.insert(b.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
     }
-    return {b, seedPicture([&](uint32_t i) { return seedColour(kind == 4 ? i % 16 : i); }),
+    return {b,
+            pictureOf(w, h,
+                      [&](int x, int y) {
+                          const uint32_t i = indexAt(x, y);
+                          return seedColour(kind == 4 ? i % 16 : i);
+                      }),
             b.size()};
 }
 

@@ -61,6 +61,10 @@ const std::vector<Kind>& kinds() {
         v.push_back({"Pcx4Planes", "pcx", [](const TempDir&) { return pcxSeed(4); }});
         v.push_back({"Pcx24ByDevil", "act", [](const TempDir&) { return pcxSeed(24); }});
         v.push_back({"Pcx8ByDevil", "act", [](const TempDir&) { return pcxSeed(8); }});
+        // FreeImage refuses a picture one pixel wide or high.
+        v.push_back({"Pcx8OneWide", "pcx", [](const TempDir&) { return pcxSeed(8, 1, 13); }});
+        v.push_back({"Pcx24OneWide", "pcx", [](const TempDir&) { return pcxSeed(24, 1, 13); }});
+        v.push_back({"Pcx24OneHigh", "pcx", [](const TempDir&) { return pcxSeed(24, 13, 1); }});
         v.push_back({"AliasPix", "pix", [](const TempDir&) { return pixSeed(); }});
         v.push_back({"PsdRgb8", "psd", [](const TempDir&) { return psdSeed(3, 8); }});
         v.push_back({"PsdGrey8", "psd", [](const TempDir&) { return psdSeed(1, 8); }});

@@ -5,6 +5,7 @@
 // fails. Codings no reader here takes are refused.
 #include "engine/image_io/readers/bmp_header.h"
 #include "engine/image_io/readers/bmp_rle.h"
+#include "engine/image_io/readers/bmp_runs.h"
 #include "engine/image_io/readers/formats/formats.h"
 #include "engine/image_io/readers/freeimage_read.h"
 #include "platform/core/file_io.h"
@@ -111,6 +112,59 @@ DecodeResult readRuns(Decode& d) {
     });
 }
 
+// The runs as the check walks them: what they make is counted, and the walk ends once the data
+// makes enough of the picture that the rest may be made up.
+class RunCount {
+public:
+    RunCount(int64_t width, int64_t height, DataTally& tally)
+        : place_(width, height), tally_(tally) {}
+    int64_t x() const { return place_.x(); }
+    int64_t y() const { return place_.y(); }
+    bool full() const { return place_.full() || tally_.enough(); }
+    bool whole() const { return place_.whole(); }
+    void moveTo(int64_t x, int64_t y) { place_.moveTo(x, y); }
+    void repeat(int64_t n, uint8_t) { tally_.add(uint64_t(place_.run(n))); }
+    void literal(int64_t n, const uint8_t*, uint64_t held) {
+        tally_.add(std::min(uint64_t(place_.run(n)), held));
+    }
+
+private:
+    RunPlace place_;
+    DataTally& tally_;
+};
+
+// The file's bytes as the check walks them: read a block at a time.
+class WalkedBytes {
+public:
+    explicit WalkedBytes(const FileBytes& f) : walk_(f), size_(f.size()) {}
+    bool bytes(uint64_t at, uint8_t* out, size_t n) { return walk_.bytes(at, out, n); }
+    uint64_t size() const { return size_; }
+    const uint8_t* at(uint64_t) const { return nullptr; }
+
+private:
+    Walker walk_;
+    uint64_t size_;
+};
+
+// The pixels a run-length BMP's runs make: the skips (ends of lines and of the picture, deltas)
+// make none, and neither does what the file ends before.
+void judgeRuns(const FileBytes& f, const BmpHeader& h, Declared& d) {
+    const bool rle4 = h.compression == kBmpRle4;
+    std::string tooLarge;
+    if (h.bpp != (rle4 ? 4u : 8u) || d.width <= 0 || d.height <= 0 ||
+        TooLarge(d.width, d.height, tooLarge))
+        return; // refused by the reader, or by the cap
+    DataTally tally(uint64_t(d.width) * uint64_t(d.height));
+    RunCount runs(d.width, d.height, tally);
+    WalkedBytes in(f);
+    const uint64_t start = std::min<uint64_t>(BmpPixelsStart(h), f.size());
+    if (rle4)
+        WalkBmpRuns<true>(in, start, runs);
+    else
+        WalkBmpRuns<false>(in, start, runs);
+    tally.judge(d);
+}
+
 } // namespace
 
 void SetSecondBmpReader(BytesReader reader) {
@@ -118,7 +172,8 @@ void SetSecondBmpReader(BytesReader reader) {
 }
 
 // Uncompressed rows from the end of the header on; palettes and gaps are not counted, so the
-// figure stays a lower bound whatever the pixel offset says.
+// figure stays a lower bound whatever the pixel offset says. A run-length file's runs are walked:
+// its data must make enough of its picture.
 uint64_t BmpCheck(const FileBytes& f, Declared& d) {
     uint8_t bytes[kBmpHeaderBytes] = {};
     const size_t n = size_t(std::min<uint64_t>(sizeof bytes, f.size()));
@@ -127,7 +182,8 @@ uint64_t BmpCheck(const FileBytes& f, Declared& d) {
     const uint64_t height = uint64_t(h.height < 0 ? -h.height : h.height);
     d = {h.width, int64_t(height), int32_t(h.bpp)};
     const uint64_t headerEnd = 14 + uint64_t(h.infoSize);
-    if (h.compression != 0 && h.compression != 3) return headerEnd; // run-length coded
+    if (IsRunLengthBmp(h)) judgeRuns(f, h, d);
+    if (h.compression != 0 && h.compression != 3) return headerEnd; // coded
     if (h.width <= 0 || h.bpp == 0 || h.bpp > 64) return headerEnd;
     const uint64_t pitch = mul(ceilDiv(mul(uint64_t(h.width), h.bpp), 32), 4);
     return add(headerEnd, mul(pitch, height));

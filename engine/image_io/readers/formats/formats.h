@@ -22,13 +22,14 @@ Picture TargaFallback(Decode& d);
 
 // tiff.cpp: libtiff's reading of the header bounds it and takes the kinds FreeImage misreads;
 // inks FreeImage leaves as they are, and files it fails on, go to libtiff too.
+uint64_t TiffCheck(const walk::FileBytes& f, Declared& d);
 void TiffPrepare(Decode& d);
 bool TiffFixUp(Decode& d, FIBITMAP* dib);
 void TiffFixPixels(Decode& d, uint8_t* pixels, int32_t width, int32_t height, std::string& damage);
 Picture TiffFallback(Decode& d);
 
-// pcx.cpp: 16 colours of odd width to DevIL, the rest to FreeImage, which reads a cut file's
-// missing bytes as zeros.
+// pcx.cpp: 16 colours of odd width, and pictures a pixel wide or high, to DevIL; the rest to
+// FreeImage, which reads a cut file's missing bytes as zeros.
 uint64_t PcxCheck(const walk::FileBytes& f, Declared& d);
 void PcxRoad(Decode& d, const Format& format);
 void PcxPrepare(Decode& d);
@@ -43,8 +44,17 @@ struct JpegFrame {
     uint64_t width = 0, height = 0, blocks = 0, end = 0;
     int32_t bpp = 0; // sample precision times components
     uint64_t blocksPerByte = 0;
+    // The scans after the frame header, counted up to one past kMostJpegScans.
+    uint64_t scans = 0;
 };
 JpegFrame FindJpegFrame(const walk::FileBytes& f, uint64_t pos, uint64_t end);
+// The most scans a JPEG may have. Each scan of a progressive JPEG is a pass over the whole
+// picture's coefficients, and an AC scan can cover every block in a few bytes, so what a file
+// costs grows with its scans, not its size. Cameras and editors write 1 to 10 (jpegtran's
+// progressive script), scan-optimising encoders some dozens; a file over the limit is refused.
+constexpr uint64_t kMostJpegScans = 256;
+// False, with the refusal in `d`, for a JPEG of more scans than that.
+bool JpegScansAllowed(const JpegFrame& j, Declared& d);
 
 // png.cpp: PNG, JNG and MNG (the first picture of each); a PNG within another file.
 uint64_t PngCheck(const walk::FileBytes& f, Declared& d);
@@ -56,6 +66,9 @@ uint64_t PnmCheck(const walk::FileBytes& f, Declared& d);
 uint64_t DevilPnmCheck(const walk::FileBytes& f, Declared& d);
 bool DevilPnmLevels(Decode& d);
 uint64_t PfmCheck(const walk::FileBytes& f, Declared& d);
+
+// pixar.cpp: its pixels uncompressed after the header, as DevIL reads them.
+uint64_t PixarCheck(const walk::FileBytes& f, Declared& d);
 
 // sgi.cpp: as FreeImage reads them and as DevIL does (its run-length rows walked); DevIL's
 // 16-bit pictures brought to their high bytes.
@@ -90,5 +103,11 @@ uint64_t ValveTextureCheck(const walk::FileBytes& f, Declared& d); // valve_text
 uint64_t WbmpCheck(const walk::FileBytes& f, Declared& d);         // wbmp.cpp
 uint64_t XbmCheck(const walk::FileBytes& f, Declared& d);          // xbm.cpp
 uint64_t XpmCheck(const walk::FileBytes& f, Declared& d);          // xpm.cpp
+// sun_raster.cpp: the pixels a run-length file ends before, made black; a Sun raster under a
+// name DevIL picks no reader by, read by FreeImage as under its own name (false, with nothing
+// decided, for any other file).
+void SunRasterFixPixels(Decode& d, uint8_t* pixels, int32_t width, int32_t height,
+                        std::string& damage);
+bool SunRasterByContent(Decode& d);
 
 } // namespace tl

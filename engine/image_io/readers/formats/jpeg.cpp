@@ -21,7 +21,33 @@ namespace {
 // it knows, 1 in 65536, at the least: 32768 decisions a bit, 262144 blocks a byte at most.
 constexpr uint64_t kHuffmanBlocksPerByte = 8, kArithmeticBlocksPerByte = 262144;
 
+// The scans from `pos` (past the frame header) to the end of the image or `end`, counted up to
+// one past kMostJpegScans: each start of scan's header, then its coded data, which ends at the
+// first marker (0xFF then a byte other than 0, a restart's or the fill's).
+uint64_t countScans(Walker& walk, uint64_t pos, uint64_t end) {
+    uint64_t scans = 0;
+    uint8_t b[2];
+    while (scans <= kMostJpegScans) {
+        pos = walk.find(pos, 0xFF);
+        while (pos < end && walk.byte(pos, b[0]) && b[0] == 0xFF) ++pos;
+        if (pos >= end || !walk.byte(pos++, b[0])) break;
+        const uint8_t marker = b[0];
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+        if (marker == 0xD9 || !walk.bytes(pos, b, 2)) break; // the end of the image
+        pos += be16(b);                                      // the marker's segment
+        if (marker == 0xDA) ++scans; // its coded data follows, found as markers are
+    }
+    return scans;
+}
+
 } // namespace
+
+bool JpegScansAllowed(const JpegFrame& j, Declared& d) {
+    if (j.scans <= kMostJpegScans) return true;
+    d.refusal = LoadReason("The JPEG has more than " + std::to_string(kMostJpegScans) +
+                           " scans, more than any camera or editor writes");
+    return false;
+}
 
 // The frame header of the JPEG stream in [pos, end), found as libjpeg finds markers (bytes before
 // a 0xFF and the 0xFF fill skipped).
@@ -67,6 +93,7 @@ JpegFrame FindJpegFrame(const FileBytes& f, uint64_t pos, uint64_t end) {
         j.end = pos + length;
         j.bpp = int32_t(b[0] * components);
         j.blocksPerByte = marker >= 0xC9 ? kArithmeticBlocksPerByte : kHuffmanBlocksPerByte;
+        j.scans = countScans(walk, j.end, end);
         return j;
     }
 }
@@ -75,6 +102,7 @@ uint64_t JpegCheck(const FileBytes& f, Declared& d) {
     const JpegFrame j = FindJpegFrame(f, 0, f.size());
     if (!j.found) return 0; // the reader decides
     d = {int64_t(j.width), int64_t(j.height), j.bpp};
+    JpegScansAllowed(j, d);
     return add(j.end, ceilDiv(j.blocks, j.blocksPerByte));
 }
 

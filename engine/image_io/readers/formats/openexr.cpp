@@ -1,6 +1,7 @@
 // OpenEXR, which FreeImage reads where its detection finds one.
 #include "engine/image_io/readers/formats/formats.h"
 
+#include <algorithm>
 #include <string>
 
 namespace tl {
@@ -14,6 +15,28 @@ using namespace walk;
 // two; zlib as deflate; B44's 32-byte blocks of 4 x 4 halves in 14 bytes (B44A's flat ones in
 // 3); PIZ's Huffman codes of at least a bit, with a repeat of at most 255 values of two
 // bytes in at least 9 bits (a code and its count): 454 bytes a byte. DWA's are not bounded here.
+namespace {
+
+// The bytes the chunks that the offset table at `table` places cover together, each counted
+// once however many entries point at it; the file's size where an offset lies outside the
+// chunks' part of the file, since the reader then finds the chunks one after another instead.
+uint64_t chunkBytes(const FileBytes& f, uint64_t table, uint64_t chunks, bool tiled) {
+    const uint64_t first = add(table, mul(chunks, 8));
+    const uint64_t head = tiled ? 20 : 8; // the chunk's place, then its size
+    ByteRanges ranges;
+    Walker walk(f);
+    uint8_t b[8];
+    for (uint64_t i = 0; i < chunks; ++i) {
+        if (!walk.bytes(table + 8 * i, b, 8)) return f.size();
+        const uint64_t offset = uint64_t(le32(b)) | uint64_t(le32(b + 4)) << 32;
+        if (offset < first || !walk.bytes(add(offset, head - 4), b, 4)) return f.size();
+        ranges.add(offset, add(head, le32(b)), f.size());
+    }
+    return ranges.held();
+}
+
+} // namespace
+
 uint64_t OpenExrCheck(const FileBytes& f, Declared& d) {
     uint8_t h[8];
     if (!f.read(0, h, 8) || le32(h) != 20000630u) return 0;
@@ -88,8 +111,10 @@ uint64_t OpenExrCheck(const FileBytes& f, Declared& d) {
                                   : ceilDiv(height, kLines[compression]);
     const uint64_t ratio = kRatio[compression];
     d.bounded = ratio != 0; // DWA's expansion is not bounded here
-    const uint64_t data = ratio ? ceilDiv(mul(mul(width, height), pixelBytes), ratio) : 0;
-    return add(add(pos, mul(chunks, 16)), data);
+    const uint64_t raw = mul(mul(width, height), pixelBytes);
+    const uint64_t least = add(add(pos, mul(chunks, 16)), ratio ? ceilDiv(raw, ratio) : 0);
+    if (ratio == 0 || least > f.size()) return least;
+    return std::max(least, withData(f.size(), chunkBytes(f, pos, chunks, tiled), raw, ratio));
 }
 
 } // namespace tl

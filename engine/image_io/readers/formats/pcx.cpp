@@ -1,5 +1,6 @@
-// PCX: 16 colours in four planes of one bit whose width is odd go to DevIL, whose reader reads
-// them whole; the rest to FreeImage, which reads the bytes a cut file lacks as zeros (black).
+// PCX: 16 colours in four planes of one bit whose width is odd, and pictures one pixel wide or
+// high, go to DevIL, whose reader reads them whole; the rest to FreeImage, which reads the
+// bytes a cut file lacks as zeros (black).
 #include "engine/image_io/readers/devil_read.h"
 #include "engine/image_io/readers/formats/formats.h"
 #include "engine/image_io/readers/freeimage_read.h"
@@ -40,14 +41,15 @@ unsigned DLL_CALLCONV readZeroFilled(void* buffer, unsigned size, unsigned count
     return count;
 }
 
-// A PCX of 16 colours in four planes of one bit whose width is odd: FreeImage leaves its last
-// column colour 0.
-bool sixteenColoursOddWidth(int fd) {
+// The PCX files FreeImage misreads: 16 colours in four planes of one bit whose width is odd
+// (it leaves the last column colour 0), and pictures one pixel wide or high (it refuses them).
+bool freeImageMisreads(int fd) {
     uint8_t h[68];
-    if (readAt(fd, h, sizeof h, 0) != sizeof h || h[0] != 0x0A || h[3] != 1 || h[65] != 4)
-        return false;
+    if (readAt(fd, h, sizeof h, 0) != sizeof h || h[0] != 0x0A) return false;
     const int width = int(h[8] | h[9] << 8) - int(h[4] | h[5] << 8) + 1;
-    return width > 0 && width % 2 == 1;
+    const int height = int(h[10] | h[11] << 8) - int(h[6] | h[7] << 8) + 1;
+    if (width == 1 || height == 1) return true;
+    return h[3] == 1 && h[65] == 4 && width > 0 && width % 2 == 1;
 }
 
 } // namespace
@@ -94,7 +96,7 @@ uint64_t PcxCheck(const FileBytes& f, Declared& d) {
 }
 
 void PcxRoad(Decode& d, const Format& format) {
-    if (sixteenColoursOddWidth(d.fd)) return PlanDevil(d, IL_PCX);
+    if (freeImageMisreads(d.fd)) return PlanDevil(d, IL_PCX);
     ByFreeImage(d, format);
 }
 

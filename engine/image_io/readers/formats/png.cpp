@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+#include <zlib.h>
 
 namespace tl {
 
@@ -19,7 +21,36 @@ struct PngChunks {
     uint32_t depth = 0, colourType = 0, interlace = 0;
     uint64_t idat = 0, jdat = 0;               // the data bytes the file holds
     uint64_t jdatStart = 0, jdatFirstHeld = 0; // the first JDAT's data
+    std::vector<uint64_t> text;                // where the text chunks the file holds whole begin
 };
+
+// A private ancillary chunk no reader knows: the readers pass over its data without a look.
+constexpr uint8_t kUnread[4] = {'t', 'l', 'N', 'r'};
+
+// Text chunks, each renamed to one no reader knows, its checksum with it: libpng inflates
+// compressed text (zTXt, iTXt) whole, however little of it FreeImage keeps, and no picture uses
+// any text. What the walk costs is a pass over the chunks' bytes.
+std::vector<BytePatch> textUnread(const FileBytes& f, const std::vector<uint64_t>& chunks) {
+    std::vector<BytePatch> patches;
+    uint8_t block[4096];
+    for (const uint64_t at : chunks) {
+        if (!f.read(at, block, 4)) continue;
+        const uint64_t length = be32(block), data = at + 8;
+        uLong crc = crc32(crc32(0, nullptr, 0), kUnread, 4);
+        for (uint64_t done = 0; done < length;) {
+            const size_t n = size_t(std::min<uint64_t>(length - done, sizeof block));
+            if (!f.read(data + done, block, n)) return patches; // not held whole: the last one
+            crc = crc32(crc, block, uInt(n));
+            done += n;
+        }
+        BytePatch type{at + 4, {}}, check{data + length, {}};
+        std::memcpy(type.bytes, kUnread, 4);
+        for (int i = 0; i < 4; ++i) check.bytes[i] = uint8_t(crc >> (24 - 8 * i));
+        patches.push_back(type);
+        patches.push_back(check);
+    }
+    return patches;
+}
 
 PngChunks pngChunks(const FileBytes& f, uint64_t pos) {
     PngChunks c;
@@ -49,6 +80,9 @@ PngChunks pngChunks(const FileBytes& f, uint64_t pos) {
             c.jdat = add(c.jdat, held);
         } else if (std::memcmp(h + 4, "IEND", 4) == 0) {
             break;
+        } else if (std::memcmp(h + 4, "tEXt", 4) == 0 || std::memcmp(h + 4, "zTXt", 4) == 0 ||
+                   std::memcmp(h + 4, "iTXt", 4) == 0) {
+            c.text.push_back(pos);
         }
         pos = add(data, add(length, 4));
     }
@@ -87,6 +121,7 @@ uint64_t pngRawBytes(const PngChunks& c) {
 
 uint64_t pngNeeds(const FileBytes& f, const PngChunks& c, Declared& d) {
     d = {int64_t(c.width), int64_t(c.height), int32_t(pngBits(c))};
+    d.patches = textUnread(f, c.text);
     return withData(f.size(), c.idat, pngRawBytes(c), kDeflateRatio);
 }
 
@@ -95,6 +130,7 @@ uint64_t jngNeeds(const FileBytes& f, const PngChunks& c, Declared& d) {
     d = {int64_t(c.width), int64_t(c.height)};
     const JpegFrame j = FindJpegFrame(f, c.jdatStart, c.jdatStart + c.jdatFirstHeld);
     if (!j.found) return c.jdat == 0 ? kNeverEnough : 0;
+    JpegScansAllowed(j, d);
     return withData(f.size(), c.jdat, j.blocks, j.blocksPerByte);
 }
 

@@ -6,6 +6,8 @@
 #include "engine/image_io/readers/freeimage_read.h"
 #include "engine/image_io/readers/targa_rle.h"
 
+#include <algorithm>
+
 namespace tl {
 
 using namespace walk;
@@ -52,6 +54,10 @@ uint64_t TargaCheck(const FileBytes& f, Declared& d) {
             done += count;
         }
         if (done < pixels) d.damage = kEndsEarly;
+        // What the file ends before is made up: its packets must make enough of the picture.
+        DataTally tally(pixels);
+        tally.add(std::min(done, pixels));
+        tally.judge(d);
         return add(start, mul(ceilDiv(pixels, 128), 1 + pixelBytes));
     }
     default:

@@ -24,17 +24,19 @@ bool mayHoldInks(FIBITMAP* dib) {
 
 } // namespace
 
+// libtiff's reading of the first directory: the picture, and a refusal with its reason (the
+// check refuses by name rather than by a least size).
+uint64_t TiffCheck(const walk::FileBytes& f, Declared& d) {
+    const TiffHeader tiff = CheckTiffHeader(f.fd(), f.size());
+    d = {tiff.width, tiff.height, tiff.bpp};
+    d.bounded = tiff.read; // else the reader says what is wrong
+    d.refusal = tiff.refusal;
+    return 0;
+}
+
 void TiffPrepare(Decode& d) {
-    const TiffCheck tiff = CheckTiffHeader(d.fd, d.size);
-    if (!tiff.refusal.empty()) return d.refuse(tiff.refusal);
-    if (tiff.read) {
-        d.bounded = true;
-        d.needs.width = tiff.width;
-        d.needs.height = tiff.height;
-        d.needs.bpp = tiff.bpp;
-    }
     // A failure there ends the decoder, as FreeImage's would.
-    if (tiff.libtiffReads) d.readDirect(ReadBy::Library, readWithLibtiff);
+    if (CheckTiffHeader(d.fd, d.size).libtiffReads) d.readDirect(ReadBy::Library, readWithLibtiff);
 }
 
 bool TiffFixUp(Decode& d, FIBITMAP* dib) {
