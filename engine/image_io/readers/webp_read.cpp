@@ -14,6 +14,9 @@ namespace tl {
 
 namespace {
 
+uint32_t le16(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
 uint32_t le24(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
 }
@@ -70,7 +73,7 @@ std::string vp8Bound(const Chunk& c, HeaderBound& b) {
     if ((tag & 1) != 0 || c.data[3] != 0x9D || c.data[4] != 0x01 || c.data[5] != 0x2A)
         return LoadReason("The WebP's lossy data does not start with a key frame");
     const uint64_t partition = tag >> 5;
-    const uint64_t width = le24(c.data + 6) & 0x3FFF, height = le24(c.data + 8) & 0x3FFF;
+    const uint64_t width = le16(c.data + 6) & 0x3FFF, height = le16(c.data + 8) & 0x3FFF;
     b.width = int64_t(width);
     b.height = int64_t(height);
     const uint64_t blocks = ((width + 15) / 16) * ((height + 15) / 16);

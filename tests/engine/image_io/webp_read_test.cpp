@@ -134,6 +134,10 @@ TEST(WebpRead, LossyDataTooShortForItsPictureIsRefusedUnread) {
         EXPECT_NE(b.refusal.find("too short for its picture"), std::string::npos) << modes;
     }
     EXPECT_EQ(WebpBound(lossyHeader(16383, 16383, 393208, 64).data(), 100).refusal, "");
+    // A frame header that ends the file: its last bytes are its height, and nothing past them
+    // is read (the sanitizers' build sees any byte read beyond).
+    const Bytes whole = lossyHeader(16383, 16383, 100, 0);
+    EXPECT_NE(WebpBound(whole.data(), whole.size()).refusal, "");
     Bitmap32 read;
     const PictureRead r = test::readInto(ReadWebp, lossyHeader(16383, 16383, 100, 64), read);
     EXPECT_FALSE(r.ok);
