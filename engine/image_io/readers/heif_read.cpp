@@ -87,6 +87,11 @@ PictureRead ReadHeif(const uint8_t* bytes, size_t size, const PixelTarget& targe
     const Parsed p = parse(bytes, size);
     if (!p.refusal.empty()) return refused(p.refusal);
     std::string reason;
+    // A picture must declare its size (its "ispe" box): libheif reads on without one and sizes
+    // what it allocates from the coded data alone.
+    if (heif_image_handle_get_ispe_width(p.primary.get()) <= 0 ||
+        heif_image_handle_get_ispe_height(p.primary.get()) <= 0)
+        return refused(LoadReason("The HEIF picture does not declare its size"));
     if (TooLarge(heif_image_handle_get_width(p.primary.get()),
                  heif_image_handle_get_height(p.primary.get()), reason) ||
         TooLarge(heif_image_handle_get_ispe_width(p.primary.get()),

@@ -160,6 +160,22 @@ TEST(HeifRead, DeclaredPictureOverTheCapIsRefusedUndecoded) {
     EXPECT_TRUE(read.empty());
 }
 
+// A picture without a size box: libheif would size its picture from the coded data alone (a
+// file fuzzing made asked for 14441 x 27759 pixels and 4.7 GB that way).
+TEST(HeifRead, PictureThatDeclaresNoSizeIsRefusedUndecoded) {
+    test::TempDir dir;
+    ASSERT_TRUE(test::writeHeif(test::smoothPicture(16, 16), heif_compression_HEVC, dir.file("a")));
+    Bytes file = test::readBytes(dir.file("a"));
+    for (auto at = file.begin(); (at = std::search(at, file.end(), std::begin("ispe"),
+                                                   std::end("ispe") - 1)) != file.end();)
+        *at++ = 'x'; // an unknown box in its place
+    Bitmap32 read;
+    const PictureRead r = test::readInto(ReadHeif, file, read);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.reason.find("does not declare its size"), std::string::npos) << r.reason;
+    EXPECT_TRUE(read.empty());
+}
+
 TEST(HeifRead, OtherFilesAreRefusedByName) {
     const Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0};
     Bitmap32 read;
