@@ -7,7 +7,12 @@
 
 namespace tl {
 
-inline constexpr FreeImageRoad kOpenExrRoad{FIF_EXR, 0, HeaderChecksBound<FIF_EXR>, nullptr};
+// OpenEXR's bound also wants the header read to its end: FreeImage's stream for OpenEXR reads
+// on at the file's end without failing, so a header cut short (or of a kind the header checks do
+// not walk: several parts, deep data) has the library read its last name for ever.
+HeaderBound OpenExrBound(int fd, uint64_t fileSize);
+
+inline constexpr FreeImageRoad kOpenExrRoad{FIF_EXR, 0, OpenExrBound, nullptr};
 inline constexpr FreeImageRoad kRadianceRoad{FIF_HDR, 0, HeaderChecksBound<FIF_HDR>, nullptr};
 
 } // namespace tl

@@ -191,6 +191,22 @@ TEST(FloatPictures, OpenExrIsToneMappedAndItsNonNumbersTamed) {
     EXPECT_EQ(test::largestDifference(read, test::pictureOf(3, 2, [](int, int) { return 0u; })), 0);
 }
 
+// FreeImage's OpenEXR stream reads on at the file's end: a header cut short would hang the
+// library (a file cut inside its channel list read for ever). It is refused unread.
+TEST(FloatPictures, OpenExrHeaderCutShortIsRefusedUnread) {
+    InitFreeImage();
+    test::TempDir dir;
+    const FiBitmap floats(FreeImage_AllocateT(FIT_RGBF, 4, 3));
+    ASSERT_TRUE(FreeImage_Save(FIF_EXR, floats.get(), dir.file("a.exr").c_str(), 0));
+    const Bytes file = test::readBytes(dir.file("a.exr"));
+    Bitmap32 read;
+    for (size_t len : {size_t(12), size_t(50), size_t(150)}) {
+        const PictureRead r =
+            readRoad(kOpenExrRoad, Bytes(file.begin(), file.begin() + std::ptrdiff_t(len)), read);
+        EXPECT_NE(r.reason.find("header cannot be read"), std::string::npos) << len << r.reason;
+    }
+}
+
 TEST(FloatPictures, HeaderChecksBoundThem) {
     Bitmap32 read;
     // A Radiance picture of 30000 x 30000 pixels, and one whose file is far shorter than its rows.
