@@ -222,12 +222,14 @@ TEST(FloatPictures, HeaderChecksBoundThem) {
 // --- Camera raw --------------------------------------------------------------------------------
 
 Bitmap32 developedByLibRaw(const test::TempDir& dir, const Bytes& dng, const char* options) {
-    const std::string file = dir.file("shot.dng"), out = dir.file("ref.tiff");
+    // PPM: FreeImage's TIFF reader frees the ICC profile dcraw_emu's TIFF carries before it
+    // copies it.
+    const std::string file = dir.file("shot.dng"), out = dir.file("ref.ppm");
     EXPECT_TRUE(test::writeBytes(file, dng));
-    EXPECT_TRUE(test::tool(std::string("dcraw_emu ") + options + " -T -Z " + out + " " + file));
+    EXPECT_TRUE(test::tool(std::string("dcraw_emu ") + options + " -Z " + out + " " + file));
     InitFreeImage();
     Bitmap32 b;
-    const FiBitmap dib(FreeImage_Load(FIF_TIFF, out.c_str(), 0));
+    const FiBitmap dib(FreeImage_Load(FIF_PPM, out.c_str(), 0));
     if (!dib || !FreeImage_BMP_From_DIB(dib.get(), b)) ADD_FAILURE() << "no developed picture";
     return b;
 }
