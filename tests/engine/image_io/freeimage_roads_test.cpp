@@ -1,0 +1,275 @@
+// FreeImage's own roads for JPEG 2000, OpenEXR, Radiance and camera raw, on files their tools
+// (opj_compress) or we wrote: compared with the reference decoders (opj_decompress, LibRaw's
+// dcraw_emu), the tone mapping worked by hand, and the header bounds.
+#include "dng_fixtures.h"
+#include "engine/image_io/readers/camera_raw.h"
+#include "engine/image_io/readers/float_pictures.h"
+#include "engine/image_io/readers/jpeg2000.h"
+#include "new_format_fixtures.h"
+#include "temp_dir.h"
+
+#include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <limits>
+#include <unistd.h>
+
+extern "C" void omp_set_num_threads(int); // GCC's OpenMP runtime, which LibRaw uses
+
+namespace tl {
+namespace {
+
+using test::Bytes;
+
+PictureRead readRoad(const FreeImageRoad& road, const Bytes& file, Bitmap32& out) {
+    test::TempDir dir;
+    const std::string path = test::madeFile(dir, "file", file);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const PictureRead r = ReadFreeImageRoad(road, fd, file.size(), [&](int32_t w, int32_t h) {
+        out = Bitmap32(w, h);
+        return out.pixels.data();
+    });
+    close(fd);
+    return r;
+}
+
+// --- JPEG 2000 ---------------------------------------------------------------------------------
+
+TEST(Jpeg2000Road, LosslessFilesReadAsWrittenAndAsOpenJpegsToolDecodesThem) {
+    test::TempDir dir;
+    const Bitmap32 picture = test::smoothPicture(41, 35); // more than 2^(3-1) each way
+    ASSERT_TRUE(test::writeWithFreeImage(picture, FIF_PPMRAW, dir.file("in.ppm")));
+    for (const auto& [road, ext] : {std::pair{kJp2Road, "jp2"}, std::pair{kJ2kRoad, "j2k"}}) {
+        const std::string file = dir.file(std::string("a.") + ext);
+        ASSERT_TRUE(test::tool("opj_compress -n 3 -i " + dir.file("in.ppm") + " -o " + file));
+        ASSERT_TRUE(test::tool("opj_decompress -i " + file + " -o " + dir.file("ref.ppm")));
+        Bitmap32 read;
+        const PictureRead r = readRoad(road, test::readBytes(file), read);
+        ASSERT_TRUE(r.ok) << r.reason;
+        EXPECT_EQ(r.damage, "");
+        EXPECT_EQ(test::largestDifference(read, picture), 0) << ext;
+        InitFreeImage();
+        Bitmap32 ref;
+        const FiBitmap dib(FreeImage_Load(FIF_PPM, dir.file("ref.ppm").c_str(), 0));
+        ASSERT_TRUE(dib && FreeImage_BMP_From_DIB(dib.get(), ref));
+        EXPECT_EQ(test::largestDifference(read, ref), 0) << ext;
+    }
+}
+
+// A bare codestream's size segment: the grid and its origin, and components of the sampling
+// given.
+Bytes codestream(uint32_t width, uint32_t height, uint32_t x0, uint32_t y0,
+                 std::vector<uint8_t> sampling) {
+    Bytes b{0xFF, 0x4F, 0xFF, 0x51};
+    test::put16be(b, uint32_t(38 + 3 * sampling.size()));
+    test::put16be(b, 0);
+    for (uint32_t v : {width, height, x0, y0, width, height, 0u, 0u}) test::put32be(b, v);
+    test::put16be(b, uint32_t(sampling.size()));
+    for (uint8_t s : sampling) b.insert(b.end(), {7, s, s});
+    b.resize(b.size() + 64, 0);
+    return b;
+}
+
+TEST(Jpeg2000Road, HeaderBoundRefusesByNameBeforeOpenJpegDecodes) {
+    struct Case {
+        Bytes file;
+        const char* why;
+    };
+    const Case cases[] = {
+        {codestream(64, 64, 0, 0, {1, 1, 1, 1, 1}), "5 components"},
+        {codestream(64, 64, 0, 0, {1, 2, 2}), "sampled more coarsely"},
+        {codestream(64, 64, 64, 0, {1}), "no pixels"},
+        {codestream(20000, 20000, 0, 0, {1, 1, 1}), "too large"},
+        {Bytes{0, 0, 0, 12, 'j', 'P', ' ', ' ', 13, 10, 0x87, 10}, "no codestream"},
+    };
+    for (const Case& c : cases) {
+        Bitmap32 read;
+        const PictureRead r = readRoad(kJ2kRoad, c.file, read);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.reason.find(c.why), std::string::npos) << r.reason;
+        EXPECT_FALSE(r.libraryFailed) << c.why;
+        EXPECT_TRUE(read.empty());
+    }
+    // The same segment within a JP2 file's codestream box is found there.
+    Bytes jp2{0, 0, 0, 12, 'j', 'P', ' ', ' ', 13, 10, 0x87, 10};
+    const Bytes cs = codestream(20000, 20000, 0, 0, {1, 1, 1});
+    test::put32be(jp2, uint32_t(8 + cs.size()));
+    jp2.insert(jp2.end(), {'j', 'p', '2', 'c'});
+    jp2.insert(jp2.end(), cs.begin(), cs.end());
+    EXPECT_EQ(Jpeg2000Bound(-1, 0).refusal != "", true);
+    Bitmap32 read;
+    EXPECT_NE(readRoad(kJp2Road, jp2, read).reason.find("too large"), std::string::npos);
+}
+
+// --- High dynamic range ------------------------------------------------------------------------
+
+// Radiance pixels of a flat file: red, green, blue and a shared exponent; m x 2^(e - 136).
+Bytes radianceFile(int w, int h, const std::vector<std::array<uint8_t, 4>>& pixels) {
+    const std::string header = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(h) +
+                               " +X " + std::to_string(w) + "\n";
+    Bytes b(header.begin(), header.end());
+    for (const auto& p : pixels) b.insert(b.end(), p.begin(), p.end());
+    return b;
+}
+
+// Drago's adaptive logarithmic mapping worked by hand for a grey picture, with FreeImage's
+// parameters (bias 0.85, the log-average of luminance plus 2.3e-5 as the world's, BT.709's
+// curve for gamma 2.2), and the byte it becomes.
+std::vector<int> dragoGreys(const std::vector<double>& greys) {
+    double logSum = 0, most = 0;
+    for (double g : greys) {
+        logSum += std::log(2.3e-5 + g);
+        most = std::max(most, g);
+    }
+    const double world = std::exp(logSum / double(greys.size()));
+    const double top = most / world, divider = std::log10(top + 1);
+    const double bias = std::log(0.85) / std::log(0.5);
+    std::vector<int> bytes;
+    for (double g : greys) {
+        const double yw = g / world;
+        const double mapped = std::log1p(yw) / std::log(2 + std::pow(yw / top, bias) * 8) / divider;
+        const double shown =
+            mapped <= 0.012 ? mapped * 6.75 : 1.099 * std::pow(mapped, 0.45 / 2.2 * 2) - 0.099;
+        bytes.push_back(int(std::floor(255 * std::min(shown, 1.0) + 0.5)));
+    }
+    return bytes;
+}
+
+TEST(FloatPictures, RadianceIsToneMappedByDragosMapping) {
+    // Greys 1 and 4 (128 x 2^-7 and 128 x 2^-5): the world's grey is 2, so they map to 170 and
+    // 255; a mapping by another operator, or none, gives others (clamped: 255 and 255).
+    const Bytes file = radianceFile(2, 1, {{128, 128, 128, 129}, {128, 128, 128, 131}});
+    Bitmap32 read;
+    const PictureRead r = readRoad(kRadianceRoad, file, read);
+    ASSERT_TRUE(r.ok) << r.reason;
+    const std::vector<int> expected = dragoGreys({1.0, 4.0});
+    ASSERT_EQ(expected, (std::vector<int>{170, 255}));
+    for (int x = 0; x < 2; ++x)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(read.row(0)[4 * x + c], expected[size_t(x)], 1) << x;
+}
+
+// An OpenEXR file of colours (halves, written by FreeImage) reads as FreeImage's tone mapper
+// makes the same colours held in memory: the file's samples, mapped. Samples that are no
+// number, infinite or negative read as 0, the largest, and 0.
+TEST(FloatPictures, OpenExrIsToneMappedAndItsNonNumbersTamed) {
+    InitFreeImage();
+    test::TempDir dir;
+    const int w = 7, h = 5;
+    const float nan = std::numeric_limits<float>::quiet_NaN(),
+                inf = std::numeric_limits<float>::infinity();
+    auto sample = [](int x, int y, int c) { return 0.125f * float((x * 3 + y * 5 + c * 7) % 17); };
+    const FiBitmap exr(FreeImage_AllocateT(FIT_RGBF, w, h));
+    const FiBitmap tamed(FreeImage_AllocateT(FIT_RGBF, w, h));
+    float largest = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) largest = std::max(largest, sample(x, y, c));
+    for (int y = 0; y < h; ++y) {
+        auto* e = reinterpret_cast<float*>(FreeImage_GetScanLine(exr.get(), h - 1 - y));
+        auto* t = reinterpret_cast<float*>(FreeImage_GetScanLine(tamed.get(), h - 1 - y));
+        for (int i = 0; i < 3 * w; ++i) e[i] = t[i] = sample(i / 3, y, i % 3);
+    }
+    auto* row = reinterpret_cast<float*>(FreeImage_GetScanLine(exr.get(), h - 1));
+    auto* tamedRow = reinterpret_cast<float*>(FreeImage_GetScanLine(tamed.get(), h - 1));
+    row[0] = nan, tamedRow[0] = 0;
+    row[4] = inf, tamedRow[4] = largest;
+    row[8] = -2.5f, tamedRow[8] = 0;
+    ASSERT_TRUE(FreeImage_Save(FIF_EXR, exr.get(), dir.file("a.exr").c_str(), EXR_DEFAULT));
+    Bitmap32 read, expected;
+    const PictureRead r = readRoad(kOpenExrRoad, test::readBytes(dir.file("a.exr")), read);
+    ASSERT_TRUE(r.ok) << r.reason;
+    const FiBitmap mapped(FreeImage_ToneMapping(tamed.get(), FITMO_DRAGO03, 0, 0));
+    ASSERT_TRUE(mapped && FreeImage_BMP_From_DIB(mapped.get(), expected));
+    EXPECT_EQ(test::largestDifference(read, expected), 0);
+
+    // All black stays black (the mapper would divide 0 by 0).
+    const FiBitmap black(FreeImage_AllocateT(FIT_RGBF, 3, 2));
+    ASSERT_TRUE(FreeImage_Save(FIF_EXR, black.get(), dir.file("black.exr").c_str(), EXR_DEFAULT));
+    ASSERT_TRUE(readRoad(kOpenExrRoad, test::readBytes(dir.file("black.exr")), read).ok);
+    EXPECT_EQ(test::largestDifference(read, test::pictureOf(3, 2, [](int, int) { return 0u; })), 0);
+}
+
+// FreeImage's OpenEXR stream reads on at the file's end: a header cut short would hang the
+// library (a file cut inside its channel list read for ever). It is refused unread.
+TEST(FloatPictures, OpenExrHeaderCutShortIsRefusedUnread) {
+    InitFreeImage();
+    test::TempDir dir;
+    const FiBitmap floats(FreeImage_AllocateT(FIT_RGBF, 4, 3));
+    ASSERT_TRUE(FreeImage_Save(FIF_EXR, floats.get(), dir.file("a.exr").c_str(), 0));
+    const Bytes file = test::readBytes(dir.file("a.exr"));
+    Bitmap32 read;
+    for (size_t len : {size_t(12), size_t(50), size_t(150)}) {
+        const PictureRead r =
+            readRoad(kOpenExrRoad, Bytes(file.begin(), file.begin() + std::ptrdiff_t(len)), read);
+        EXPECT_NE(r.reason.find("header cannot be read"), std::string::npos) << len << r.reason;
+    }
+}
+
+TEST(FloatPictures, HeaderChecksBoundThem) {
+    Bitmap32 read;
+    // A Radiance picture of 30000 x 30000 pixels, and one whose file is far shorter than its rows.
+    for (const char* size : {"-Y 30000 +X 30000", "-Y 200 +X 200"}) {
+        const std::string text = std::string("#?RADIANCE\n\n") + size + "\n";
+        const PictureRead r = readRoad(kRadianceRoad, Bytes(text.begin(), text.end()), read);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.libraryFailed) << r.reason;
+    }
+    EXPECT_TRUE(read.empty());
+}
+
+// --- Camera raw --------------------------------------------------------------------------------
+
+Bitmap32 developedByLibRaw(const test::TempDir& dir, const Bytes& dng, const char* options) {
+    // PPM: FreeImage's TIFF reader frees the ICC profile dcraw_emu's TIFF carries before it
+    // copies it.
+    const std::string file = dir.file("shot.dng"), out = dir.file("ref.ppm");
+    EXPECT_TRUE(test::writeBytes(file, dng));
+    EXPECT_TRUE(test::tool(std::string("dcraw_emu ") + options + " -Z " + out + " " + file));
+    InitFreeImage();
+    Bitmap32 b;
+    const FiBitmap dib(FreeImage_Load(FIF_PPM, out.c_str(), 0));
+    if (!dib || !FreeImage_BMP_From_DIB(dib.get(), b)) ADD_FAILURE() << "no developed picture";
+    return b;
+}
+
+// Developed as LibRaw's own tool develops it with the camera's white balance, 8 bits, no
+// brightening, BT.709's curve as FreeImage sets it (-w -W -g 2.222 4.5): the same picture; the
+// white balance worked out from the picture (-a) gives another, so the comparison tells them apart.
+// A file that says it is turned comes upright.
+TEST(CameraRawRoad, DevelopsAsLibRawDoesWithTheCamerasWhiteBalance) {
+    test::TempDir dir;
+    for (uint16_t orientation : {1, 6}) {
+        const Bytes dng = test::dngFile(32, 24, test::twoPatches, orientation);
+        Bitmap32 read;
+        const PictureRead r = readRoad(kCameraRawRoad, dng, read);
+        ASSERT_TRUE(r.ok) << r.reason;
+        EXPECT_EQ(r.width, orientation == 6 ? 24 : 32);
+        const Bitmap32 camera = developedByLibRaw(dir, dng, "-w -W -g 2.222 4.5");
+        EXPECT_EQ(test::largestDifference(read, camera), 0) << orientation;
+        EXPECT_GT(test::largestDifference(read, developedByLibRaw(dir, dng, "-a -W")), 8);
+    }
+}
+
+// LibRaw's OpenMP would start a thread per core; the road keeps it on the calling thread.
+TEST(CameraRawRoad, DevelopsOnTheCallingThreadAlone) {
+    const Bytes dng = test::dngFile(32, 24, test::twoPatches);
+    EXPECT_EQ(test::inProcessWithoutThreads([&] {
+                  Bitmap32 b;
+                  return readRoad(kCameraRawRoad, dng, b).ok ? 0 : 1;
+              }),
+              0);
+    // Left as OpenMP starts (a thread a core), its team starts, and the process ends.
+    FreeImageRoad left = kCameraRawRoad;
+    left.prepare = nullptr;
+    EXPECT_EQ(test::inProcessWithoutThreads([&] {
+                  omp_set_num_threads(4);
+                  Bitmap32 b;
+                  return readRoad(left, dng, b).ok ? 0 : 1;
+              }),
+              128 + SIGSYS);
+}
+
+} // namespace
+} // namespace tl
