@@ -2,6 +2,7 @@
 
 #include "engine/image_io/readers/reader_contract.h"
 
+#include <algorithm>
 #include <cstring>
 #include <dav1d/dav1d.h>
 #include <libde265/de265.h>
@@ -31,8 +32,15 @@ heif_error failed(const char* why) {
     return {heif_error_Decoder_plugin_error, heif_suberror_Unspecified, why};
 }
 
-bool withinCap(int64_t width, int64_t height) {
-    return width > 0 && height > 0 && width <= kMaxLoadPixels / height;
+// The largest picture a decoder may make now: the cap, or less while a HeifPictureLimit lives.
+constexpr int64_t kLargestBlock = 64;
+thread_local int64_t limitWidth = kMaxLoadPixels, limitHeight = kMaxLoadPixels;
+
+// Either way round: libheif's own writer declares a turned grid's size turned.
+bool withinLimit(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxLoadPixels / height &&
+           ((width <= limitWidth && height <= limitHeight) ||
+            (width <= limitHeight && height <= limitWidth));
 }
 
 // A decoded picture's planes into a new libheif picture: luma and, unless grey, two chroma planes
@@ -90,7 +98,7 @@ heif_error toHeifImage(const Planes& p, const Colour& colour, heif_image** out) 
 
 // Picture storage within the cap: libde265 allocates whatever size a sequence declares.
 int cappedBuffer(de265_decoder_context* ctx, de265_image_spec* spec, de265_image* img, void* user) {
-    if (!withinCap(spec->width, spec->height)) return 0;
+    if (!withinLimit(spec->width, spec->height)) return 0;
     return de265_get_default_image_allocation_functions()->get_buffer(ctx, spec, img, user);
 }
 void releaseBuffer(de265_decoder_context* ctx, de265_image* img, void* user) {
@@ -172,7 +180,7 @@ Planes hevcPlanes(const de265_image* img) {
 }
 
 bool planesUsable(const Planes& p) {
-    if (p.bits < 1 || p.bits > 16 || !withinCap(p.width, p.height)) return false;
+    if (p.bits < 1 || p.bits > 16 || !withinLimit(p.width, p.height)) return false;
     for (int c = 0; c < (p.chroma == heif_chroma_monochrome ? 1 : 3); ++c)
         if (!p.data[c] || p.planeWidth[c] <= 0 || p.planeHeight[c] <= 0) return false;
     return true;
@@ -232,7 +240,7 @@ heif_error av1New(void** out) {
     dav1d_default_settings(&s);
     s.n_threads = 1;       // one: dav1d then decodes inside its calls and starts no thread
     s.max_frame_delay = 1; // a still picture: no frames in flight
-    s.frame_size_limit = unsigned(kMaxLoadPixels);
+    s.frame_size_limit = unsigned(std::min(kMaxLoadPixels, limitWidth * limitHeight));
     s.all_layers = 0; // the highest spatial layer only, as libheif shows it
     if (dav1d_open(&d->ctx, &s) != 0) {
         delete d;
@@ -322,6 +330,15 @@ const heif_decoder_plugin kAv1{3,       av1Name, nullptr,   nullptr,   av1Suppor
                                av1Free, av1Push, av1Decode, av1Strict, "tessaloom-dav1d"};
 
 } // namespace
+
+HeifPictureLimit::HeifPictureLimit(int64_t width, int64_t height) {
+    limitWidth = std::clamp<int64_t>(width, 0, kMaxLoadPixels) + kLargestBlock;
+    limitHeight = std::clamp<int64_t>(height, 0, kMaxLoadPixels) + kLargestBlock;
+}
+
+HeifPictureLimit::~HeifPictureLimit() {
+    limitWidth = limitHeight = kMaxLoadPixels;
+}
 
 void InitHeifDecoders() {
     static std::once_flag once;

@@ -63,8 +63,8 @@ Parsed parse(const uint8_t* bytes, size_t size) {
     return p;
 }
 
-PictureRead refused(std::string reason, bool libraryFailed = false) {
-    PictureRead r;
+DecodeResult refused(std::string reason, bool libraryFailed = false) {
+    DecodeResult r;
     r.reason = std::move(reason);
     r.libraryFailed = libraryFailed;
     return r;
@@ -72,30 +72,19 @@ PictureRead refused(std::string reason, bool libraryFailed = false) {
 
 } // namespace
 
-DeclaredPicture HeifBound(const uint8_t* bytes, size_t size) {
-    const Parsed p = parse(bytes, size);
-    DeclaredPicture b;
-    b.refusal = p.refusal;
-    if (p.primary) {
-        b.width = heif_image_handle_get_width(p.primary.get());
-        b.height = heif_image_handle_get_height(p.primary.get());
-    }
-    return b;
-}
-
-PictureRead ReadHeif(const uint8_t* bytes, size_t size, const PixelTarget& target) {
+DecodeResult ReadHeif(const uint8_t* bytes, size_t size, const PixelTarget& target) {
     const Parsed p = parse(bytes, size);
     if (!p.refusal.empty()) return refused(p.refusal);
     std::string reason;
     // A picture must declare its size (its "ispe" box): libheif reads on without one and sizes
     // what it allocates from the coded data alone.
-    if (heif_image_handle_get_ispe_width(p.primary.get()) <= 0 ||
-        heif_image_handle_get_ispe_height(p.primary.get()) <= 0)
+    const int ispeWidth = heif_image_handle_get_ispe_width(p.primary.get());
+    const int ispeHeight = heif_image_handle_get_ispe_height(p.primary.get());
+    if (ispeWidth <= 0 || ispeHeight <= 0)
         return refused(LoadReason("The HEIF picture does not declare its size"));
     if (TooLarge(heif_image_handle_get_width(p.primary.get()),
                  heif_image_handle_get_height(p.primary.get()), reason) ||
-        TooLarge(heif_image_handle_get_ispe_width(p.primary.get()),
-                 heif_image_handle_get_ispe_height(p.primary.get()), reason))
+        TooLarge(ispeWidth, ispeHeight, reason))
         return refused(reason);
 
     const std::unique_ptr<heif_decoding_options, OptionsFree> options(
@@ -103,7 +92,9 @@ PictureRead ReadHeif(const uint8_t* bytes, size_t size, const PixelTarget& targe
     if (!options) return refused(LoadReason("Not enough memory to decode the HEIF picture"));
     options->ignore_transformations = 0; // rotation, mirroring and crop are part of the picture
     options->convert_hdr_to_8bit = 1;    // deeper samples keep their top 8 bits
+    options->strict_decoding = 1;        // no tile or plane made up where its data fails
     heif_image* decoded = nullptr;
+    const HeifPictureLimit limit(ispeWidth, ispeHeight);
     const heif_error e = heif_decode_image(p.primary.get(), &decoded, heif_colorspace_RGB,
                                            heif_chroma_interleaved_RGB, options.get());
     const Image image(decoded);
@@ -133,16 +124,11 @@ PictureRead ReadHeif(const uint8_t* bytes, size_t size, const PixelTarget& targe
             d[3] = 0;
         }
     }
-    PictureRead r;
+    DecodeResult r;
     r.ok = true;
     r.width = width;
     r.height = height;
     r.bpp = heif_image_handle_has_alpha_channel(p.primary.get()) ? 32 : 24;
-    // libheif reads on over damage it can live with (a grid's missing tile) and says so here.
-    heif_error warning{};
-    if (heif_image_get_decoding_warnings(image.get(), 0, &warning, 1) > 0)
-        r.damage = std::string("The picture is damaged") +
-                   (warning.message && *warning.message ? std::string(": ") + warning.message : "");
     return r;
 }
 

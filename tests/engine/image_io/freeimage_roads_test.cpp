@@ -1,10 +1,8 @@
-// FreeImage's own roads for JPEG 2000, OpenEXR, Radiance and camera raw, on files their tools
-// (opj_compress) or we wrote: compared with the reference decoders (opj_decompress, LibRaw's
-// dcraw_emu), the tone mapping worked by hand, and the header bounds.
+// FreeImage's roads for JPEG 2000, OpenEXR, Radiance and camera raw, on files their tools
+// (opj_compress) or we wrote: loaded by the decoder program and compared with the reference
+// decoders (opj_decompress, LibRaw's dcraw_emu), the tone mapping worked by hand, and the header
+// bounds.
 #include "dng_fixtures.h"
-#include "engine/image_io/readers/camera_raw.h"
-#include "engine/image_io/readers/float_pictures.h"
-#include "engine/image_io/readers/jpeg2000.h"
 #include "new_format_fixtures.h"
 #include "temp_dir.h"
 
@@ -22,30 +20,18 @@ namespace {
 
 using test::Bytes;
 
-PictureRead readRoad(const FreeImageRoad& road, const Bytes& file, Bitmap32& out) {
-    test::TempDir dir;
-    const std::string path = test::madeFile(dir, "file", file);
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    const PictureRead r = ReadFreeImageRoad(road, fd, file.size(), [&](int32_t w, int32_t h) {
-        out = Bitmap32(w, h);
-        return out.pixels.data();
-    });
-    close(fd);
-    return r;
-}
-
 // --- JPEG 2000 ---------------------------------------------------------------------------------
 
 TEST(Jpeg2000Road, LosslessFilesReadAsWrittenAndAsOpenJpegsToolDecodesThem) {
     test::TempDir dir;
     const Bitmap32 picture = test::smoothPicture(41, 35); // more than 2^(3-1) each way
     ASSERT_TRUE(test::writeWithFreeImage(picture, FIF_PPMRAW, dir.file("in.ppm")));
-    for (const auto& [road, ext] : {std::pair{kJp2Road, "jp2"}, std::pair{kJ2kRoad, "j2k"}}) {
+    for (const char* ext : {"jp2", "j2k"}) {
         const std::string file = dir.file(std::string("a.") + ext);
         ASSERT_TRUE(test::tool("opj_compress -n 3 -i " + dir.file("in.ppm") + " -o " + file));
         ASSERT_TRUE(test::tool("opj_decompress -i " + file + " -o " + dir.file("ref.ppm")));
         Bitmap32 read;
-        const PictureRead r = readRoad(road, test::readBytes(file), read);
+        const LoadResult r = test::loadFile(file, ext, read);
         ASSERT_TRUE(r.ok) << r.reason;
         EXPECT_EQ(r.damage, "");
         EXPECT_EQ(test::largestDifference(read, picture), 0) << ext;
@@ -83,13 +69,10 @@ TEST(Jpeg2000Road, HeaderBoundRefusesByNameBeforeOpenJpegDecodes) {
         {codestream(20000, 20000, 0, 0, {1, 1, 1}), "too large"},
         {Bytes{0, 0, 0, 12, 'j', 'P', ' ', ' ', 13, 10, 0x87, 10}, "no codestream"},
     };
+    std::string reason;
     for (const Case& c : cases) {
-        Bitmap32 read;
-        const PictureRead r = readRoad(kJ2kRoad, c.file, read);
-        EXPECT_FALSE(r.ok);
-        EXPECT_NE(r.reason.find(c.why), std::string::npos) << r.reason;
-        EXPECT_FALSE(r.libraryFailed) << c.why;
-        EXPECT_TRUE(read.empty());
+        test::boundAtGate(c.file, "j2k", reason);
+        EXPECT_NE(reason.find(c.why), std::string::npos) << reason;
     }
     // The same segment within a JP2 file's codestream box is found there.
     Bytes jp2{0, 0, 0, 12, 'j', 'P', ' ', ' ', 13, 10, 0x87, 10};
@@ -97,9 +80,17 @@ TEST(Jpeg2000Road, HeaderBoundRefusesByNameBeforeOpenJpegDecodes) {
     test::put32be(jp2, uint32_t(8 + cs.size()));
     jp2.insert(jp2.end(), {'j', 'p', '2', 'c'});
     jp2.insert(jp2.end(), cs.begin(), cs.end());
-    EXPECT_EQ(Jpeg2000Bound(-1, 0).refusal != "", true);
-    Bitmap32 read;
-    EXPECT_NE(readRoad(kJp2Road, jp2, read).reason.find("too large"), std::string::npos);
+    test::boundAtGate(jp2, "jp2", reason);
+    EXPECT_NE(reason.find("too large"), std::string::npos) << reason;
+    // A picture within the cap: declared at OpenJPEG's 32 bits a sample, not bounded by its data.
+    const HeaderBound b =
+        test::boundAtGate(codestream(300, 200, 100, 50, {1, 1, 1}), "j2c", reason);
+    EXPECT_EQ(reason, "");
+    EXPECT_EQ(b.format, "JPEG 2000 codestream");
+    EXPECT_EQ(b.width, 200);
+    EXPECT_EQ(b.height, 150);
+    EXPECT_EQ(b.bpp, 96);
+    EXPECT_FALSE(b.bounded);
 }
 
 // --- High dynamic range ------------------------------------------------------------------------
@@ -141,7 +132,7 @@ TEST(FloatPictures, RadianceIsToneMappedByDragosMapping) {
     // 255; a mapping by another operator, or none, gives others (clamped: 255 and 255).
     const Bytes file = radianceFile(2, 1, {{128, 128, 128, 129}, {128, 128, 128, 131}});
     Bitmap32 read;
-    const PictureRead r = readRoad(kRadianceRoad, file, read);
+    const DecodeResult r = test::decodeBytes(file, "hdr", read);
     ASSERT_TRUE(r.ok) << r.reason;
     const std::vector<int> expected = dragoGreys({1.0, 4.0});
     ASSERT_EQ(expected, (std::vector<int>{170, 255}));
@@ -178,7 +169,7 @@ TEST(FloatPictures, OpenExrIsToneMappedAndItsNonNumbersTamed) {
     row[8] = -2.5f, tamedRow[8] = 0;
     ASSERT_TRUE(FreeImage_Save(FIF_EXR, exr.get(), dir.file("a.exr").c_str(), EXR_DEFAULT));
     Bitmap32 read, expected;
-    const PictureRead r = readRoad(kOpenExrRoad, test::readBytes(dir.file("a.exr")), read);
+    const LoadResult r = test::loadFile(dir.file("a.exr"), "exr", read);
     ASSERT_TRUE(r.ok) << r.reason;
     const FiBitmap mapped(FreeImage_ToneMapping(tamed.get(), FITMO_DRAGO03, 0, 0));
     ASSERT_TRUE(mapped && FreeImage_BMP_From_DIB(mapped.get(), expected));
@@ -187,7 +178,7 @@ TEST(FloatPictures, OpenExrIsToneMappedAndItsNonNumbersTamed) {
     // All black stays black (the mapper would divide 0 by 0).
     const FiBitmap black(FreeImage_AllocateT(FIT_RGBF, 3, 2));
     ASSERT_TRUE(FreeImage_Save(FIF_EXR, black.get(), dir.file("black.exr").c_str(), EXR_DEFAULT));
-    ASSERT_TRUE(readRoad(kOpenExrRoad, test::readBytes(dir.file("black.exr")), read).ok);
+    ASSERT_TRUE(test::decodeBytes(test::readBytes(dir.file("black.exr")), "exr", read).ok);
     EXPECT_EQ(test::largestDifference(read, test::pictureOf(3, 2, [](int, int) { return 0u; })), 0);
 }
 
@@ -201,9 +192,10 @@ TEST(FloatPictures, OpenExrHeaderCutShortIsRefusedUnread) {
     const Bytes file = test::readBytes(dir.file("a.exr"));
     Bitmap32 read;
     for (size_t len : {size_t(12), size_t(50), size_t(150)}) {
-        const PictureRead r =
-            readRoad(kOpenExrRoad, Bytes(file.begin(), file.begin() + std::ptrdiff_t(len)), read);
-        EXPECT_NE(r.reason.find("header cannot be read"), std::string::npos) << len << r.reason;
+        const DecodeResult r =
+            test::decodeBytes(Bytes(file.begin(), file.begin() + std::ptrdiff_t(len)), "exr", read);
+        EXPECT_NE(r.reason.find("shorter than its format needs"), std::string::npos)
+            << len << r.reason;
     }
 }
 
@@ -212,7 +204,7 @@ TEST(FloatPictures, HeaderChecksBoundThem) {
     // A Radiance picture of 30000 x 30000 pixels, and one whose file is far shorter than its rows.
     for (const char* size : {"-Y 30000 +X 30000", "-Y 200 +X 200"}) {
         const std::string text = std::string("#?RADIANCE\n\n") + size + "\n";
-        const PictureRead r = readRoad(kRadianceRoad, Bytes(text.begin(), text.end()), read);
+        const DecodeResult r = test::decodeBytes(Bytes(text.begin(), text.end()), "hdr", read);
         EXPECT_FALSE(r.ok);
         EXPECT_FALSE(r.libraryFailed) << r.reason;
     }
@@ -243,7 +235,7 @@ TEST(CameraRawRoad, DevelopsAsLibRawDoesWithTheCamerasWhiteBalance) {
     for (uint16_t orientation : {1, 6}) {
         const Bytes dng = test::dngFile(32, 24, test::twoPatches, orientation);
         Bitmap32 read;
-        const PictureRead r = readRoad(kCameraRawRoad, dng, read);
+        const LoadResult r = test::loadFile(test::madeFile(dir, "shot.dng", dng), "dng", read);
         ASSERT_TRUE(r.ok) << r.reason;
         EXPECT_EQ(r.width, orientation == 6 ? 24 : 32);
         const Bitmap32 camera = developedByLibRaw(dir, dng, "-w -W -g 2.222 4.5");
@@ -256,17 +248,19 @@ TEST(CameraRawRoad, DevelopsAsLibRawDoesWithTheCamerasWhiteBalance) {
 TEST(CameraRawRoad, DevelopsOnTheCallingThreadAlone) {
     const Bytes dng = test::dngFile(32, 24, test::twoPatches);
     EXPECT_EQ(test::inProcessWithoutThreads([&] {
+                  omp_set_num_threads(4); // as OpenMP would start: a thread a core
                   Bitmap32 b;
-                  return readRoad(kCameraRawRoad, dng, b).ok ? 0 : 1;
+                  return test::decodeBytes(dng, "dng", b).ok ? 0 : 1;
               }),
               0);
-    // Left as OpenMP starts (a thread a core), its team starts, and the process ends.
-    FreeImageRoad left = kCameraRawRoad;
-    left.prepare = nullptr;
+    // Read by FreeImage without the road, OpenMP's team starts, and the process ends.
+    test::TempDir dir;
+    const std::string path = test::madeFile(dir, "shot.dng", dng);
     EXPECT_EQ(test::inProcessWithoutThreads([&] {
                   omp_set_num_threads(4);
-                  Bitmap32 b;
-                  return readRoad(left, dng, b).ok ? 0 : 1;
+                  InitFreeImage();
+                  FIBITMAP* b = FreeImage_Load(FIF_RAW, path.c_str(), RAW_DISPLAY);
+                  return b ? 0 : 1;
               }),
               128 + SIGSYS);
 }

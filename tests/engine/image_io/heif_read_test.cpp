@@ -1,8 +1,8 @@
-// The HEIF reader on files heif-enc, avifenc and libheif's encoders wrote: compared with
-// heif-convert's and avifdec's pictures, a picture's rotation and mirroring, the primary of
-// several pictures, deeper samples, the cap, and decoding on the calling thread alone.
-#include "engine/image_io/readers/heif_read.h"
-#include "engine/image_io/readers/webp_read.h"
+// HEIF and AVIF files heif-enc, avifenc and libheif's encoders wrote, loaded by the decoder
+// program: compared with heif-convert's and avifdec's pictures, a picture's rotation and
+// mirroring, a grid of tiles, the primary of several pictures, deeper samples; the header's bound
+// (the cap, a picture that declares no size, a grid that does not match it), and decoding on the
+// calling thread alone.
 #include "heif_fixtures.h"
 #include "new_format_fixtures.h"
 #include "temp_dir.h"
@@ -46,7 +46,7 @@ TEST_P(HeifTools, ReadsAsTheReferenceDecodersDecodeIt) {
     ASSERT_TRUE(test::tool("heif-convert " + file + " " + dir.file("heif.png")));
 
     Bitmap32 read;
-    const PictureRead r = test::readInto(ReadHeif, test::readBytes(file), read);
+    const LoadResult r = test::loadFile(file, c.extension, read);
     ASSERT_TRUE(r.ok) << r.reason;
     EXPECT_EQ(r.width, 45);
     EXPECT_EQ(r.height, 29);
@@ -108,7 +108,7 @@ TEST_P(HeifTurns, RotationAndMirroringArePartOfThePicture) {
             std::memcpy(expected.row(t.y(x, y, w, h)) + 4 * t.x(x, y, w, h), picture.row(y) + 4 * x,
                         4);
     Bitmap32 read;
-    const PictureRead r = test::readInto(ReadHeif, test::readBytes(file), read);
+    const LoadResult r = test::loadFile(file, "heic", read);
     ASSERT_TRUE(r.ok) << r.reason;
     EXPECT_LE(test::largestDifference(read, expected), kLossyLevels);
     ASSERT_TRUE(test::tool("heif-convert " + file + " " + dir.file("ref.png")));
@@ -117,6 +117,40 @@ TEST_P(HeifTurns, RotationAndMirroringArePartOfThePicture) {
 
 INSTANTIATE_TEST_SUITE_P(Orientations, HeifTurns, ::testing::ValuesIn(kTurns),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A grid of 2 x 2 tiles reads as one picture, as heif-convert puts it together. A grid whose
+// output is not the size its primary declares is refused before libheif allocates it.
+TEST(HeifRead, GridOfTilesIsOnePictureAndMustMatchItsSize) {
+    test::TempDir dir;
+    const Bitmap32 picture = test::smoothPicture(160, 128); // tiles of 80 x 64, avifenc's least
+    const std::string png = dir.file("in.png"), file = dir.file("grid.avif");
+    ASSERT_TRUE(test::writeWithFreeImage(picture, FIF_PNG, png));
+    ASSERT_TRUE(test::tool("avifenc -s 8 --min 0 --max 10 --grid 2x2 " + png + " " + file));
+    ASSERT_TRUE(test::tool("heif-convert " + file + " " + dir.file("ref.png")));
+    Bitmap32 read;
+    const LoadResult r = test::loadFile(file, "avif", read);
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(test::largestDifference(read, test::readPng(dir.file("ref.png"))), 0);
+    EXPECT_LE(test::largestDifference(read, picture), kLossyLevels);
+
+    // The grid's data: version, flags, rows and columns less one, then 16-bit sizes.
+    Bytes bytes = test::readBytes(file);
+    const Bytes grid{0, 0, 1, 1, 0, 160, 0, 128};
+    const auto at = std::search(bytes.begin(), bytes.end(), grid.begin(), grid.end());
+    ASSERT_NE(at, bytes.end());
+    std::string reason;
+    const HeaderBound b = test::boundAtGate(bytes, "avif", reason);
+    EXPECT_EQ(reason, "");
+    EXPECT_EQ(b.format, "AVIF");
+    EXPECT_EQ(b.width, 160);
+    EXPECT_EQ(b.height, 128);
+    for (const uint8_t width : {uint8_t(159), uint8_t(200)}) {
+        at[5] = width; // one pixel short of its tiles, or past them
+        test::boundAtGate(bytes, "avif", reason);
+        EXPECT_NE(reason.find("does not hold what its format needs"), std::string::npos)
+            << int(width) << ": " << reason;
+    }
+}
 
 // A file of two pictures whose second is the primary one gives the second.
 TEST(HeifRead, GivesThePrimaryOfSeveralPictures) {
@@ -129,12 +163,13 @@ TEST(HeifRead, GivesThePrimaryOfSeveralPictures) {
         heif_image_handle* b = test::encodeInto(ctx, second, format);
         ASSERT_TRUE(a && b);
         heif_context_set_primary_image(ctx, b);
-        ASSERT_TRUE(test::writeHeif(ctx, dir.file("two")));
+        ASSERT_TRUE(test::writeHeif(ctx, dir.file("two.heif")));
         heif_image_handle_release(a);
         heif_image_handle_release(b);
         heif_context_free(ctx);
         Bitmap32 read;
-        const PictureRead r = test::readInto(ReadHeif, test::readBytes(dir.file("two")), read);
+        const DecodeResult r =
+            test::decodeBytes(test::readBytes(dir.file("two.heif")), "heif", read);
         ASSERT_TRUE(r.ok) << r.reason;
         EXPECT_LE(test::largestDifference(read, second), kLossyLevels) << format;
     }
@@ -152,12 +187,9 @@ TEST(HeifRead, DeclaredPictureOverTheCapIsRefusedUndecoded) {
     const size_t at = size_t(ispe - file.begin()) + 8; // past the type and the box's version
     // 20000 x 20000: within libheif's limits, over ours.
     for (size_t i = 0; i < 8; ++i) file[at + i] = i % 4 == 2 ? 0x4E : i % 4 == 3 ? 0x20 : 0;
-    EXPECT_EQ(HeifBound(file.data(), file.size()).width, 20000);
-    Bitmap32 read;
-    const PictureRead r = test::readInto(ReadHeif, file, read);
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.reason.find("too large"), std::string::npos) << r.reason;
-    EXPECT_TRUE(read.empty());
+    std::string reason;
+    test::boundAtGate(file, "heic", reason);
+    EXPECT_NE(reason.find("too large (20000 x 20000"), std::string::npos) << reason;
 }
 
 // A picture without a size box: libheif would size its picture from the coded data alone (a
@@ -169,20 +201,17 @@ TEST(HeifRead, PictureThatDeclaresNoSizeIsRefusedUndecoded) {
     for (auto at = file.begin(); (at = std::search(at, file.end(), std::begin("ispe"),
                                                    std::end("ispe") - 1)) != file.end();)
         *at++ = 'x'; // an unknown box in its place
-    Bitmap32 read;
-    const PictureRead r = test::readInto(ReadHeif, file, read);
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.reason.find("does not declare its size"), std::string::npos) << r.reason;
-    EXPECT_TRUE(read.empty());
+    std::string reason;
+    test::boundAtGate(file, "heic", reason);
+    EXPECT_NE(reason.find("does not hold what its format needs"), std::string::npos) << reason;
 }
 
 TEST(HeifRead, OtherFilesAreRefusedByName) {
     const Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0};
     Bitmap32 read;
-    const PictureRead r = test::readInto(ReadHeif, png, read);
+    const DecodeResult r = test::decodeBytes(png, "heic", read);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.reason.find("boxes cannot be read"), std::string::npos) << r.reason;
-    EXPECT_NE(HeifBound(png.data(), png.size()).refusal, "");
 }
 
 // Every reader of libraries that could start threads decodes on the calling thread: in a
@@ -200,9 +229,9 @@ TEST(HeifRead, DecodesOnTheCallingThreadAlone) {
                 webp = test::readBytes(dir.file("a.webp"));
     EXPECT_EQ(test::inProcessWithoutThreads([&] {
                   Bitmap32 a, b, c;
-                  return test::readInto(ReadHeif, heic, a).ok &&
-                                 test::readInto(ReadHeif, avif, b).ok &&
-                                 test::readInto(ReadWebp, webp, c).ok
+                  return test::decodeBytes(heic, "heic", a).ok &&
+                                 test::decodeBytes(avif, "avif", b).ok &&
+                                 test::decodeBytes(webp, "webp", c).ok
                              ? 0
                              : 1;
               }),

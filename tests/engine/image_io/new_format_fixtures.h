@@ -1,8 +1,9 @@
 #pragma once
 // Files of today's formats made by their own Debian tools (cwebp, heif-enc, avifenc, ...), their
-// reference decoders' pictures, and a reader's picture, for comparing one with the other.
+// reference decoders' pictures, and the decode's picture, for comparing one with the other.
 #include "engine/image_io/freeimage_bridge.h"
-#include "engine/image_io/readers/reader_contract.h"
+#include "engine/image_io/image_loader.h"
+#include "engine/image_io/readers/image_decode.h"
 #include "image_fixtures.h"
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <sched.h>
 #include <seccomp.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,13 +34,47 @@ inline Bitmap32 readPng(const std::string& path) {
     return b;
 }
 
-// A bytes reader's picture, in a bitmap of its own.
-using BytesReader = PictureRead (*)(const uint8_t*, size_t, const PixelTarget&);
-inline PictureRead readInto(BytesReader read, const Bytes& bytes, Bitmap32& out) {
-    return read(bytes.data(), bytes.size(), [&](int32_t w, int32_t h) {
-        out = Bitmap32(w, h);
-        return out.pixels.data();
+// The bytes as a file named with the extension, decoded in this process (every step of the
+// decode: the extension's row, its header check, the gate, its reader) into a bitmap of its own.
+inline DecodeResult decodeBytes(const Bytes& bytes, const std::string& extension, Bitmap32& out,
+                                const ReadGate& gate = nullptr) {
+    const int fd = memfd_create("decoded", MFD_CLOEXEC);
+    if (fd < 0 ||
+        (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())))
+        ADD_FAILURE() << "no memory file";
+    const DecodeResult r = DecodeImageFile(
+        fd, extension,
+        [&](int32_t w, int32_t h) {
+            out = Bitmap32(w, h);
+            return out.pixels.data();
+        },
+        gate);
+    close(fd);
+    return r;
+}
+
+// What the header checks of the bytes, named with the extension, tell the gate, which stops the
+// decode there; `reason` the refusal where the checks ruled the file out before the gate, else
+// empty (the bound's format then names the row that took the file).
+inline HeaderBound boundAtGate(const Bytes& bytes, const std::string& extension,
+                               std::string& reason) {
+    HeaderBound seen;
+    Bitmap32 none;
+    const DecodeResult r = decodeBytes(bytes, extension, none, [&](const HeaderBound& b) {
+        seen = b;
+        return std::string("stopped at the gate");
     });
+    reason = r.reason.find("stopped at the gate") == std::string::npos ? r.reason : "";
+    if (!none.empty()) ADD_FAILURE() << "a picture was stored before the gate";
+    return seen;
+}
+
+// The file loaded by the decoder program, in a process of its own inside the sandbox, as the
+// program loads it.
+inline LoadResult loadFile(const std::string& path, const std::string& extension, Bitmap32& out) {
+    AsyncImageLoader loader;
+    loader.start(path, extension);
+    return loader.collect(out);
 }
 
 // The largest difference of one channel between two pictures of one size (blue, green and red;

@@ -1,7 +1,6 @@
-// The WebP reader on files cwebp, webpmux and img2webp wrote: every kind libwebp writes, compared
-// with dwebp's picture (lossless ones also with the picture written), an animation's first frame
-// on its canvas, the header bound, and a file cut short.
-#include "engine/image_io/readers/webp_read.h"
+// WebP files cwebp, webpmux and img2webp wrote: every kind libwebp writes, loaded by the decoder
+// program and compared with dwebp's picture (lossless ones also with the picture written); an
+// animation's first frame on its canvas, the header's bound, and the refusals.
 #include "new_format_fixtures.h"
 #include "temp_dir.h"
 
@@ -49,7 +48,7 @@ TEST_P(WebpKinds, ReadsAsDwebpDecodesIt) {
     ASSERT_TRUE(test::tool("dwebp " + webp + " -o " + ref));
 
     Bitmap32 read;
-    const PictureRead r = test::readInto(ReadWebp, test::readBytes(webp), read);
+    const LoadResult r = test::loadFile(webp, "webp", read); // through the decoder program
     ASSERT_TRUE(r.ok) << r.reason;
     EXPECT_EQ(r.width, 37);
     EXPECT_EQ(r.height, 23);
@@ -85,7 +84,7 @@ TEST(WebpRead, AnimationGivesItsFirstFrameOnItsCanvas) {
                            dir.file("2.webp") + " +100+0+0 -o " + dir.file("anim.webp")));
 
     Bitmap32 read;
-    const PictureRead r = test::readInto(ReadWebp, test::readBytes(dir.file("anim.webp")), read);
+    const DecodeResult r = test::decodeBytes(test::readBytes(dir.file("anim.webp")), "webp", read);
     ASSERT_TRUE(r.ok) << r.reason;
     const Bitmap32 expected = test::pictureOf(19, 11, [&](int x, int y) {
         const bool in = x >= 6 && x < 15 && y >= 4 && y < 9;
@@ -104,7 +103,7 @@ TEST(WebpRead, AnimationOfWholeFramesGivesItsFirst) {
     ASSERT_TRUE(test::tool("img2webp -lossless " + dir.file("1.png") + " " + dir.file("2.png") +
                            " -o " + dir.file("anim.webp")));
     Bitmap32 read;
-    const PictureRead r = test::readInto(ReadWebp, test::readBytes(dir.file("anim.webp")), read);
+    const DecodeResult r = test::decodeBytes(test::readBytes(dir.file("anim.webp")), "webp", read);
     ASSERT_TRUE(r.ok) << r.reason;
     EXPECT_EQ(test::largestDifference(read, first), 0);
 }
@@ -129,19 +128,21 @@ Bytes lossyHeader(uint32_t width, uint32_t height, uint32_t modes, size_t filler
 TEST(WebpRead, LossyDataTooShortForItsPictureIsRefusedUnread) {
     // 16383 x 16383 pixels are 1024 x 1024 blocks: at least 3 x 1048576 bits of modes, 393208
     // bytes with the look-ahead.
+    std::string reason;
     for (uint32_t modes : {100u, 393207u}) {
-        const DeclaredPicture b = WebpBound(lossyHeader(16383, 16383, modes, 64).data(), 100);
-        EXPECT_NE(b.refusal.find("too short for its picture"), std::string::npos) << modes;
+        test::boundAtGate(lossyHeader(16383, 16383, modes, 64), "webp", reason);
+        EXPECT_NE(reason.find("does not hold what its format needs"), std::string::npos) << modes;
     }
-    EXPECT_EQ(WebpBound(lossyHeader(16383, 16383, 393208, 64).data(), 100).refusal, "");
+    const HeaderBound b = test::boundAtGate(lossyHeader(16383, 16383, 393208, 64), "webp", reason);
+    EXPECT_EQ(reason, "");
+    EXPECT_EQ(b.format, "WebP");
+    EXPECT_EQ(b.width, 16383);
+    EXPECT_EQ(b.height, 16383);
+    EXPECT_TRUE(b.bounded);
     // A frame header that ends the file: its last bytes are its height, and nothing past them
     // is read (the sanitizers' build sees any byte read beyond).
-    const Bytes whole = lossyHeader(16383, 16383, 100, 0);
-    EXPECT_NE(WebpBound(whole.data(), whole.size()).refusal, "");
-    Bitmap32 read;
-    const PictureRead r = test::readInto(ReadWebp, lossyHeader(16383, 16383, 100, 64), read);
-    EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(read.empty()); // refused before any storage was asked for
+    test::boundAtGate(lossyHeader(16383, 16383, 100, 0), "webp", reason);
+    EXPECT_NE(reason, "");
 }
 
 // The bound refuses nothing a real encoder makes: the fewest bytes cwebp spends on a large flat
@@ -153,10 +154,9 @@ TEST(WebpRead, FlatPictureCwebpMakesPassesTheBound) {
                                  FIF_PNG, dir.file("flat.png")));
     ASSERT_TRUE(test::tool("cwebp -q 0 -m 6 -f 0 -sns 100 " + dir.file("flat.png") + " -o " +
                            dir.file("flat.webp")));
-    const Bytes file = test::readBytes(dir.file("flat.webp"));
-    EXPECT_EQ(WebpBound(file.data(), file.size()).refusal, "");
     Bitmap32 read;
-    EXPECT_TRUE(test::readInto(ReadWebp, file, read).ok);
+    const DecodeResult r = test::decodeBytes(test::readBytes(dir.file("flat.webp")), "webp", read);
+    EXPECT_TRUE(r.ok) << r.reason;
 }
 
 TEST(WebpRead, CanvasOverTheCapIsRefusedUnread) {
@@ -164,7 +164,7 @@ TEST(WebpRead, CanvasOverTheCapIsRefusedUnread) {
     test::put32le(b, 10);
     b.insert(b.end(), {0, 0, 0, 0, 0xFF, 0xFF, 0x3F, 0xFF, 0xFF, 0x3F}); // 4194304 x 4194304
     Bitmap32 read;
-    const PictureRead r = test::readInto(ReadWebp, b, read);
+    const DecodeResult r = test::decodeBytes(b, "webp", read);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.reason.find("too large"), std::string::npos) << r.reason;
     EXPECT_TRUE(read.empty());
@@ -173,10 +173,10 @@ TEST(WebpRead, CanvasOverTheCapIsRefusedUnread) {
 TEST(WebpRead, OtherFilesAreRefusedByName) {
     Bitmap32 read;
     EXPECT_NE(
-        test::readInto(ReadWebp, Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '}, read)
+        test::decodeBytes(Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '}, "webp", read)
             .reason.find("not a WebP"),
         std::string::npos);
-    EXPECT_FALSE(test::readInto(ReadWebp, Bytes{}, read).ok);
+    EXPECT_FALSE(test::decodeBytes(Bytes{}, "webp", read).ok);
 }
 
 } // namespace
