@@ -27,22 +27,34 @@ public:
     }
     void give(uint8_t* p, size_t size) {
         std::lock_guard lock(mutex_);
-        if (size <= kMaxHeld) {
-            while (!free_.empty() && (held_ + size > kMaxHeld || free_.size() >= kMaxBuffers)) {
-                held_ -= free_.front().size;
-                ::operator delete[](free_.front().ptr);
-                free_.erase(free_.begin());
-            }
+        if (size <= limits_.bytes && limits_.buffers > 0) {
+            trim(limits_.bytes - size, limits_.buffers - 1);
             free_.push_back({p, size});
             held_ += size;
             return;
         }
         ::operator delete[](p);
     }
+    PixelPoolLimits limits() {
+        std::lock_guard lock(mutex_);
+        return limits_;
+    }
+    void setLimits(PixelPoolLimits limits) {
+        std::lock_guard lock(mutex_);
+        limits_ = limits;
+        trim(limits.bytes, limits.buffers);
+    }
 
 private:
-    static constexpr size_t kMaxHeld = size_t(256) << 20;
-    static constexpr size_t kMaxBuffers = 8;
+    // The oldest buffers go until at most `bytes` are held in at most `buffers`.
+    void trim(size_t bytes, size_t buffers) {
+        while (!free_.empty() && (held_ > bytes || free_.size() > buffers)) {
+            held_ -= free_.front().size;
+            ::operator delete[](free_.front().ptr);
+            free_.erase(free_.begin());
+        }
+    }
+
     struct Block {
         uint8_t* ptr;
         size_t size;
@@ -50,6 +62,7 @@ private:
     std::mutex mutex_;
     std::vector<Block> free_;
     size_t held_ = 0;
+    PixelPoolLimits limits_{size_t(256) << 20, 8};
 };
 
 // Storage whose value is never destroyed.
@@ -70,6 +83,14 @@ BufferPool& pool() {
 
 void PixelPoolDeleter::operator()(uint8_t* p) const {
     if (p) pool().give(p, size);
+}
+
+PixelPoolLimits pixelPoolLimits() {
+    return pool().limits();
+}
+
+void setPixelPoolLimits(PixelPoolLimits limits) {
+    pool().setLimits(limits);
 }
 
 void PixelArray::allocate(int32_t width, int32_t height, bool zero) {
@@ -169,6 +190,21 @@ void copyRowsIntoBordered(const uint8_t* rows, int32_t width, int32_t height, Pi
     if (w <= 0 || h <= 0) return;
     for (int32_t y = 0; y < h; ++y)
         std::memcpy(dst.pixel(0, y), rows + size_t(y) * size_t(width) * 4, size_t(w) * 4);
+}
+
+PixelArray borderedFromRows(const uint8_t* rows, int32_t width, int32_t height) {
+    PixelArray px = PixelArray::unfilled(width, height);
+    uint8_t* p = px.data();
+    const size_t stride = size_t(px.stride()), row = size_t(px.width()) * 4;
+    std::memset(p, 0, 2 * stride);
+    p += 2 * stride;
+    for (int32_t y = 0; y < px.height(); ++y, p += stride) {
+        std::memset(p, 0, 8);
+        std::memcpy(p + 8, rows + size_t(y) * row, row);
+        std::memset(p + 8 + row, 0, 8);
+    }
+    std::memset(p, 0, 2 * stride);
+    return px;
 }
 
 } // namespace tl

@@ -81,6 +81,18 @@ private:
     std::unique_ptr<uint8_t[], PixelPoolDeleter> data_;
 };
 
+// What the pool of released buffers may keep: at most `bytes` in at most `buffers` buffers
+// (256 MiB in 8 unless changed). A batch with several pictures in flight raises them for its run,
+// so each picture's arrays find the buffers of the one before it.
+struct PixelPoolLimits {
+    size_t bytes = 0;
+    size_t buffers = 0;
+    bool operator==(const PixelPoolLimits&) const = default;
+};
+PixelPoolLimits pixelPoolLimits();
+// Buffers beyond new limits go back to the system at once.
+void setPixelPoolLimits(PixelPoolLimits limits);
+
 // BITMAPBITS: a bitmap header and the pixels that belong to it, used to read a bitmap's pixels.
 struct BITMAPBITS {
     BITMAPINFOHEADER Header;
@@ -100,5 +112,9 @@ bool BitsToDIB(BITMAPBITS& rec, const PixelArray& px, int32_t width, int32_t hei
 
 // Copies rows of an unbordered top-down 32-bit picture into the picture area of a bordered array.
 void copyRowsIntoBordered(const uint8_t* rows, int32_t width, int32_t height, PixelArray& dst);
+
+// A bordered array of such a picture: its rows, and a zero border, each byte written once.
+// Throws std::length_error for a size that fits() refuses.
+PixelArray borderedFromRows(const uint8_t* rows, int32_t width, int32_t height);
 
 } // namespace tl

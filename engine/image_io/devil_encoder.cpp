@@ -119,6 +119,7 @@ bool EncodeWithDevil(const Bitmap32& b, const std::string& extension, std::vecto
         reason = "The picture holds no bitmap";
         return false;
     }
+    const std::lock_guard inUse(DevilInUse());
     InitDevil();
     const DevilImage image;
     // DevIL's own buffer is filled directly: three bytes a pixel, rows bottom-up as DevIL keeps

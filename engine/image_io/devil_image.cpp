@@ -25,6 +25,11 @@ void ILAPIENTRY plainFree(const void* p) {
 
 } // namespace
 
+std::mutex& DevilInUse() {
+    static std::mutex inUse;
+    return inUse;
+}
+
 void InitDevil() {
     static std::once_flag once;
     std::call_once(once, [] {

@@ -1,10 +1,11 @@
 #include "engine/image_io/freeimage_bridge.h"
 
-#include <algorithm>
-#include <bit>
+#include "engine/image_io/readers/row_reader.h"
+
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 namespace tl {
 
@@ -19,31 +20,13 @@ constexpr bool kLibraryIsBgr = false;
 
 // Copies one row of 24- or 32-bit library pixels into blue, green, red, 0.
 void rowToBgr0(const uint8_t* src, uint8_t* dst, int32_t width, int32_t srcBytes) {
-    if constexpr (kLibraryIsBgr && std::endian::native == std::endian::little) {
-        // Whole words: a pixel's three bytes and whatever follows, the fourth cleared. The
-        // last pixel of a 24-bit row is copied by bytes, since its word could reach past the
-        // row (and, on the last row, past the bitmap).
-        const int32_t words = srcBytes == 4 ? width : width - 1;
-        for (int32_t x = 0; x < words; ++x) {
-            uint32_t v;
-            std::memcpy(&v, src + ptrdiff_t(x) * srcBytes, 4);
-            v &= 0x00FFFFFFu; // little-endian: the fourth byte is the top one
-            std::memcpy(dst + ptrdiff_t(x) * 4, &v, 4);
-        }
-        for (int32_t x = std::max(words, 0); x < width; ++x) {
-            const uint8_t* s = src + ptrdiff_t(x) * srcBytes;
-            uint8_t* d = dst + ptrdiff_t(x) * 4;
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-            d[3] = 0;
-        }
+    if constexpr (kLibraryIsBgr) {
+        CopyToBgr0(src, dst, size_t(width), size_t(srcBytes));
     } else {
-        const int b = kLibraryIsBgr ? 0 : 2;
         for (int32_t x = 0; x < width; ++x, src += srcBytes, dst += 4) {
-            dst[0] = src[b];
+            dst[0] = src[2];
             dst[1] = src[1];
-            dst[2] = src[2 - b];
+            dst[2] = src[0];
             dst[3] = 0;
         }
     }
@@ -128,13 +111,33 @@ FiBitmap toStandardBitmap(FIBITMAP* dib) {
 
 } // namespace
 
+// Each thread keeps its own: pictures are saved, and read in tests, on several threads at once,
+// and FreeImage calls its message hook on the thread it works for.
 std::string& FreeImageLastError() {
-    static std::string text;
+    thread_local std::string text;
     return text;
 }
 
+namespace {
+
+// Where a decode on this thread collects FreeImage's messages, besides the last one.
+thread_local std::vector<std::string>* messageLog = nullptr;
+constexpr size_t kMostLoggedMessages = 16;
+
+} // namespace
+
 void FreeImageMessage(FREE_IMAGE_FORMAT, const char* message) {
     FreeImageLastError() = message ? std::string(message) : std::string();
+    if (message && messageLog && messageLog->size() < kMostLoggedMessages)
+        messageLog->emplace_back(message);
+}
+
+FreeImageMessages::FreeImageMessages() : outer_(messageLog) {
+    messageLog = &messages_;
+}
+
+FreeImageMessages::~FreeImageMessages() {
+    messageLog = outer_;
 }
 
 void SetFreeImageError(const std::string& text, bool keepFirst) {
@@ -144,10 +147,13 @@ void SetFreeImageError(const std::string& text, bool keepFirst) {
 }
 
 void InitFreeImage() {
-    // Started once: starting and stopping around every file only re-registers the plug-ins.
+    // Started once: starting and stopping around every file only re-registers the plug-ins. The
+    // message hook is set once too, and sorts the messages by the thread it is called on.
     static std::once_flag once;
-    std::call_once(once, [] { FreeImage_Initialise(FALSE); });
-    FreeImage_SetOutputMessage(FreeImageMessage);
+    std::call_once(once, [] {
+        FreeImage_Initialise(FALSE);
+        FreeImage_SetOutputMessage(FreeImageMessage);
+    });
 }
 
 bool FreeImage_ConvertToBgr0(FIBITMAP* dib,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tl {
 
@@ -16,8 +17,24 @@ std::string& FreeImageLastError();
 
 // Starts FreeImage (once for the program's life) and routes its messages to FreeImageLastError.
 void InitFreeImage();
-// FreeImage's message callback: the message replaces any earlier text.
+// FreeImage's message callback: the message replaces any earlier text of the thread's.
 void FreeImageMessage(FREE_IMAGE_FORMAT format, const char* message);
+
+// While it lives, FreeImage's messages on this thread are kept here too (the first 16): a
+// reader that carries on over damaged data says so only there.
+class FreeImageMessages {
+public:
+    FreeImageMessages();
+    ~FreeImageMessages();
+    FreeImageMessages(const FreeImageMessages&) = delete;
+    FreeImageMessages& operator=(const FreeImageMessages&) = delete;
+    const std::vector<std::string>& messages() const { return messages_; }
+    void clear() { messages_.clear(); }
+
+private:
+    std::vector<std::string> messages_;
+    std::vector<std::string>* outer_;
+};
 // Stores the text unless a text is already held and keepFirst is true.
 void SetFreeImageError(const std::string& text, bool keepFirst);
 

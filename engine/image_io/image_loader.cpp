@@ -122,6 +122,14 @@ LoadResult AsyncImageLoader::collect(Bitmap32& into) {
     return r;
 }
 
+std::optional<std::pair<int64_t, int64_t>> AsyncImageLoader::declaredSize() {
+    Impl& m = *impl_;
+    if (!m.pending || !m.refused.empty() || !m.isolated) return std::nullopt;
+    const std::optional<HeaderBound> bound = m.client.waitForBound();
+    if (!bound || bound->width <= 0 || bound->height <= 0) return std::nullopt;
+    return std::make_pair(bound->width, bound->height);
+}
+
 void AsyncImageLoader::cancel() {
     Impl& m = *impl_;
     if (!m.pending) return;

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <sys/types.h>
 
@@ -82,6 +84,11 @@ public:
     LoadResult collect(Bitmap32& into);
     // Drops the load in flight, if any; the decoder is stopped when it is still working on it.
     void cancel();
+    // Waits until the file's header has been read (or the load has ended) and gives the size of
+    // the picture it declares, where the header says: what a caller may set memory aside for
+    // before the pixels come. Nothing where the header gives no size, the load failed first, or
+    // the load decodes in this process.
+    std::optional<std::pair<int64_t, int64_t>> declaredSize();
 
     // The process that decodes the load in flight, else the last load; 0 before any. Each file
     // is decoded by a process of its own. For tests and diagnostics.

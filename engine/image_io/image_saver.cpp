@@ -67,8 +67,8 @@ constexpr std::array<int, 5> kJpegFlags{JPEG_QUALITYBAD, JPEG_QUALITYAVERAGE, JP
 bool encodeJpeg(const Bitmap32& image, int flags, Bytes& out, std::string& reason) {
     InitFreeImage();
     // Straight to 24 bits: the same pixels as a 32-bit copy converted afterwards, in one pass,
-    // into the bitmap of the previous save when the size is the same (saves are not re-entrant).
-    static FiBitmap dib;
+    // into the bitmap of the thread's previous save when the size is the same.
+    thread_local FiBitmap dib;
     if (!image.holdsItsPixels() || !FreeImage_DIB24_From_BMP(image, dib)) {
         reason = image.empty() ? "The persistent image holds no bitmap"
                                : "FreeImage could not take the picture";

@@ -1,6 +1,7 @@
 #include "platform/core/gdi_region.h"
 
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 
 namespace tl {
@@ -9,7 +10,11 @@ namespace {
 // A fraction of a second of sweeping rectangles that are not in band order.
 constexpr size_t kMaxSweepVisits = size_t(1) << 22;
 
+// Batch workers make and drop regions side by side: the table's entries are added, found and
+// removed under its lock. A region itself is only ever used by the thread that holds its handle,
+// and the map moves no entry when others come and go, so a found region is read without it.
 struct RegionTable {
+    std::mutex lock;
     std::unordered_map<HRGN, Region> regions;
     HRGN next = 1;
 };
@@ -20,9 +25,10 @@ RegionTable& table() {
 }
 
 Region* find(HRGN h) {
-    auto& m = table().regions;
-    auto it = m.find(h);
-    return it == m.end() ? nullptr : &it->second;
+    RegionTable& t = table();
+    const std::lock_guard guard(t.lock);
+    auto it = t.regions.find(h);
+    return it == t.regions.end() ? nullptr : &it->second;
 }
 
 int kindOf(const Region& r) {
@@ -47,6 +53,7 @@ int32_t getWord(const uint8_t* p) {
 
 HRGN createRegion(Region r) {
     RegionTable& t = table();
+    const std::lock_guard guard(t.lock);
     HRGN h = t.next++;
     if (t.next == 0) t.next = 1;
     t.regions.emplace(h, std::move(r));
@@ -58,7 +65,9 @@ HRGN CreateRectRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) {
 }
 
 bool DeleteObject(HRGN h) {
-    return table().regions.erase(h) != 0;
+    RegionTable& t = table();
+    const std::lock_guard guard(t.lock);
+    return t.regions.erase(h) != 0;
 }
 
 const Region* regionOf(HRGN h) {
@@ -66,7 +75,9 @@ const Region* regionOf(HRGN h) {
 }
 
 size_t liveRegionCount() {
-    return table().regions.size();
+    RegionTable& t = table();
+    const std::lock_guard guard(t.lock);
+    return t.regions.size();
 }
 
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, RegionOp op) {

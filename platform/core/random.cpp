@@ -31,12 +31,20 @@ float sharedRandom() {
     return float(g.state) / 16777216.0f;
 }
 
-void seedSharedRandom(uint32_t seed) { gen().state = seed & 0xFFFFFFu; }
+void seedSharedRandom(uint32_t seed) {
+    gen().state = seed & 0xFFFFFFu;
+}
+
+uint32_t sharedRandomState() {
+    return gen().state;
+}
 
 void scriptSharedRandom(std::vector<float> values) {
     gen().script.assign(values.begin(), values.end());
 }
 
-std::size_t scriptedRandomLeft() { return gen().script.size(); }
+std::size_t scriptedRandomLeft() {
+    return gen().script.size();
+}
 
 } // namespace tl

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -298,6 +299,28 @@ TEST(BitmapBits, InitBitsHeaderDescribesAnUnborderedTopDownPicture) {
     PixelArray px(5, 3);
     copyRowsIntoBordered(rec.Bits.data(), 5, 3, px);
     EXPECT_EQ(px.at(1, 2, 1), 66);
+}
+
+// Built in storage the pool hands over as an earlier array left it: every byte of the border
+// is zero and every byte of the picture is the row's.
+TEST(BitmapBits, BorderedFromRowsWritesEveryByte) {
+    const int32_t w = 5, h = 3;
+    {
+        PixelArray dirty = PixelArray::unfilled(w, h);
+        std::memset(dirty.data(), 0xEE, dirty.byteSize());
+    }
+    std::vector<uint8_t> rows(size_t(w * h * 4));
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(i + 1);
+    const PixelArray px = borderedFromRows(rows.data(), w, h);
+    ASSERT_EQ(px.width(), w);
+    ASSERT_EQ(px.height(), h);
+    for (int32_t y = -2; y < h + 2; ++y)
+        for (int32_t x = -2; x < w + 2; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const bool inside = x >= 0 && y >= 0 && x < w && y < h;
+                EXPECT_EQ(px.at(c, x, y), inside ? rows[size_t((y * w + x) * 4 + c)] : 0)
+                    << x << "," << y << "," << c;
+            }
 }
 
 TEST(BitmapBits, BitsToDIBDescribesTheBorderedArrayAsItsBitmap) {

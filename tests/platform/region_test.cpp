@@ -1,6 +1,8 @@
 #include "platform/core/gdi_region.h"
 
 #include <gtest/gtest.h>
+#include <set>
+#include <thread>
 
 namespace tl {
 namespace {
@@ -153,6 +155,37 @@ TEST(RegionStore, ManyRectanglesOutOfBandOrderAreRefused) {
     EXPECT_EQ(all->bounds(), (Rect{0, 0, 5999, 5999}));
     EXPECT_TRUE(all->contains(2999, 0));
     EXPECT_FALSE(all->contains(3000, 0));
+}
+
+// Batch workers make, use and drop regions at once: every handle is new and holds its own
+// region, and every one made is gone again.
+TEST(RegionStore, HandlesMadeOnSeveralThreadsAtOnceAreEachTheirOwn) {
+    const size_t before = liveRegionCount();
+    constexpr int kThreads = 8, kEach = 4000;
+    std::vector<std::vector<HRGN>> made(kThreads);
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < kEach; ++k) {
+                const HRGN h = CreateRectRgn(t, k, t + 1, k + 1);
+                made[size_t(t)].push_back(h);
+                Rect box{};
+                if (GetRgnBox(h, box) != SIMPLEREGION || box != Rect{t, k, t + 1, k + 1})
+                    ++wrong[size_t(t)];
+                if (k % 2) DeleteObject(made[size_t(t)][size_t(k / 2)]);
+            }
+            for (size_t k = made[size_t(t)].size() / 2; k < made[size_t(t)].size(); ++k)
+                DeleteObject(made[size_t(t)][k]);
+        });
+    for (std::thread& t : threads) t.join();
+    std::set<HRGN> handles;
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(wrong[size_t(t)], 0) << t;
+        handles.insert(made[size_t(t)].begin(), made[size_t(t)].end());
+    }
+    EXPECT_EQ(handles.size(), size_t(kThreads) * kEach);
+    EXPECT_EQ(liveRegionCount(), before);
 }
 
 } // namespace

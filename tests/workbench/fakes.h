@@ -96,12 +96,16 @@ class FakePendingEvents : public PendingEvents {
 public:
     explicit FakePendingEvents(CallLog& log) : script(log) {}
     void DoEvents() override {
+        if (unscripted) return unscripted();
         script.take("DoEvents()");
         if (auto handler = std::exchange(runInNext, nullptr)) handler();
     }
     Script<NoAnswer> script;
     // Runs inside the next DoEvents, once: a handler the user set off meanwhile.
     std::function<void()> runInNext;
+    // While set, every DoEvents runs it and takes no scripted call: the events of a batch run,
+    // which come as often as the clock says.
+    std::function<void()> unscripted;
 };
 
 class FakeFolderChooser : public FolderChooser {

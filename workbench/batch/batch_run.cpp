@@ -1,21 +1,19 @@
 #include "workbench/batch/batch_run.h"
 
-#include "engine/image_io/image_loader.h"
-#include "engine/image_io/image_saver.h"
-#include "platform/core/file_io.h"
-#include "platform/core/picture_box.h"
-#include "platform/qt/fso.h"
-#include "platform/qt/picture_loader.h"
-#include "workbench/basket/image_extensions.h"
+#include "engine/pixel_array.h"
+#include "platform/core/random.h"
+#include "workbench/batch/batch_flight.h"
+#include "workbench/batch/batch_memory.h"
 #include "workbench/batch/batch_report.h"
+#include "workbench/batch/batch_worker.h"
 #include "workbench/batch/output_paths.h"
 #include "workbench/state/output_formats.h"
 #include "workbench/state/workbench_state.h"
 
-#include <cstring>
+#include <algorithm>
 #include <exception>
-#include <future>
-#include <string_view>
+#include <sched.h>
+#include <thread>
 
 namespace tl {
 
@@ -35,227 +33,161 @@ UserMessage OutputOverBasketFile(const OutputOverBasket& hit) {
 
 namespace {
 
-// The loader's reasons begin with where they come from; the report names the file instead.
-std::string readReason(std::string reason) {
-    constexpr std::string_view prefix = "[LoadImageFile] ";
-    if (reason.compare(0, prefix.size(), prefix) == 0) reason.erase(0, prefix.size());
-    return reason.empty() ? "The file could not be read" : reason;
+// How often the window's events run while the workers work: a repaint and an answer to Stop
+// within a frame or two.
+constexpr int kEventsEveryMs = 15;
+
+int32_t usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+    return int32_t(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// The picture area of the array as the box's image and picture: rows top-down, blue, green,
-// red and a zero fourth byte, as a picture box's kept image reads. The storage of both is kept
-// for the next picture of the same size.
-void takeIntoBox(const PixelArray& bits, PictureBox& box) {
-    Bitmap32& image = box.image;
-    image.width = bits.width();
-    image.height = bits.height();
-    image.pixels.resize(size_t(image.width) * size_t(image.height) * 4);
-    for (int32_t y = 0; y < image.height; ++y) {
-        const uint8_t* src = bits.pixel(0, y);
-        uint8_t* dst = image.row(y);
-        for (int32_t x = 0; x < image.width * 4; x += 4) {
-            uint32_t p;
-            std::memcpy(&p, src + x, 4);
-            p &= 0x00FFFFFFu; // little-endian: the fourth byte is the top one
-            std::memcpy(dst + x, &p, 4);
+// The pool of released pixel buffers as the run needs it, put back as it was afterwards.
+class PoolForRun {
+public:
+    explicit PoolForRun(PixelPoolLimits limits) : before_(pixelPoolLimits()) {
+        setPixelPoolLimits(limits);
+    }
+    ~PoolForRun() { setPixelPoolLimits(before_); }
+    PoolForRun(const PoolForRun&) = delete;
+    PoolForRun& operator=(const PoolForRun&) = delete;
+
+private:
+    PixelPoolLimits before_;
+};
+
+// The workers' threads, stopped and joined however the run ends.
+class WorkerThreads {
+public:
+    explicit WorkerThreads(FlightControl& flight) : flight_(flight) {}
+    ~WorkerThreads() {
+        flight_.stop(); // nothing is taken any more; what is in flight finishes or is dropped
+        for (std::thread& t : threads_) t.join();
+    }
+    WorkerThreads(const WorkerThreads&) = delete;
+    WorkerThreads& operator=(const WorkerThreads&) = delete;
+
+    // False when the system gives no more threads.
+    bool start(BatchWorker& worker) {
+        try {
+            threads_.emplace_back([&worker] { worker.Run(); });
+            return true;
+        } catch (const std::exception&) {
+            return false;
         }
     }
-    box.picture.kind = PictureKind::Bitmap;
-    box.picture.width = image.width;
-    box.picture.height = image.height;
-    box.picture.bitmap = image; // copy-assignment keeps the storage when it is large enough
-    box.picture.metafileData.clear();
-}
+    size_t size() const { return threads_.size(); }
 
-SaveResult saveBox(const PictureBox& box, const std::string& extension,
-                   const std::shared_ptr<const Folder>& folder, const std::string& name,
-                   bool overwrite, int16_t position) {
-    try {
-        return SaveImageFile(box, extension, *folder, name, overwrite, position);
-    } catch (const std::exception& e) {
-        return {SaveStatus::Failed, e.what()};
-    } catch (...) {
-        return {SaveStatus::Failed, "The picture could not be encoded"};
-    }
-}
-
-std::string saveLine(const SaveResult& r, const std::string& outputName) {
-    switch (r.status) {
-    case SaveStatus::Written:
-        return batch_report::SavedLine(outputName);
-    case SaveStatus::Skipped:
-        return batch_report::ExistsLine(outputName);
-    case SaveStatus::Failed:
-        break;
-    }
-    return batch_report::SaveFailedLine(outputName, r.reason.empty() ? "unknown" : r.reason);
-}
-
-// The settings the checks let through: what every picture of the run uses.
-struct Plan {
-    std::string destination;
-    // The destination opened once, when it was checked: every output is made in it, whatever
-    // becomes of its path during the run. Shared with the save in work on the other thread.
-    std::shared_ptr<const Folder> folder;
-    std::string extension;
-    int16_t position = 0;
+private:
+    FlightControl& flight_;
+    std::vector<std::thread> threads_;
 };
 
 } // namespace
 
+int32_t BatchWorkers(int32_t setting) {
+    if (setting >= 1 && setting <= kMaxBatchWorkers) return setting;
+    return std::clamp(usableCores() - 1, 1, kMaxBatchWorkers);
+}
+
 struct BatchRun::Impl {
-    Impl(WorkbenchState& s, BatchHost& h, BatchOptions o)
-        : state(s), host(h), options(o), loader(o.isolated) {}
+    Impl(WorkbenchState& s, BatchHost& h, BatchOptions o) : state(s), host(h), options(o) {}
 
     WorkbenchState& state;
     BatchHost& host;
     BatchOptions options;
-    AsyncImageLoader loader;
-    size_t startedIndex = 0; // the picture the loader was last started on
-    Bitmap32 loaded;         // the picture read, kept from one picture to the next
-    PictureBox boxes[2];     // one is encoded while the other is filled
-    int slot = 0;
-    std::future<SaveResult> saving; // the encode of the previous picture
-    std::string savingName;
-    std::string deferred; // report lines that follow the save in work
-    std::string damage;   // the library's word on the picture read last, when it is damaged
+    BatchRunStats stats;
 
-    std::optional<Plan> check(const BatchSettings& s);
-    void report(const std::string& text);
-    void finishSave();
-    void startLoad(const BatchSettings& s, size_t i);
-    bool load(const BatchSettings& s, size_t i, std::string& reason);
-    void process(const BatchSettings& s, const Plan& plan, const StepHooks& hooks, size_t i);
+    std::optional<BatchJob> check(const BatchSettings& s, std::string& destination);
+    BatchEnd pictures(const BatchSettings& s, const BatchJob& job);
 };
 
-std::optional<Plan> BatchRun::Impl::check(const BatchSettings& s) {
+std::optional<BatchJob> BatchRun::Impl::check(const BatchSettings& s, std::string& destination) {
     if (s.paths.empty()) {
         host.ShowMessage(batch_messages::kNoFiles);
         return std::nullopt;
     }
-    Plan plan;
-    plan.destination = DestinationPath(s.destinationText);
+    destination = DestinationPath(s.destinationText);
     std::string reason;
     std::optional<Folder> folder;
-    if (!plan.destination.empty()) folder = Folder::Open(plan.destination, reason);
+    if (!destination.empty()) folder = Folder::Open(destination, reason);
     if (!folder) {
         host.ShowMessage(batch_messages::kInvalidFolder);
         return std::nullopt;
     }
-    plan.folder = std::make_shared<const Folder>(std::move(*folder));
-    host.StoreDestination(plan.destination);
+    BatchJob job;
+    job.folder = std::make_shared<const Folder>(std::move(*folder));
+    host.StoreDestination(destination);
     if (s.formatText.empty() || s.formatPosition < 0 ||
         size_t(s.formatPosition) >= kOutputFormats.size()) {
         host.ShowMessage(batch_messages::kNoFormat);
         return std::nullopt;
     }
-    plan.extension = std::string(kOutputFormats[size_t(s.formatPosition)].extension);
-    plan.position = int16_t(s.formatPosition);
+    job.extension = std::string(kOutputFormats[size_t(s.formatPosition)].extension);
+    job.position = int16_t(s.formatPosition);
     if (GenericNameLeavesFolder(s.genericName)) {
         host.ShowMessage(batch_messages::kNameLeavesFolder);
         return std::nullopt;
     }
-    if (const auto hit = OutputOverBasketFile(s.paths, *plan.folder, s.genericName, plan.extension,
-                                              s.overwrite)) {
+    if (const auto hit =
+            OutputOverBasketFile(s.paths, *job.folder, s.genericName, job.extension, s.overwrite)) {
         host.ShowMessage(batch_messages::OutputOverBasketFile(*hit));
         return std::nullopt;
     }
-    return plan;
+    return job;
 }
 
-void BatchRun::Impl::report(const std::string& text) {
-    if (saving.valid())
-        deferred += text;
-    else
-        host.AppendReport(text);
-}
+BatchEnd BatchRun::Impl::pictures(const BatchSettings& s, const BatchJob& job) {
+    const size_t n = s.paths.size();
+    const int32_t workers = int32_t(std::min<size_t>(size_t(BatchWorkers(s.workers)), n));
+    const BatchMemoryPlan memory =
+        PlanBatchMemory(options.memory ? options.memory : BatchMemoryShare(), workers);
+    const PoolForRun pool(memory.pool);
+    FlightControl flight(n, size_t(workers), memory.pictures, job.start);
+    const uint32_t randomBefore = sharedRandomState();
+    std::vector<std::unique_ptr<BatchWorker>> crew;
+    for (int32_t w = 0; w < workers; ++w)
+        crew.push_back(std::make_unique<BatchWorker>(job, flight, size_t(w)));
 
-void BatchRun::Impl::finishSave() {
-    if (!saving.valid()) return;
-    const SaveResult r = saving.get();
-    std::string lines = saveLine(r, savingName) + deferred;
-    deferred.clear();
-    host.AppendReport(lines);
-}
-
-void BatchRun::Impl::startLoad(const BatchSettings& s, size_t i) {
-    const std::string& path = s.paths[i];
-    const std::string ext = LowerExtension(path);
-    if (IsPictureLoaderExtension(ext)) return; // read in this process when its turn comes
-    loader.start(path, ext);
-    startedIndex = i;
-}
-
-bool BatchRun::Impl::load(const BatchSettings& s, size_t i, std::string& reason) {
-    const std::string& path = s.paths[i];
-    const std::string ext = LowerExtension(path);
-    damage.clear();
-    if (IsPictureLoaderExtension(ext)) {
-        const ReadResult read = readRegularFile(path, kMaxPictureFileBytes);
-        if (!read.ok) {
-            reason = read.reason.empty() ? "The file could not be read" : read.reason;
-            return false;
+    BatchEnd end = BatchEnd::Completed;
+    size_t done = 0;
+    std::optional<uint32_t> randomAfter;
+    {
+        WorkerThreads threads(flight);
+        for (auto& worker : crew)
+            if (!threads.start(*worker)) break;
+        stats.workers = int32_t(std::max<size_t>(threads.size(), 1));
+        if (threads.size() == 0) crew.front()->Run(); // no thread to be had: the run waits here
+        // The window's thread shows what the workers did, in basket order, and answers Stop.
+        for (;;) {
+            host.PendingEvents();
+            if (end != BatchEnd::Stopped && host.StopRequested()) {
+                end = BatchEnd::Stopped;
+                flight.stop();
+            }
+            std::string lines;
+            const size_t now = flight.deliver(lines, randomAfter);
+            if (!lines.empty()) host.AppendReport(lines);
+            if (now != done) host.SetProgress(int32_t(done = now));
+            if (flight.finished()) break;
+            flight.waitForNews(kEventsEveryMs);
         }
-        const PicturePtr picture = LoadPictureFromBytes(read.bytes, &reason);
-        if (!picture || picture->bitmap.empty()) {
-            if (reason.empty()) reason = "The file holds no picture that can be read";
-            return false;
-        }
-        loaded = picture->bitmap;
-        return true;
     }
-    if (!loader.pending() || startedIndex != i) startLoad(s, i);
-    const LoadResult r = loader.collect(loaded);
-    if (!r.ok) reason = readReason(r.reason);
-    damage = r.damage;
-    return r.ok;
-}
-
-void BatchRun::Impl::process(const BatchSettings& s, const Plan& plan, const StepHooks& hooks,
-                             size_t i) {
-    const std::string& path = s.paths[i];
-    const std::string fileName = FSO().GetFileName(path);
-    std::string reason;
-    bool read = false;
-    try {
-        read = load(s, i, reason);
-    } catch (const std::exception& e) {
-        reason = e.what();
-    }
-    // The decoder reads the next picture while this one goes through its steps.
-    if (options.overlap && i + 1 < s.paths.size()) startLoad(s, i + 1);
-    if (read && !state.picture.SetPicture(loaded)) {
-        read = false;
-        reason = "The picture is too large to be processed";
-    }
-    if (!read) {
-        // Nothing is saved for this position: the previous picture must not stand in for it.
-        report(batch_report::ReadFailedLine(fileName, reason));
-        return;
-    }
-    state.picture.handToEngine();
-    report(batch_report::ProcessingLine(fileName));
-    if (!damage.empty()) report(batch_report::DamagedLine(damage));
-    for (const FunctionStep& step : s.steps) {
-        const StepResult done = ApplyFunction(state, step, BatchMode::On, hooks);
-        report(done ? batch_report::AppliedLine(step.name)
-                    : batch_report::NotAppliedLine(step.name, done.reason));
-    }
-
-    PictureBox& box = boxes[slot];
-    takeIntoBox(state.picture.PreviewBits, box);
-    finishSave();
-    const std::string outputName = OutputName(s.genericName, int32_t(i + 1), plan.extension);
-    if (options.overlap) {
-        savingName = outputName;
-        saving = std::async(std::launch::async, saveBox, std::cref(box), plan.extension,
-                            plan.folder, outputName, s.overwrite, plan.position);
-        slot ^= 1;
-    } else {
-        report(saveLine(
-            saveBox(box, plan.extension, plan.folder, outputName, s.overwrite, plan.position),
-            outputName));
-    }
+    std::string lines;
+    done = flight.deliver(lines, randomAfter);
+    if (!lines.empty()) host.AppendReport(lines);
+    stats.peakInFlight = flight.peakInFlight();
+    // A Stop that came while every picture was already being finished stopped nothing.
+    if (end == BatchEnd::Stopped && done == n) end = BatchEnd::Completed;
+    // The random sequence stands where the pictures kept have left it, as after a run one
+    // picture after another; draws of pictures dropped at a Stop are undone.
+    if (job.relay && job.relay->random) seedSharedRandom(randomAfter.value_or(randomBefore));
+    host.AppendReport(end == BatchEnd::Stopped
+                          ? batch_report::StoppedLine(int32_t(done), int32_t(n))
+                          : batch_report::CompletedLine());
+    return end;
 }
 
 BatchRun::BatchRun(WorkbenchState& state, BatchHost& host, BatchOptions options)
@@ -263,10 +195,28 @@ BatchRun::BatchRun(WorkbenchState& state, BatchHost& host, BatchOptions options)
 
 BatchRun::~BatchRun() = default;
 
+const BatchRunStats& BatchRun::stats() const {
+    return impl_->stats;
+}
+
 BatchEnd BatchRun::Run(const BatchSettings& settings, const StepHooks& hooks) {
     Impl& m = *impl_;
-    const std::optional<Plan> plan = m.check(settings);
-    if (!plan) return BatchEnd::Refused;
+    std::string destination;
+    std::optional<BatchJob> job = m.check(settings, destination);
+    if (!job) return BatchEnd::Refused;
+    job->paths = settings.paths;
+    job->steps = settings.steps;
+    job->genericName = settings.genericName;
+    job->overwrite = settings.overwrite;
+    job->start = StepFields{m.state.params, m.state.pick};
+    // Swap RGB's boxes are on a page the run locks: as they stand now, they stand throughout.
+    const catalogue::SwapFlags swap = hooks.swapBoxes ? hooks.swapBoxes() : catalogue::SwapFlags{};
+    job->hooks.swapBoxes = [swap] { return swap; };
+    job->hooks.previewBox = hooks.previewBox;
+    job->relay = RelayStepsOf(settings.steps, hooks.previewBox);
+    job->isolated = m.options.isolated;
+    job->loadTimeout = m.options.loadTimeout;
+    job->decoderProgram = m.options.decoderProgram;
 
     WorkbenchState& state = m.state;
     BatchHost& host = m.host;
@@ -280,42 +230,21 @@ BatchEnd BatchRun::Run(const BatchSettings& settings, const StepHooks& hooks) {
     {
         Running running(state);
         state.picture.PreviewBits = PixelArray();
-        const size_t n = settings.paths.size();
         batch_report::Header header;
-        header.files = int32_t(n);
+        header.files = int32_t(settings.paths.size());
         header.functions = int32_t(settings.steps.size());
-        header.destination = plan->destination;
+        header.destination = destination;
         header.formatText = settings.formatText;
         header.genericName = settings.genericName;
         host.ReplaceReport(batch_report::HeaderText(header));
-        host.ShowProgress(int32_t(n));
-        if (m.options.overlap) m.startLoad(settings, 0);
-        size_t i = 0; // after the loop: the pictures taken
-        for (; i < n; ++i) {
-            host.PendingEvents();
-            host.SetProgress(int32_t(i + 1));
-            if (host.StopRequested()) {
-                end = BatchEnd::Stopped;
-                break;
-            }
-            try {
-                m.process(settings, *plan, hooks, i);
-            } catch (const std::exception& e) {
-                // Out of memory inside a step, say: this picture is lost, the run goes on.
-                m.report(batch_report::ProcessFailedLine(FSO().GetFileName(settings.paths[i]),
-                                                         e.what()));
-            }
-        }
-        m.loader.cancel();
-        m.finishSave();
-        host.AppendReport(end == BatchEnd::Stopped
-                              ? batch_report::StoppedLine(int32_t(i), int32_t(n))
-                              : batch_report::CompletedLine());
+        host.ShowProgress(int32_t(settings.paths.size()));
+        host.SetProgress(0);
+        end = m.pictures(settings, *job);
         host.HideProgress();
     }
     host.PutBackSample();
-    if (host.ShowDestinationAsked() && !host.OpenFolder(plan->destination))
-        host.AppendReport(batch_report::FolderNotShownLine(plan->destination));
+    if (host.ShowDestinationAsked() && !host.OpenFolder(destination))
+        host.AppendReport(batch_report::FolderNotShownLine(destination));
     return end;
 }
 

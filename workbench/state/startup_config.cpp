@@ -2,6 +2,7 @@
 
 #include "platform/core/blanks.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tl {
@@ -19,14 +20,16 @@ size_t cutAtCharacter(std::string_view text, size_t limit) {
     return (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80 ? limit : n;
 }
 
+constexpr std::array<uint8_t, 4> kTailMark{'T', 'L', 'x', '1'};
+
 // Little-endian fields at fixed offsets.
-template <class T> void put(StartupConfigBytes& b, size_t offset, T value) {
+template <class T, size_t N> void put(std::array<uint8_t, N>& b, size_t offset, T value) {
     using U = std::make_unsigned_t<T>;
     const U u = static_cast<U>(value);
     for (size_t i = 0; i < sizeof(T); ++i) b[offset + i] = static_cast<uint8_t>(u >> (8 * i));
 }
 
-template <class T> T get(std::span<const uint8_t, kStartupConfigSize> b, size_t offset) {
+template <class T, size_t N> T get(std::span<const uint8_t, N> b, size_t offset) {
     using U = std::make_unsigned_t<T>;
     U u = 0;
     for (size_t i = 0; i < sizeof(T); ++i) u = static_cast<U>(u | U(b[offset + i]) << (8 * i));
@@ -82,6 +85,7 @@ StartupConfig defaultStartupConfig(const std::string& programFolder) {
     c.SplitBs21 = 50;
     c.SplitBs14 = 30;
     c.ShowDestination = 1;
+    c.BatchWorkers = 0;
     return c;
 }
 
@@ -123,6 +127,28 @@ StartupConfig decodeStartupConfig(std::span<const uint8_t, kStartupConfigSize> b
     c.SplitBs14 = get<int32_t>(b, 1053);
     c.ShowDestination = get<uint8_t>(b, 1057);
     return c;
+}
+
+bool isStartupTail(std::span<const uint8_t> bytes) {
+    return bytes.size() >= kStartupTailSize &&
+           std::equal(kTailMark.begin(), kTailMark.end(), bytes.begin());
+}
+
+StartupTailBytes freshStartupTail() {
+    StartupTailBytes b{};
+    std::copy(kTailMark.begin(), kTailMark.end(), b.begin());
+    return b;
+}
+
+StartupTailBytes encodeStartupTail(const StartupConfig& c, const StartupTailBytes& kept) {
+    StartupTailBytes b = kept;
+    std::copy(kTailMark.begin(), kTailMark.end(), b.begin());
+    put<int16_t>(b, 4, c.BatchWorkers);
+    return b;
+}
+
+void decodeStartupTail(const StartupTailBytes& b, StartupConfig& c) {
+    c.BatchWorkers = get<int16_t>(std::span<const uint8_t, kStartupTailSize>(b), 4);
 }
 
 } // namespace tl

@@ -2,6 +2,9 @@
 // StartupConfig: the one settings record of the program (window size and state, splitter
 // positions, last folders, output choices) and its 1,058-byte file image: the fields in the
 // order below, packed, numbers little-endian, texts 256 bytes each, filled up with blanks.
+// Settings the record has no room for follow it in a block of 32 bytes of their own (the
+// tail), which a build that does not know them keeps unread, as it keeps whatever follows the
+// record; a file without the block gives their defaults.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -51,12 +54,27 @@ struct StartupConfig {
     int32_t SplitBs21 = 0;       // 1049
     int32_t SplitBs14 = 0;       // 1053
     uint8_t ShowDestination = 0; // 1057: check value
+    // In the tail:
+    int16_t BatchWorkers = 0; // 4: pictures at once in a batch; 0 for as many as the cores give
 
     bool operator==(const StartupConfig&) const = default;
 };
 
 inline constexpr size_t kStartupConfigSize = 1058;
 using StartupConfigBytes = std::array<uint8_t, kStartupConfigSize>;
+
+// The tail: "TLx1", then the fields at the offsets above; the bytes no field uses are zero when
+// the block is first written and kept as they are afterwards (a later build's fields).
+inline constexpr size_t kStartupTailSize = 32;
+using StartupTailBytes = std::array<uint8_t, kStartupTailSize>;
+// A block of ours: it begins with the mark.
+bool isStartupTail(std::span<const uint8_t> bytes);
+// The mark and zeros.
+StartupTailBytes freshStartupTail();
+// The tail's fields written over `kept`, a block as read or a fresh one.
+StartupTailBytes encodeStartupTail(const StartupConfig& config, const StartupTailBytes& kept);
+// The tail's fields of the config from a block of ours.
+void decodeStartupTail(const StartupTailBytes& bytes, StartupConfig& config);
 
 // The record of a first start: "Sample", the program's folder in the three folder fields,
 // JPEG good quality, both boxes ticked, 960 x 720 pixels (every step page whole, nothing to

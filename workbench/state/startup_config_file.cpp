@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QtGlobal>
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -45,11 +46,22 @@ void StartupConfigFile::LoadStartupConfig(StartupConfig& config) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
 
-    // The record is the file's first bytes, whatever its length.
-    const ReadResult r = readRegularFileStart(path_, kStartupConfigSize);
-    if (r.ok && r.bytes.size() == kStartupConfigSize) {
+    // The record is the file's first bytes, whatever its length; the tail follows.
+    const ReadResult r = readRegularFileStart(path_, kStartupConfigSize + kStartupTailSize);
+    tail_ = freshStartupTail();
+    if (r.ok && r.bytes.size() >= kStartupConfigSize) {
         config = decodeStartupConfig(
             std::span<const uint8_t, kStartupConfigSize>(r.bytes.data(), kStartupConfigSize));
+        const std::span<const uint8_t> after(r.bytes.data() + kStartupConfigSize,
+                                             r.bytes.size() - kStartupConfigSize);
+        if (isStartupTail(after)) {
+            std::copy(after.begin(), after.end(), tail_->begin());
+            decodeStartupTail(*tail_, config);
+        } else if (!after.empty()) {
+            tail_.reset();
+            warn(path_, "holds something else past its record: kept, and the settings there "
+                        "are not written");
+        }
         return;
     }
     if (r.ok && !r.bytes.empty()) {
@@ -66,9 +78,14 @@ void StartupConfigFile::LoadStartupConfig(StartupConfig& config) {
 }
 
 void StartupConfigFile::SaveStartupConfig(const StartupConfig& config) {
-    // Bytes past the record stay as they are.
+    // Bytes past the record and the tail stay as they are.
     const StartupConfigBytes record = encodeStartupConfig(config);
-    const WriteResult w = replaceFileStart(path_, record.data(), record.size());
+    std::vector<uint8_t> bytes(record.begin(), record.end());
+    if (tail_) {
+        const StartupTailBytes tail = encodeStartupTail(config, *tail_);
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+    }
+    const WriteResult w = replaceFileStart(path_, bytes.data(), bytes.size());
     if (!w.written()) warn(path_, "not written: " + w.reason);
 }
 

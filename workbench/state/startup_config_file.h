@@ -4,14 +4,18 @@
 // program) it sits in the user's configuration folder, and is read from the same place it is
 // written to.
 //
-// Reading: the record is the file's first bytes, whatever the file's length. No file, or an
-// empty one (a first start, or a crash before the first close), gives the defaults and leaves an
-// empty file; a file shorter than the record is damaged: the user is told, the file is removed
-// and the defaults apply. Writing stages the record beside the file, followed by any bytes the
-// old file holds past the record (copied, never read whole), and renames it into place, so a
-// crash never leaves a cut file.
+// Reading: the record is the file's first bytes, whatever the file's length, and the tail of
+// settings follows it where the file holds one. No file, or an empty one (a first start, or a
+// crash before the first close), gives the defaults and leaves an empty file; a file shorter
+// than the record is damaged: the user is told, the file is removed and the defaults apply.
+// Writing stages the record and the tail beside the file, followed by any bytes the old file
+// holds past them (copied, never read whole), and renames it into place, so a crash never
+// leaves a cut file. Where the record is followed by bytes that are not a tail of ours, they are
+// kept as they are and only the record is written: the tail's settings then last until the
+// program closes.
 #include "workbench/state/startup_config.h"
 
+#include <optional>
 #include <string>
 
 namespace tl {
@@ -46,6 +50,8 @@ private:
     std::string programFolder_;
     std::string path_;
     MessageBoxService& messages_;
+    // The tail as read, or a fresh one; none where the record is followed by something else.
+    std::optional<StartupTailBytes> tail_ = freshStartupTail();
 };
 
 } // namespace tl

@@ -12,23 +12,32 @@ BITMAPINFOHEADER WorkingPicture::PreviewHeader() const {
 }
 
 bool WorkingPicture::SetPicture(int32_t W, int32_t H, const Bitmap32& image) {
+    return take(W, H, image, true);
+}
+
+bool WorkingPicture::TakePicture(const Bitmap32& image) {
+    return take(image.width, image.height, image, false);
+}
+
+bool WorkingPicture::take(int32_t W, int32_t H, const Bitmap32& image, bool keepOriginal) {
     if (W < 0 || H < 0 || !PixelArray::fits(W, H)) return false;
     PictureWidth = W;
     PictureHeight = H;
-    PixelArray bits(W, H);
     if (image.width == W && image.height == H && image.holdsItsPixels()) {
         // A box showing exactly its image: the rows go straight in, with no staging copy, so
         // a batch of same-size pictures touches no fresh memory here.
-        copyRowsIntoBordered(image.pixels.data(), W, H, bits);
+        PreviewBits = borderedFromRows(image.pixels.data(), W, H);
     } else {
         BITMAPBITS rec;
         InitBitsHeader(rec, W, H);
         // Nothing read leaves the buffer zero: a black picture of the box's size.
         if (H > 0) GetDIBits(image, 0, H, rec.Bits.data(), rec.Header);
-        copyRowsIntoBordered(rec.Bits.data(), W, H, bits);
+        PreviewBits = borderedFromRows(rec.Bits.data(), W, H);
     }
-    PreviewBits = std::move(bits);
-    OriginalBits = PreviewBits;
+    if (keepOriginal)
+        OriginalBits = PreviewBits;
+    else
+        OriginalBits = PixelArray();
     if (!PreviewRegion) PreviewRegion = std::make_unique<cBitRegion>();
     PreviewRegion->Init(0, 0, W, H);
     return true;

@@ -47,6 +47,9 @@ public:
     bool SetPicture(int32_t W, int32_t H, const Bitmap32& image);
     // The same for a box showing exactly `image`.
     bool SetPicture(const Bitmap32& image) { return SetPicture(image.width, image.height, image); }
+    // SetPicture for a picture whose steps never go back to it as taken (a batch picture):
+    // OriginalBits is left empty, which spares a copy of the whole picture.
+    bool TakePicture(const Bitmap32& image);
 
     // A blank PreviewBits of the new size. Below 1 pixel, or beyond what the engine can hold,
     // nothing happens and it returns false.
@@ -62,6 +65,8 @@ public:
     void resetRegion(int32_t W, int32_t H);
 
 private:
+    bool take(int32_t W, int32_t H, const Bitmap32& image, bool keepOriginal);
+
     BoxSize workingBox_{};
 };
 

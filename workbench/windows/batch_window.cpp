@@ -44,6 +44,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
@@ -254,6 +255,8 @@ void fBatch::Form_Load() {
     if (config_.FormatIndex >= 0 && config_.FormatIndex < p3.cboFormat->count())
         p3.cboFormat->setCurrentIndex(config_.FormatIndex);
     Frame_step4->chkShowDestination->setValue(config_.ShowDestination);
+    if (config_.BatchWorkers >= 0 && config_.BatchWorkers <= kMaxBatchWorkers)
+        Frame_step4->sbWorkers->setValue(config_.BatchWorkers);
     p3.chkOverwrite->setValue(config_.Overwrite);
     p3.txtName->setText(text(config_.OutputName.trimmed()));
 
@@ -284,6 +287,7 @@ void fBatch::Form_Unload() {
     Step3Page& p3 = *Frame_step3;
     config_.FormatIndex = int16_t(p3.cboFormat->currentIndex()); // 0 to 17, or -1
     config_.ShowDestination = Frame_step4->chkShowDestination->Value();
+    config_.BatchWorkers = int16_t(Frame_step4->sbWorkers->value());
     config_.Overwrite = p3.chkOverwrite->Value();
     config_.OutputName.assign(trimBlanks(p3.txtName->text().toStdString()));
 
@@ -349,9 +353,9 @@ void fBatch::CmdBatchAll_Click() {
     const BatchSettings settings = BatchSettingsOf(*this);
     {
         // What the run has read must not change under it; Stop and the report stay live.
-        const std::array<QWidget*, 4> locked{Frame_step1, Frame_step2, Frame_step3,
-                                             Frame_step4->CmdBatchAll};
-        std::array<bool, 4> wasEnabled{};
+        const std::array<QWidget*, 5> locked{Frame_step1, Frame_step2, Frame_step3,
+                                             Frame_step4->CmdBatchAll, Frame_step4->sbWorkers};
+        std::array<bool, 5> wasEnabled{};
         for (size_t k = 0; k < locked.size(); ++k) {
             wasEnabled[k] = locked[k]->isEnabled();
             locked[k]->setEnabled(false);

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QSpinBox>
 #include <QTextCursor>
 
 namespace tl {
@@ -41,6 +42,7 @@ BatchSettings BatchSettingsOf(fBatch& window) {
     s.genericName = p3.txtName->text().toStdString();
     s.overwrite = p3.chkOverwrite->Value() != 0;
     s.steps = window.functionBasketController().basket().Steps();
+    s.workers = window.Frame_step4->sbWorkers->value();
     return s;
 }
 

@@ -1,11 +1,13 @@
 #include "workbench/windows/step4_page.h"
 
+#include "workbench/batch/batch_run.h"
 #include "workbench/windows/check_box.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 namespace tl {
 
@@ -32,11 +34,23 @@ Step4Page::Step4Page(QWidget* parent) : QWidget(parent) {
     RTF->move(0, kReportTop);
 
     Frame_command = new QGroupBox(QStringLiteral("Command Center"), this);
-    Frame_command->setGeometry(0, kReportTop, kCommandWidth, 112);
+    Frame_command->setGeometry(0, kReportTop, kCommandWidth, 164);
     CmdBatchAll = new QPushButton(QStringLiteral("Batch All >>"), Frame_command);
     CmdBatchAll->setGeometry(12, 26, kCommandWidth - 24, 32);
     CmdStop = new QPushButton(QStringLiteral("Stop"), Frame_command);
     CmdStop->setGeometry(12, 66, kCommandWidth - 24, 32);
+
+    lblWorkers = new QLabel(QStringLiteral("&Pictures at once:"), Frame_command);
+    lblWorkers->setGeometry(12, 106, kCommandWidth - 24, 18);
+    sbWorkers = new QSpinBox(Frame_command);
+    sbWorkers->setGeometry(12, 126, kCommandWidth - 24, 26);
+    sbWorkers->setRange(0, kMaxBatchWorkers);
+    sbWorkers->setSpecialValueText(QStringLiteral("Automatic (%1)").arg(BatchWorkers(0)));
+    sbWorkers->setToolTip(QStringLiteral(
+        "How many pictures the batch works on at once. Automatic: one for each processor core "
+        "but one, which is left for this window. Large pictures lower the number, so that the "
+        "batch keeps within half of the computer's memory."));
+    lblWorkers->setBuddy(sbWorkers);
 }
 
 } // namespace tl

@@ -1,13 +1,14 @@
 #pragma once
 // The page "Step 4 : Get Ready" (Frame_step4): the batch report, the command frame with
-// "Batch All >>" and "Stop", and the option to show the destination folder afterwards. The
-// batch run is wired to these controls.
+// "Batch All >>", "Stop" and how many pictures the batch works on at once, and the option to
+// show the destination folder afterwards. The batch run is wired to these controls.
 #include <QWidget>
 
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace tl {
 
@@ -27,6 +28,9 @@ public:
     QGroupBox* Frame_command;
     QPushButton* CmdBatchAll;
     QPushButton* CmdStop;
+    // Pictures at once, 1 to kMaxBatchWorkers; 0 shows "Automatic" and the number it gives.
+    QLabel* lblWorkers;
+    QSpinBox* sbWorkers;
 };
 
 } // namespace tl

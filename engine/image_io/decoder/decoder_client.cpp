@@ -107,6 +107,7 @@ struct DecoderClient::Impl {
     bool inFlight = false;   // sent, neither received nor dropped
     bool jobWaiting = false; // sent, not yet taken by the thread
     bool answered = false;   // its result is there
+    std::optional<HeaderBound> declared; // what the file's header declares, once reported
     uint64_t jobsSent = 0;     // the number of the last load sent
     uint64_t jobReceived = 0;  // the last load whose result was taken
     uint64_t jobReaped = 0;    // the last load whose process is reaped
@@ -410,6 +411,11 @@ struct DecoderClient::Impl {
             // One bound a file: a second would be a child raising its own budget.
             if (kind == PacketKind::Bound && !bounded && ParseBound(packet, id, bound)) {
                 bounded = true;
+                {
+                    const std::lock_guard lock(mutex);
+                    declared = bound;
+                }
+                changed.notify_all();
                 given = BudgetFor(bound);
                 setBudget(child->process.pid(), given, parent->baselineData(), true);
                 if (SendPacket(child->socket, EncodeWord(PacketKind::Go, id))) continue;
@@ -465,6 +471,7 @@ void DecoderClient::send(const std::string& extension, int fd, int64_t deadlineM
     if (!m.thread.joinable()) m.thread = std::thread([&m] { m.serve(); });
     ++m.jobsSent;
     m.inFlight = true;
+    m.declared.reset();
     if (copy < 0 || m.wake < 0) {
         if (copy >= 0) close(copy);
         m.result = failure(LoadReason(std::string("The file could not be handed to the "
@@ -521,6 +528,13 @@ void DecoderClient::abandon() {
     }
     m.answered = false;
     m.pixels = nullptr;
+}
+
+std::optional<HeaderBound> DecoderClient::waitForBound() {
+    Impl& m = *impl_;
+    std::unique_lock lock(m.mutex);
+    m.changed.wait(lock, [&] { return !m.inFlight || m.declared || m.answered; });
+    return m.inFlight ? m.declared : std::nullopt;
 }
 
 pid_t DecoderClient::pid() const {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tl {
@@ -41,6 +42,10 @@ public:
 
     // Drops the load in flight: its child is ended unless it has answered.
     void abandon();
+
+    // Waits until the child of the load in flight has reported what the file's header declares
+    // (or the load has ended) and gives that; nothing when the load ended without it.
+    std::optional<HeaderBound> waitForBound();
 
     // The child of the load in flight, else of the last load; 0 before any.
     pid_t pid() const;

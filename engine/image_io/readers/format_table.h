@@ -4,6 +4,7 @@
 // own file (formats/) that bound its header and put right what its readers get wrong. Every file
 // takes the same steps (image_decode.cpp); a row says what each step does for its format.
 #include "engine/image_io/readers/file_decode.h"
+#include "engine/image_io/readers/rows_read.h"
 
 #include <FreeImage.h>
 #include <IL/il.h>
@@ -33,6 +34,9 @@ using Fallback = Picture (*)(Decode& d);
 // After DevIL read a file of the format, before its picture is brought to 8 bits a channel;
 // false where that failed.
 using DevilFixUp = bool (*)(Decode& d);
+// The format's common files read straight into the target, row by row, as FreeImage would read
+// them (rows_read.h); nothing for a file it leaves to FreeImage.
+using RowsReader = std::optional<RowsRead> (*)(int fd, uint64_t size, const PixelTarget& target);
 
 struct Format {
     std::string_view name = {};
@@ -45,6 +49,10 @@ struct Format {
     FREE_IMAGE_FORMAT freeImage = FIF_UNKNOWN;
     int flags = 0;
     HeaderCheck check = nullptr;
+    // Tried first where FreeImage is to read a file as the row says: a decode into the target
+    // with no bitmap of FreeImage's in between, which a fresh decoder process pays for page by
+    // page.
+    RowsReader rows = nullptr;
     Prepare prepare = nullptr;
     FixUp fixUp = nullptr;
     FixPixels fixPixels = nullptr;

@@ -1,5 +1,6 @@
 #include "engine/image_io/readers/image_decode.h"
 
+#include "engine/image_io/devil_image.h"
 #include "engine/image_io/freeimage_bridge.h"
 #include "engine/image_io/readers/damage_notice.h"
 #include "engine/image_io/readers/devil_read.h"
@@ -16,38 +17,26 @@ namespace tl {
 
 namespace {
 
-// What FreeImage says during one decode, kept besides FreeImageLastError: a reader that carries
-// on over damaged data says so only there.
-std::vector<std::string> decodeMessages;
-
-void DLL_CALLCONV recordMessage(FREE_IMAGE_FORMAT format, const char* message) {
-    FreeImageMessage(format, message);
-    if (message && decodeMessages.size() < 16) decodeMessages.emplace_back(message);
-}
-
 // libtiff (under FreeImage's TIFF reader, and DevIL's) says nothing to FreeImage: its errors are
 // caught beside, and any of them on a picture that was read is damage.
 class MessageLog {
 public:
-    MessageLog() {
-        decodeMessages.clear();
-        FreeImage_SetOutputMessage(recordMessage);
-    }
-    ~MessageLog() { FreeImage_SetOutputMessage(FreeImageMessage); }
-    MessageLog(const MessageLog&) = delete;
-    MessageLog& operator=(const MessageLog&) = delete;
     void clear() {
-        decodeMessages.clear();
+        freeImage_.clear();
         tiff_.clear();
     }
     std::string damage() const {
-        std::string notice = DamageNotice(decodeMessages);
+        std::string notice = DamageNotice(freeImage_.messages());
         return notice.empty() ? tiff_.firstError() : notice;
     }
 
 private:
+    FreeImageMessages freeImage_;
     TiffMessages tiff_;
 };
+
+bool rowsReaders = true;
+uint64_t rowsReads = 0;
 
 // What the checks found, for the gate.
 HeaderBound boundOf(const Decode& d) {
@@ -91,6 +80,17 @@ Picture read(Decode& d) {
         return p;
     }
     case ReadBy::FreeImage:
+        // The format's own reader of its common files first, where FreeImage is to read the file
+        // as the row says; any file it leaves goes on to FreeImage.
+        if (const Format* f = d.format; rowsReaders && f && f->rows &&
+                                        d.freeImage == f->freeImage && d.flags == f->flags &&
+                                        !d.readProc)
+            if (const std::optional<RowsRead> rows = f->rows(d.fd, d.size, d.target)) {
+                ++rowsReads;
+                Picture p;
+                p.result = FromDirect(*rows);
+                return p;
+            }
         return ReadWithFreeImage(d);
     case ReadBy::Devil:
         return ReadDevil(d);
@@ -180,8 +180,19 @@ bool Decode::bound(HeaderCheck check) {
     return false;
 }
 
+void UseRowsReadersForTests(bool use) {
+    rowsReaders = use;
+}
+
+uint64_t RowsReadsForTests() {
+    return rowsReads;
+}
+
 DecodeResult DecodeImageFile(int fd, const std::string& extension, const PixelTarget& target,
                              const ReadGate& gate) {
+    // Any file may end up with DevIL (by its content, or as a fallback), from its bound to its
+    // read: one decode at a time holds it, besides the saves that write with it.
+    const std::lock_guard devil(DevilInUse());
     InitFreeImage();
     FreeImageLastError().clear();
     // Open (the caller did) and recognise.

@@ -56,4 +56,10 @@ void SetSecondBmpReader(BytesReader reader);
 DecodeResult DecodeImageFile(int fd, const std::string& extension, const PixelTarget& target,
                              const ReadGate& gate = nullptr);
 
+// For the tests that hold each format's rows reader (format_table.h) against the road it goes
+// before: whether the rows readers are tried (they are, unless a test says otherwise), and how
+// many files they have taken in this process.
+void UseRowsReadersForTests(bool use);
+uint64_t RowsReadsForTests();
+
 } // namespace tl

@@ -482,10 +482,16 @@ TEST_F(Decoder, ServesFromInsideTheSandbox) {
         EXPECT_NE(status.find("\nNoNewPrivs:\t1\n"), std::string::npos) << p.pid;
         EXPECT_NE(status.find("\nThreads:\t1\n"), std::string::npos) << p.pid;
         EXPECT_EQ(getsid(p.pid), parent);
+        // The parent holds a request's descriptors for a moment, while it makes the next file's
+        // process (asked for as this one took its file).
         std::vector<std::string> fds;
-        for (int fd = 0; fd < 64; ++fd) {
-            const std::string target = descriptorTarget(p.pid, fd);
-            if (!target.empty()) fds.push_back(target);
+        for (int tries = 0; tries < 200 && (tries == 0 || fds.size() != p.fds.size()); ++tries) {
+            if (tries > 0) std::this_thread::sleep_for(10ms);
+            fds.clear();
+            for (int fd = 0; fd < 64; ++fd) {
+                const std::string target = descriptorTarget(p.pid, fd);
+                if (!target.empty()) fds.push_back(target);
+            }
         }
         ASSERT_EQ(fds.size(), p.fds.size()) << p.pid;
         for (size_t i = 0; i < fds.size(); ++i)
@@ -697,6 +703,33 @@ TEST_P(AsyncLoader, StartCollectAndCancel) {
     loader.start(pathA, "png");
     ASSERT_TRUE(loader.collect(picture).ok);
     EXPECT_EQ(picture.pixels, a.pixels);
+}
+
+// The size a file's header declares, known before its pixels are collected: through the
+// decoder, for a file whose header gives it; never for a load in this process, a file that is
+// not there, or one whose header the checks refuse.
+TEST_P(AsyncLoader, DeclaredSizeComesBeforeThePixels) {
+    const Bitmap32 a = test::patternBitmap(6, 4);
+    const std::string path = dir.file("a.png");
+    ASSERT_TRUE(test::writeWithFreeImage(a, FIF_PNG, path));
+    const Bytes whole = test::readBytes(path);
+    const std::string cut = test::madeFile(dir, "cut.png", Bytes(whole.begin(), whole.begin() + 20));
+    AsyncImageLoader loader(GetParam());
+    Bitmap32 picture;
+    loader.start(path, "png");
+    const auto size = loader.declaredSize();
+    if (GetParam()) {
+        ASSERT_TRUE(size.has_value());
+        EXPECT_EQ(*size, std::make_pair(int64_t(6), int64_t(4)));
+    } else {
+        EXPECT_FALSE(size.has_value());
+    }
+    EXPECT_TRUE(loader.collect(picture).ok);
+    for (const std::string& refused : {dir.file("missing.png"), cut}) {
+        loader.start(refused, "png");
+        EXPECT_FALSE(loader.declaredSize().has_value()) << refused;
+        EXPECT_FALSE(loader.collect(picture).ok) << refused;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, AsyncLoader, ::testing::Values(true, false), test::roadName);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tl {
@@ -75,6 +76,72 @@ public:
     test::TempDir dir;
     const Bitmap32 pattern = test::patternBitmap(5, 3);
 };
+
+// Saves made on eight threads at once, of every kind (FreeImage's, DevIL's and our GIF writer's),
+// each of a picture of its own: every file is the file the same save makes alone (byte for byte;
+// for DevIL's TIFF and Targa, which stamp the time of writing into the file, the same picture),
+// and a failure's reason is its own thread's.
+TEST_F(Saver, SavesOnSeveralThreadsAtOnceEachWriteTheirOwnPicture) {
+    const std::pair<int16_t, std::string> kinds[] = {
+        {0, "gif"},  {2, "gif"},  {3, "jpg"},  {7, "jpg"},  {8, "bmp"},  {9, "png"},
+        {10, "tga"}, {11, "tif"}, {12, "ppm"}, {13, "pbm"}, {14, "pgm"}, {15, "pcx"},
+        {16, "psd"}, {17, "sgi"}};
+    constexpr int kThreads = 8, kRounds = 4;
+    // A picture a thread and round, each unlike the others in every pixel.
+    const auto pictureOf = [](int thread, int round) {
+        return test::pictureOf(37, 23, [=](int x, int y) {
+            return test::rgb(uint32_t(x * 7 + thread * 31 + round) & 255,
+                             uint32_t(y * 11 + thread * 5) & 255, uint32_t(x * y + round * 17) & 255);
+        });
+    };
+    const auto save = [&](const std::string& folder, int thread, int round,
+                          const std::pair<int16_t, std::string>& kind) {
+        const std::string path = folder + "/t" + std::to_string(thread) + "r" +
+                                 std::to_string(round) + "p" + std::to_string(kind.first) + "." +
+                                 kind.second;
+        return SaveImageFile(boxOf(pictureOf(thread, round)), kind.second, path, false, kind.first);
+    };
+    const std::string alone = dir.file("alone"), together = dir.file("together");
+    std::filesystem::create_directory(alone);
+    std::filesystem::create_directory(together);
+    for (int t = 0; t < kThreads; ++t)
+        for (int r = 0; r < kRounds; ++r)
+            for (const auto& kind : kinds) ASSERT_EQ(save(alone, t, r, kind).status, SaveStatus::Written);
+    std::vector<std::thread> threads;
+    std::vector<int> failures(kThreads, 0), ownReasons(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < kRounds; ++r) {
+                for (const auto& kind : kinds)
+                    failures[size_t(t)] += save(together, t, r, kind).status != SaveStatus::Written;
+                // A picture the JPEG road refuses: the reason is this thread's.
+                const SaveResult refused = SaveImageFile(PictureBox(), "jpg",
+                                                         together + "/none" + std::to_string(t),
+                                                         false, 3);
+                ownReasons[size_t(t)] += refused.status == SaveStatus::Failed &&
+                                         refused.reason == "The persistent image holds no bitmap";
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
+    EXPECT_EQ(ownReasons, std::vector<int>(kThreads, kRounds));
+    size_t compared = 0;
+    for (const auto& e : std::filesystem::directory_iterator(alone)) {
+        const std::string name = e.path().filename().string(), ext = e.path().extension().string();
+        if (ext == ".tif" || ext == ".tga") {
+            const Bitmap32 was = LoadImageFile(e.path().string(), ext.substr(1));
+            EXPECT_TRUE(!was.empty() &&
+                        was.pixels == LoadImageFile(together + "/" + name, ext.substr(1)).pixels)
+                << name;
+        } else {
+            EXPECT_TRUE(test::readBytes(e.path().string()) ==
+                        test::readBytes(together + "/" + name))
+                << name;
+        }
+        ++compared;
+    }
+    EXPECT_EQ(compared, size_t(kThreads * kRounds) * std::size(kinds));
+}
 
 TEST_F(Saver, LosslessPositionsWriteThePicture) {
     struct Case {

@@ -1,6 +1,6 @@
 // A picture read from a damaged file (a JPEG cut short, whose missing rows the library fills
 // in) is processed and saved like the others, and its report block says that the file is
-// damaged and what the library said, on both roads of the run alike.
+// damaged and what the library said, with one worker and with eight alike.
 #include "batch_test_util.h"
 
 #include "workbench/batch/batch_report.h"
@@ -24,19 +24,20 @@ TEST(BatchDamage, ADamagedFileIsProcessedAndNamedInTheReport) {
     const std::vector<std::string> paths = {dir.file("a.jpg"), dir.file("cut.jpg"),
                                             dir.file("c.png")};
     std::string reports[2];
-    for (const bool overlap : {false, true}) {
-        SCOPED_TRACE(overlap ? "overlapped" : "sequential");
-        const std::string out = dir.file(overlap ? "overlapped" : "sequential");
+    for (const int32_t workers : {1, 8}) {
+        SCOPED_TRACE(workers);
+        const std::string out = dir.file("out" + std::to_string(workers));
         fs::create_directories(out);
         const BatchSettings s{.paths = paths,
                               .destinationText = out,
                               .formatText = std::string(kOutputFormats[9].text),
                               .formatPosition = 9,
                               .genericName = "D",
-                              .steps = {negativeStep()}};
+                              .steps = {negativeStep()},
+                              .workers = workers};
         WorkbenchState state;
         RecordingHost host(state);
-        BatchRun run(state, host, {.overlap = overlap});
+        BatchRun run(state, host);
         ASSERT_EQ(run.Run(s, StepHooks{}), BatchEnd::Completed);
         // Every picture saved, the damaged one too, at its full size.
         for (const char* name : {"D1.png", "D2.png", "D3.png"})
@@ -52,9 +53,9 @@ TEST(BatchDamage, ADamagedFileIsProcessedAndNamedInTheReport) {
             << host.report;
         EXPECT_EQ(host.report.find(notice), host.report.rfind(notice));
         EXPECT_NE(host.report.find("\r\n Applied Negative", at), std::string::npos);
-        reports[overlap] = host.report;
+        reports[workers > 1] = host.report;
     }
-    // Both roads wrote the same report (the destination named in it aside).
+    // Both runs wrote the same report (the destination named in it aside).
     const auto body = [](const std::string& r) { return r.substr(r.find("Format Selected")); };
     EXPECT_EQ(body(reports[1]), body(reports[0]));
 }

@@ -26,7 +26,7 @@ std::vector<std::string> filesIn(const std::string& folder) {
 }
 
 BatchSettings settingsFor(std::vector<std::string> paths, const std::string& destination,
-                          int format) {
+                          int format, int32_t workers) {
     BatchSettings s;
     s.paths = std::move(paths);
     s.destinationText = destination;
@@ -34,6 +34,7 @@ BatchSettings settingsFor(std::vector<std::string> paths, const std::string& des
     s.formatText = std::string(kOutputFormats[size_t(format)].text);
     s.genericName = "Out";
     s.steps = {negativeStep()};
+    s.workers = workers;
     return s;
 }
 
@@ -68,14 +69,14 @@ TEST(BatchReliability, BadFilesAmongGoodOnesAreReportedAndNothingElseIsLost) {
     for (const auto& n : filesIn(in))
         if (fs::is_regular_file(at(n))) before[n] = readFile(at(n));
 
-    for (const bool overlap : {false, true}) {
-        SCOPED_TRACE(overlap ? "overlapped" : "sequential");
+    for (const int32_t workers : {1, 8}) {
+        SCOPED_TRACE(workers);
         fs::remove_all(out);
         fs::create_directories(out);
         WorkbenchState state;
         RecordingHost host(state);
-        BatchRun run(state, host, {.overlap = overlap});
-        ASSERT_EQ(run.Run(settingsFor(paths, out, 9), StepHooks{}), BatchEnd::Completed);
+        BatchRun run(state, host);
+        ASSERT_EQ(run.Run(settingsFor(paths, out, 9, workers), StepHooks{}), BatchEnd::Completed);
 
         // The good ones at their own positions, the right picture in each.
         EXPECT_EQ(filesIn(out),
@@ -121,13 +122,14 @@ TEST(BatchReliability, ADestinationThatFillsUpReportsEachFailedSaveAndKeepsNoPar
     ASSERT_TRUE(writeSeeded(dir.file("big2.png"), 90, 70, 4, "PNG"));
     const std::vector<std::string> paths = {dir.file("s1.png"), dir.file("big.png"),
                                             dir.file("s3.png"), dir.file("big2.png")};
-    for (const bool overlap : {false, true}) {
-        SCOPED_TRACE(overlap ? "overlapped" : "sequential");
+    for (const int32_t workers : {1, 8}) {
+        SCOPED_TRACE(workers);
         for (const auto& n : filesIn(disk.path())) fs::remove(disk.file(n));
         WorkbenchState state;
         RecordingHost host(state);
-        BatchRun run(state, host, {.overlap = overlap});
-        ASSERT_EQ(run.Run(settingsFor(paths, disk.path(), 8), StepHooks{}), BatchEnd::Completed);
+        BatchRun run(state, host);
+        ASSERT_EQ(run.Run(settingsFor(paths, disk.path(), 8, workers), StepHooks{}),
+                  BatchEnd::Completed);
 
         EXPECT_EQ(filesIn(disk.path()), std::vector<std::string>({"Out1.bmp", "Out3.bmp"}));
         EXPECT_EQ(readBack(disk.file("Out1.bmp")), negative(seededPicture(20, 20, 1)));

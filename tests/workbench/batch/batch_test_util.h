@@ -6,9 +6,13 @@
 #include "workbench/state/workbench_state.h"
 
 #include <QImage>
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,24 @@ inline QImage seededPicture(int w, int h, int seed) {
 }
 inline bool writeSeeded(const std::string& path, int w, int h, int seed, const char* format) {
     return seededPicture(w, h, seed).save(QString::fromStdString(path), format);
+}
+
+// Every file of a folder: its name and its bytes.
+inline std::map<std::string, std::string> contents(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        files[e.path().filename()] = readFile(e.path());
+    return files;
+}
+
+// The same files, byte for byte (named, not printed, where they differ).
+inline void expectSameFiles(const std::map<std::string, std::string>& got,
+                            const std::map<std::string, std::string>& want) {
+    std::vector<std::string> gotNames, wantNames;
+    for (const auto& [name, bytes] : got) gotNames.push_back(name);
+    for (const auto& [name, bytes] : want) wantNames.push_back(name);
+    ASSERT_EQ(gotNames, wantNames);
+    for (const auto& [name, bytes] : want) EXPECT_TRUE(got.at(name) == bytes) << name;
 }
 
 // Every channel of every pixel turned into 255 minus itself: what a Negative step gives.
@@ -70,7 +92,7 @@ public:
     void ShowProgress(int32_t maximum) override {
         log.push_back("show " + std::to_string(maximum));
     }
-    void SetProgress(int32_t value) override { log.push_back("progress " + std::to_string(value)); }
+    void SetProgress(int32_t value) override { progress.push_back(value); }
     void HideProgress() override { log.push_back("hide"); }
     void PendingEvents() override {
         if (onEvents) onEvents();
@@ -87,8 +109,17 @@ public:
         return folderOpens;
     }
 
+    // The bar counts the pictures done, in basket order, from 0: it never stands still or goes
+    // back, and ends at `done`.
+    bool progressCountsUpTo(int32_t done) const {
+        if (progress.empty() || progress.front() != 0 || progress.back() != done) return false;
+        return std::adjacent_find(progress.begin(), progress.end(), std::greater_equal<>()) ==
+               progress.end();
+    }
+
     std::vector<UserMessage> messages;
-    std::vector<std::string> log;
+    std::vector<std::string> log; // every call but SetProgress, in order
+    std::vector<int32_t> progress;
     std::string report;
     std::string stored;
     bool stop = false;

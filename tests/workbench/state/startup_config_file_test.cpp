@@ -69,10 +69,14 @@ TEST_F(StartupConfigFileTest, FirstStartGivesDefaultsAndAnEmptyFileThenTheRecord
     EXPECT_EQ(fs::file_size(file), 0u);
 
     c.OutputName.assign("Beach");
+    c.BatchWorkers = 3;
     store.SaveStartupConfig(c);
     const std::vector<uint8_t> bytes = readAll(file);
-    ASSERT_EQ(bytes.size(), 1058u);
+    ASSERT_EQ(bytes.size(), 1058u + 32u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 256), "Beach" + std::string(251, ' '));
+    std::vector<uint8_t> tail{'T', 'L', 'x', '1', 3, 0};
+    tail.resize(32, 0);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 1058, bytes.end()), tail);
 
     // The next start reads back exactly what the close wrote.
     StartupConfig again;
@@ -116,12 +120,53 @@ TEST_F(StartupConfigFileTest, ALongerFileGivesItsRecordAndKeepsItsTail) {
         EXPECT_EQ(c, someRecord());
 
         c.OutputName.assign("Other");
+        c.BatchWorkers = 4; // no place for it: the bytes there are not ours
         store.SaveStartupConfig(c);
         const StartupConfigBytes written = encodeStartupConfig(c);
         std::copy(written.begin(), written.end(), bytes.begin());
         EXPECT_TRUE(readAll(file) == bytes);
         EXPECT_EQ(std::distance(fs::directory_iterator(program), fs::directory_iterator()), 1);
     }
+}
+
+// Files of older builds (the record alone) and of later ones (a tail whose other bytes are
+// theirs, and more after it) load in this one and the other way round: each build reads what
+// it knows and keeps the rest.
+TEST_F(StartupConfigFileTest, TheTailIsReadWhereItIsAndKeptByBuildsThatDoNotKnowIt) {
+    // An older build's file: the defaults of the tail; the close adds it.
+    const StartupConfigBytes record = encodeStartupConfig(someRecord());
+    writeAll(file, {record.begin(), record.end()});
+    StartupConfig c;
+    StartupConfigFile(program, user, messages).LoadStartupConfig(c);
+    EXPECT_EQ(c, someRecord());
+    c.BatchWorkers = 6;
+    StartupConfigFile(program, user, messages).SaveStartupConfig(c);
+    StartupConfig again;
+    StartupConfigFile(program, user, messages).LoadStartupConfig(again);
+    EXPECT_EQ(again.BatchWorkers, 6);
+    // An older build closing over it writes the record alone and keeps what follows.
+    StartupConfig older = someRecord();
+    older.OutputName.assign("Older");
+    const StartupConfigBytes olderRecord = encodeStartupConfig(older);
+    ASSERT_TRUE(replaceFileStart(file, olderRecord.data(), olderRecord.size()).written());
+    StartupConfigFile(program, user, messages).LoadStartupConfig(again);
+    EXPECT_EQ(again.OutputName.trimmed(), "Older");
+    EXPECT_EQ(again.BatchWorkers, 6);
+
+    // A later build's file: its bytes in the tail and past it stay as they were.
+    std::vector<uint8_t> later(record.begin(), record.end());
+    std::vector<uint8_t> tail{'T', 'L', 'x', '1', 5, 0};
+    for (uint8_t i = 6; i < 32; ++i) tail.push_back(uint8_t(0xC0 + i));
+    later.insert(later.end(), tail.begin(), tail.end());
+    for (int i = 0; i < 100; ++i) later.push_back(uint8_t(i));
+    writeAll(file, later);
+    StartupConfigFile store(program, user, messages);
+    store.LoadStartupConfig(c);
+    EXPECT_EQ(c.BatchWorkers, 5);
+    c.BatchWorkers = 2;
+    store.SaveStartupConfig(c);
+    later[1058 + 4] = 2;
+    EXPECT_TRUE(readAll(file) == later);
 }
 
 std::string gShortenedPath;

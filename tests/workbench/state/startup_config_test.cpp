@@ -129,5 +129,32 @@ TEST(StartupConfigRecord, TextsCutOnCharacters) {
     EXPECT_EQ(junk.raw(), std::string(256, '\x80'));
 }
 
+// The tail: the mark, the number of pictures at once little-endian at 4, and every other byte
+// as the block held it (a later build's fields) or zero in a fresh one; a block without the mark
+// is not ours.
+TEST(StartupConfigTail, FieldsAtTheirOffsetsAndOtherBytesKept) {
+    StartupConfig c = defaultStartupConfig("/x");
+    EXPECT_EQ(c.BatchWorkers, 0);
+    c.BatchWorkers = -3; // stored as it is; the window refuses what it cannot show
+    const StartupTailBytes fresh = encodeStartupTail(c, freshStartupTail());
+    StartupTailBytes golden{'T', 'L', 'x', '1', 0xFD, 0xFF};
+    EXPECT_EQ(fresh, golden);
+
+    StartupTailBytes later{};
+    for (size_t i = 0; i < later.size(); ++i) later[i] = uint8_t(0xA0 + i);
+    c.BatchWorkers = 0x0203;
+    golden = later;
+    golden[0] = 'T', golden[1] = 'L', golden[2] = 'x', golden[3] = '1';
+    golden[4] = 0x03, golden[5] = 0x02;
+    EXPECT_EQ(encodeStartupTail(c, later), golden);
+
+    StartupConfig read;
+    decodeStartupTail(golden, read);
+    EXPECT_EQ(read.BatchWorkers, 0x0203);
+    EXPECT_TRUE(isStartupTail(golden));
+    EXPECT_FALSE(isStartupTail(later));
+    EXPECT_FALSE(isStartupTail(std::span<const uint8_t>(golden.data(), 31)));
+}
+
 } // namespace
 } // namespace tl

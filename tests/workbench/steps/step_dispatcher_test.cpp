@@ -4,6 +4,7 @@
 #include "workbench/steps/step_dispatcher.h"
 
 #include "platform/core/gdi_region.h"
+#include "platform/core/random.h"
 #include "tests/workbench/catalogue/recording_engine.h"
 #include "tests/workbench/steps/steps_test_util.h"
 #include "tests/workbench/workbench_test_util.h"
@@ -373,6 +374,24 @@ TEST_F(Apply, ResizeAndRotationChangeTheSizeButNotPictureWidthAndHeight) {
     ApplyFunction(state, stepOf(70, {45, 0, 0}), BatchMode::Off, hooks);
     EXPECT_EQ(state.picture.PreviewBits.width(), 264);
     EXPECT_EQ(state.picture.PreviewBits.height(), 264);
+}
+
+// A batch runs the steps of the functions that draw from the shared random sequence picture
+// after picture in basket order, and every other step side by side: no other function may draw.
+TEST_F(Apply, OnlyTheFunctionsNamedSoDrawFromTheSharedRandomSequence) {
+    constexpr size_t kScripted = 4096; // more than a 12 x 9 picture takes
+    for (int32_t id = 0; id < catalogue::kFunctionIdCount; ++id) {
+        bool drew = false;
+        for (const auto params : {std::array<int32_t, 3>{10, 10, 10}, {60, 40, 30}, {1, 1, 1}})
+            for (const bool option : {false, true}) {
+                take(Bitmap32(12, 9));
+                scriptSharedRandom(std::vector<float>(kScripted, 0.5f));
+                ApplyFunction(state, stepOf(id, params, option), BatchMode::On, hooks);
+                drew |= scriptedRandomLeft() < kScripted;
+            }
+        EXPECT_EQ(drew, catalogue::drawsSharedRandom(id)) << id;
+    }
+    scriptSharedRandom({});
 }
 
 } // namespace

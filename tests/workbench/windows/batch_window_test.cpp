@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -72,6 +73,7 @@ TEST_F(BatchWindowTest, LoadPutsTheSettingsIntoTheControls) {
     config.ShowDestination = 2;
     config.Overwrite = 0;
     config.OutputName.assign("  Trip 2024 ");
+    config.BatchWorkers = 3;
     window->Form_Load();
 
     EXPECT_EQ(p1().bs11->SplitterPosition(), 10);
@@ -88,6 +90,7 @@ TEST_F(BatchWindowTest, LoadPutsTheSettingsIntoTheControls) {
     EXPECT_EQ(window->Frame_step4->chkShowDestination->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(p3().chkOverwrite->checkState(), Qt::Unchecked);
     EXPECT_EQ(p3().txtName->text(), QStringLiteral("Trip 2024"));
+    EXPECT_EQ(window->Frame_step4->sbWorkers->value(), 3);
     EXPECT_EQ(window->Frame_step2->LSelectedFunctions->count(), 0);
 }
 
@@ -95,6 +98,7 @@ TEST_F(BatchWindowTest, StoredValuesTheControlsRefuseLeaveTheDesign) {
     for (int16_t format : {int16_t(-1), int16_t(28), int16_t(-300)}) {
         SCOPED_TRACE(format);
         config.FormatIndex = format;
+        config.BatchWorkers = int16_t(format == 28 ? kMaxBatchWorkers + 1 : format);
         config.Overwrite = 3;
         config.ShowDestination = 200;
         config.DestFolder.assign(root + "/gone");
@@ -104,6 +108,7 @@ TEST_F(BatchWindowTest, StoredValuesTheControlsRefuseLeaveTheDesign) {
         EXPECT_EQ(p3().chkOverwrite->Value(), 1); // ticked as designed
         EXPECT_EQ(window->Frame_step4->chkShowDestination->Value(), 0);
         EXPECT_EQ(p3().txtDestination->text(), QString());
+        EXPECT_EQ(window->Frame_step4->sbWorkers->value(), 0); // automatic, as designed
     }
 }
 
@@ -132,6 +137,7 @@ TEST_F(BatchWindowTest, UnloadStoresTheWindowByItsState) {
     p3().chkOverwrite->setValue(2);
     window->Frame_step4->chkShowDestination->setValue(0);
     p3().txtName->setText(QStringLiteral("  Beach  "));
+    window->Frame_step4->sbWorkers->setValue(5);
 
     config.WindowWidth = 111;
     config.WindowHeight = 222;
@@ -150,6 +156,7 @@ TEST_F(BatchWindowTest, UnloadStoresTheWindowByItsState) {
     EXPECT_EQ(store.saved->FormatIndex, 9);
     EXPECT_EQ(store.saved->Overwrite, 2);
     EXPECT_EQ(store.saved->ShowDestination, 0);
+    EXPECT_EQ(store.saved->BatchWorkers, 5);
     EXPECT_EQ(store.saved->OutputName.raw(), "Beach" + std::string(251, ' '));
 
     store.script.expect("SaveStartupConfig()");

@@ -379,7 +379,8 @@ TEST_F(MessageDuringStartUp, ADamagedSettingsFileIsReportedAndStartUpGoesOn) {
     EXPECT_TRUE(splash.unloaded());
     windows->mainWindow()->close();
     EXPECT_EQ(ended, 1);
-    EXPECT_EQ(std::filesystem::file_size(program + "/tlStart.up"), 1058u);
+    // The record and its tail.
+    EXPECT_EQ(std::filesystem::file_size(program + "/tlStart.up"), 1058u + 32u);
 }
 
 TEST(Splash, TimerRunsTheRoutineOnce) {

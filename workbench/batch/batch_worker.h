@@ -1,0 +1,77 @@
+#pragma once
+// A worker of the batch run: it takes pictures in basket order from the flight control and
+// carries each out whole, read by its own decoder, put through the steps on its own working
+// picture, filter and region, and encoded and saved, writing the picture's lines of the report.
+// Workers share only the job, which nothing changes during the run.
+#include "engine/image_io/image_loader.h"
+#include "platform/core/file_io.h"
+#include "platform/core/picture_box.h"
+#include "workbench/batch/batch_flight.h"
+#include "workbench/state/workbench_state.h"
+#include "workbench/steps/step_dispatcher.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tl {
+
+// The steps a picture takes in its turn, picture after picture in basket order: those from the
+// first to the last that draw from the shared random sequence, or every step where one reads a
+// field that the steps before it in the picture leave as it was, while a later step sets it
+// (so the picture starts from what the picture before it left).
+struct RelaySteps {
+    size_t first = 0, last = 0; // inclusive
+    bool carry = false;         // the fields are handed on from picture to picture
+    bool random = false;        // a step draws from the shared random sequence
+};
+std::optional<RelaySteps> RelayStepsOf(const std::vector<FunctionStep>& steps, BoxSize previewBox);
+
+// What every worker reads, the same for the whole run.
+struct BatchJob {
+    std::vector<std::string> paths;
+    std::vector<FunctionStep> steps;
+    std::string genericName;
+    bool overwrite = false;
+    // The destination opened once, when it was checked: every output is made in it, whatever
+    // becomes of its path during the run.
+    std::shared_ptr<const Folder> folder;
+    std::string extension;
+    int16_t position = 0;
+    StepFields start; // the window's fields when the run began
+    StepHooks hooks;  // Swap RGB's boxes as they stood then, the live preview box; no events
+    std::optional<RelaySteps> relay;
+    bool isolated = true;
+    int32_t loadTimeout = 0;    // milliseconds; 0 for the loader's own
+    std::string decoderProgram; // empty for ours
+};
+
+class BatchWorker {
+public:
+    BatchWorker(const BatchJob& job, FlightControl& flight, size_t id);
+    BatchWorker(const BatchWorker&) = delete;
+    BatchWorker& operator=(const BatchWorker&) = delete;
+
+    // Takes and carries out pictures until none is left or the run stops.
+    void Run();
+
+private:
+    void picture(size_t i, PictureOutcome& out);
+    bool load(size_t i, std::string& reason, std::string& damage);
+    // Gives back what the last picture left: its pixels, its box, the decoder's block.
+    void shed();
+    std::unique_ptr<AsyncImageLoader> newLoader() const;
+
+    const BatchJob& job_;
+    FlightControl& flight_;
+    const size_t id_;
+    std::unique_ptr<AsyncImageLoader> loader_;
+    std::unique_ptr<WorkbenchState> state_;
+    Bitmap32 loaded_; // the picture read, its storage kept for the next one
+    PictureBox box_;  // the picture handed to the encoder, likewise
+    uint64_t kept_ = 0;
+};
+
+} // namespace tl
