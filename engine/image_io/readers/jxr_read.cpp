@@ -132,7 +132,7 @@ DecodeResult ReadJpegXr(const uint8_t* bytes, size_t size, const PixelTarget& ta
     r.ok = true;
     r.width = w;
     r.height = h;
-    r.bpp = (info.grBit & PK_pixfmtHasAlpha) ? 32 : output->layout == Layout::Grey ? 8 : 24;
+    r.bpp = (info.grBit & PK_pixfmtHasAlpha) ? 32 : info.cChannel == 1 ? 8 : 24; // the file's
     return r;
 }
 

@@ -2,7 +2,7 @@
 // JPEG XR files ("jxr", "wdp", "hdp"), read by jxrlib on the calling thread from the file's
 // bytes: every pixel format jxrlib turns into 8-bit grey, RGB or RGBA (deeper integers keep
 // their top bits; floating point and half floats are taken from linear light to sRGB and
-// clamped, as jxrlib converts them), turned as the file's orientation says, alpha dropped. Its
+// clamped, as jxrlib converts them), alpha dropped. Its
 // header's bound is the JPEG XR row's check (formats/jpeg_xr.cpp).
 #include "engine/image_io/readers/image_decode.h"
 
