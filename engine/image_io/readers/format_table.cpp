@@ -176,11 +176,11 @@ constexpr std::array kFormats{
            .devil = IL_HDR,
            .devilCheck = RadianceCheck},
     // Developed by LibRaw: the extensions of the cameras LibRaw 0.20 reads (not Sigma's own
-    // X3F, nor Rawzor's packing).
+    // X3F, nor Rawzor's packing; "raw" stays DevIL's format).
     Format{.name = "Camera raw",
            .extensions = "3fr arw bay bmq cap cine cr2 cr3 crw cs1 dc2 dcr dng drf dsc erf fff ia "
-                         "iiq k25 kc2 kdc mdc mef mos mrw nef nrw orf pef ptx pxn qtk raf raw rdc "
-                         "rw2 rwl sr2 srf srw sti",
+                         "iiq k25 kc2 kdc mdc mef mos mrw nef nrw orf pef ptx pxn qtk raf rdc rw2 "
+                         "rwl sr2 srf srw sti",
            .road = CameraRawRoad,
            .freeImage = FIF_RAW,
            .flags = RAW_DISPLAY},
@@ -228,6 +228,7 @@ constexpr std::array kFormats{
     Format{.name = "Paint Shop Pro", .extensions = "psp", .road = ByDevil, .devil = IL_PSP},
     Format{.name = "Softimage PIC", .extensions = "pic", .road = ByDevil, .devil = IL_PIC},
     Format{.name = "Pixar", .extensions = "pxr", .road = ByDevil, .devil = IL_PXR},
+    Format{.name = "Raw", .extensions = "raw", .road = ByDevil, .devil = IL_RAW},
     Format{.name = "DCX", .extensions = "dcx", .road = ByDevil, .devil = IL_DCX},
     Format{.name = "Homeworld", .extensions = "lif", .road = ByDevil, .devil = IL_LIF},
     Format{.name = "Half-Life model", .extensions = "mdl", .road = ByDevil, .devil = IL_MDL},

@@ -265,5 +265,43 @@ TEST(CameraRawRoad, DevelopsOnTheCallingThreadAlone) {
               128 + SIGSYS);
 }
 
+// --- The jng name ------------------------------------------------------------------------------
+
+// A file named jng is read as whatever FreeImage finds in it: one of today's formats takes its
+// own row (its check, its road), as under its own name, and reads as it does there.
+TEST(ContentRoad, TodaysFormatsUnderTheJngNameTakeTheirOwnRows) {
+    test::TempDir dir;
+    const Bitmap32 picture = test::smoothPicture(21, 13);
+    const std::string ppm = dir.file("in.ppm");
+    ASSERT_TRUE(test::writeWithFreeImage(picture, FIF_PPMRAW, ppm));
+    const auto byTool = [&](const std::string& command, const std::string& out) {
+        EXPECT_TRUE(test::tool(command + " " + dir.file(out))) << command;
+        return test::readBytes(dir.file(out));
+    };
+    struct Case {
+        const char* extension;
+        const char* format;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"webp", "WebP", byTool("cwebp -lossless " + ppm + " -o", "a.webp")},
+        {"jp2", "JPEG 2000", byTool("opj_compress -n 3 -i " + ppm + " -o", "a.jp2")},
+        {"j2k", "JPEG 2000 codestream", byTool("opj_compress -n 3 -i " + ppm + " -o", "a.j2k")},
+        {"jxr", "JPEG XR", byTool("JxrEncApp -q 1 -i " + ppm + " -o", "a.jxr")},
+        {"dng", "Camera raw", test::dngFile(32, 24, test::twoPatches)},
+    };
+    for (const Case& c : cases) {
+        std::string reason;
+        const HeaderBound b = test::boundAtGate(c.file, "jng", reason);
+        EXPECT_EQ(reason, "") << c.format;
+        EXPECT_EQ(b.format, c.format);
+        Bitmap32 asJng, asItself;
+        const DecodeResult r = test::decodeBytes(c.file, "jng", asJng);
+        ASSERT_TRUE(r.ok) << c.format << ": " << r.reason;
+        ASSERT_TRUE(test::decodeBytes(c.file, c.extension, asItself).ok) << c.format;
+        EXPECT_EQ(test::largestDifference(asJng, asItself), 0) << c.format;
+    }
+}
+
 } // namespace
 } // namespace tl
