@@ -141,7 +141,8 @@ DecodeResult ReadWebp(const uint8_t* bytes, size_t size, const PixelTarget& targ
     r.height = height;
     r.bpp =
         (WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & ALPHA_FLAG) || f.has_alpha ? 32 : 24;
-    if (rows < f.height) r.damage = kEndsEarly;
+    // libwebp may make every row of a frame whose last bytes are missing, from what it has.
+    if (rows < f.height || !f.complete) r.damage = kEndsEarly;
     return r;
 }
 
