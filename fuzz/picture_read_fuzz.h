@@ -2,7 +2,7 @@
 // What the harnesses of the readers of bytes check, whichever reader: read twice, into storage
 // filled two ways, a picture must agree with itself, be the size the reader says and have every
 // fourth byte 0; two reads agree on whether the file was read and on its note.
-#include "engine/image_io/readers/reader_contract.h"
+#include "engine/image_io/readers/image_decode.h"
 
 #include <cstdint>
 #include <vector>
@@ -13,10 +13,10 @@ namespace fuzz {
 // reading.
 constexpr int64_t kMostPixels = int64_t(1) << 20;
 
-using BytesReader = tl::PictureRead (*)(const uint8_t*, size_t, const tl::PixelTarget&);
+using BytesReader = tl::DecodeResult (*)(const uint8_t*, size_t, const tl::PixelTarget&);
 
-inline tl::PictureRead readInto(BytesReader read, const uint8_t* data, size_t size,
-                                std::vector<uint8_t>& pixels, uint8_t fill) {
+inline tl::DecodeResult readInto(BytesReader read, const uint8_t* data, size_t size,
+                                 std::vector<uint8_t>& pixels, uint8_t fill) {
     return read(data, size, [&](int32_t w, int32_t h) -> uint8_t* {
         if (int64_t(w) * h > kMostPixels) return nullptr;
         pixels.assign(size_t(w) * size_t(h) * 4, fill);
@@ -26,8 +26,8 @@ inline tl::PictureRead readInto(BytesReader read, const uint8_t* data, size_t si
 
 inline int checkReader(BytesReader read, const uint8_t* data, size_t size) {
     std::vector<uint8_t> a, b;
-    const tl::PictureRead ra = readInto(read, data, size, a, 0x5A);
-    const tl::PictureRead rb = readInto(read, data, size, b, 0xA5);
+    const tl::DecodeResult ra = readInto(read, data, size, a, 0x5A);
+    const tl::DecodeResult rb = readInto(read, data, size, b, 0xA5);
     if (ra.ok != rb.ok || ra.damage != rb.damage) __builtin_trap();
     if (!ra.ok) return 0;
     if (a != b || a.size() != size_t(ra.width) * size_t(ra.height) * 4) __builtin_trap();

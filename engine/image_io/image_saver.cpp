@@ -3,6 +3,7 @@
 #include "engine/image_io/devil_encoder.h"
 #include "engine/image_io/freeimage_bridge.h"
 #include "engine/image_io/gif_writer.h"
+#include "engine/image_io/heif_owners.h"
 #include "platform/core/file_io.h"
 
 #include <array>
@@ -110,16 +111,6 @@ bool encodeWebp(const Bitmap32& image, int quality, Bytes& out, std::string& rea
     return ok;
 }
 
-struct HeifContextFree {
-    void operator()(heif_context* c) const { heif_context_free(c); }
-};
-struct HeifImageRelease {
-    void operator()(heif_image* i) const { heif_image_release(i); }
-};
-struct HeifEncoderRelease {
-    void operator()(heif_encoder* e) const { heif_encoder_release(e); }
-};
-
 heif_error appendBytes(heif_context*, const void* data, size_t size, void* bytes) {
     const auto* b = static_cast<const uint8_t*>(data);
     static_cast<Bytes*>(bytes)->insert(static_cast<Bytes*>(bytes)->end(), b, b + size);
@@ -133,13 +124,13 @@ bool encodeAvif(const Bitmap32& image, int quality, Bytes& out, std::string& rea
         reason = "The persistent image holds no bitmap";
         return false;
     }
-    const std::unique_ptr<heif_context, HeifContextFree> ctx(heif_context_alloc());
+    const HeifContext ctx(heif_context_alloc());
     heif_image* made = nullptr;
     if (!ctx || heif_image_create(image.width, image.height, heif_colorspace_RGB,
                                   heif_chroma_interleaved_RGB, &made)
                         .code != heif_error_Ok)
         return false;
-    const std::unique_ptr<heif_image, HeifImageRelease> picture(made);
+    const HeifImage picture(made);
     if (heif_image_add_plane(made, heif_channel_interleaved, image.width, image.height, 8).code !=
         heif_error_Ok)
         return false;
@@ -159,7 +150,7 @@ bool encodeAvif(const Bitmap32& image, int quality, Bytes& out, std::string& rea
     if (heif_context_get_encoder_for_format(ctx.get(), heif_compression_AV1, &found).code !=
         heif_error_Ok)
         return false;
-    const std::unique_ptr<heif_encoder, HeifEncoderRelease> encoder(found);
+    const HeifEncoder encoder(found);
     heif_writer writer{1, appendBytes};
     Bytes bytes;
     if (heif_encoder_set_lossy_quality(found, quality).code != heif_error_Ok ||

@@ -1,5 +1,6 @@
 #include "engine/image_io/readers/heif_read.h"
 
+#include "engine/image_io/heif_owners.h"
 #include "engine/image_io/readers/header_check.h"
 #include "engine/image_io/readers/heif_codecs.h"
 
@@ -12,30 +13,14 @@ namespace tl {
 
 namespace {
 
-struct ContextFree {
-    void operator()(heif_context* c) const { heif_context_free(c); }
-};
-struct HandleRelease {
-    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
-};
-struct ImageRelease {
-    void operator()(heif_image* i) const { heif_image_release(i); }
-};
-struct OptionsFree {
-    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
-};
-using Context = std::unique_ptr<heif_context, ContextFree>;
-using Handle = std::unique_ptr<heif_image_handle, HandleRelease>;
-using Image = std::unique_ptr<heif_image, ImageRelease>;
-
 std::string said(const heif_error& e) {
     return e.message && *e.message ? std::string(" (libheif: ") + e.message + ")" : std::string();
 }
 
 // The file parsed (its boxes, not its pictures) and its primary picture, or why not.
 struct Parsed {
-    Context context;
-    Handle primary;
+    HeifContext context;
+    HeifHandle primary;
     std::string refusal;
 };
 
@@ -87,8 +72,7 @@ DecodeResult ReadHeif(const uint8_t* bytes, size_t size, const PixelTarget& targ
         TooLarge(ispeWidth, ispeHeight, reason))
         return refused(reason);
 
-    const std::unique_ptr<heif_decoding_options, OptionsFree> options(
-        heif_decoding_options_alloc());
+    const HeifDecodingOptions options(heif_decoding_options_alloc());
     if (!options) return refused(LoadReason("Not enough memory to decode the HEIF picture"));
     options->ignore_transformations = 0; // rotation, mirroring and crop are part of the picture
     options->convert_hdr_to_8bit = 1;    // deeper samples keep their top 8 bits
@@ -97,7 +81,7 @@ DecodeResult ReadHeif(const uint8_t* bytes, size_t size, const PixelTarget& targ
     const HeifPictureLimit limit(ispeWidth, ispeHeight);
     const heif_error e = heif_decode_image(p.primary.get(), &decoded, heif_colorspace_RGB,
                                            heif_chroma_interleaved_RGB, options.get());
-    const Image image(decoded);
+    const HeifImage image(decoded);
     if (e.code != heif_error_Ok || !image)
         return refused(LoadReason("The HEIF picture could not be decoded" + said(e)), true);
 

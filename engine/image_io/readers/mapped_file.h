@@ -3,6 +3,7 @@
 // counted in no limit on the decoder's data (a mapping of a file that is only read). A file cut
 // shorter while it is mapped ends the process that reads it, as a crash does: in the decoder,
 // the file's own process.
+#include "engine/image_io/readers/format_table.h"
 #include "engine/image_io/readers/image_decode.h"
 
 #include <algorithm>
@@ -44,6 +45,18 @@ template <class Read> DecodeResult ReadMapped(int fd, uint64_t size, const Read&
         return r;
     }
     return read(file.data(), file.size());
+}
+
+// The road of a format read by a reader of bytes of ours on a library (`Read`): the row's check,
+// then the reader on the file as it lies. A failure ends the decoder, as the library's.
+template <DecodeResult (*Read)(const uint8_t*, size_t, const PixelTarget&)>
+void MappedRoad(Decode& d, const Format& format) {
+    if (!d.bound(format.check)) return;
+    d.readDirect(ReadBy::Library, [](Decode& decode) {
+        return ReadMapped(decode.fd, decode.size, [&](const uint8_t* bytes, size_t size) {
+            return Read(bytes, size, decode.target);
+        });
+    });
 }
 
 } // namespace tl

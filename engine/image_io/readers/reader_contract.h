@@ -38,23 +38,4 @@ inline std::string LoadReason(const std::string& what) {
 // The note of a picture read from a file that ends before its last pixels, which were filled in.
 inline constexpr const char* kEndsEarly = "The file ends before its last pixels";
 
-// What a reader that writes straight into a pixel target gives back.
-struct PictureRead {
-    bool ok = false;
-    int32_t width = 0, height = 0;
-    int32_t bpp = 0;    // the depth the loader reports: 24, or 32 where the file holds alpha
-    std::string reason; // why not, when !ok
-    std::string damage; // what the file lacks, when it was read all the same
-    // A library failed on the file: what it left behind may be damaged, so the decoder ends
-    // after this answer.
-    bool libraryFailed = false;
-};
-
-// The picture a header declares, read before any pixel is decoded, and, where no data could
-// make it, why not. A picture over the cap is refused by the caller like any other picture.
-struct DeclaredPicture {
-    int64_t width = 0, height = 0;
-    std::string refusal; // empty when the file may be read
-};
-
 } // namespace tl

@@ -426,18 +426,8 @@ uint64_t HeifCheck(const FileBytes& f, Declared& d) {
     return needs;
 }
 
-namespace {
-
-DecodeResult readHeif(Decode& d) {
-    return ReadMapped(d.fd, d.size, [&](const uint8_t* bytes, size_t size) {
-        return ReadHeif(bytes, size, d.target);
-    });
-}
-
-} // namespace
-
 void HeifRoad(Decode& d, const Format& format) {
-    if (d.bound(format.check)) d.readDirect(ReadBy::Library, readHeif);
+    MappedRoad<ReadHeif>(d, format);
 }
 
 } // namespace tl

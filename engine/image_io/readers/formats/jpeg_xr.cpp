@@ -91,18 +91,8 @@ uint64_t JpegXrCheck(const FileBytes& f, Declared& d) {
     return needs;
 }
 
-namespace {
-
-DecodeResult readJpegXr(Decode& d) {
-    return ReadMapped(d.fd, d.size, [&](const uint8_t* bytes, size_t size) {
-        return ReadJpegXr(bytes, size, d.target);
-    });
-}
-
-} // namespace
-
 void JpegXrRoad(Decode& d, const Format& format) {
-    if (d.bound(format.check)) d.readDirect(ReadBy::Library, readJpegXr);
+    MappedRoad<ReadJpegXr>(d, format);
 }
 
 } // namespace tl

@@ -126,18 +126,8 @@ uint64_t WebpCheck(const FileBytes& f, Declared& d) {
     return 0;
 }
 
-namespace {
-
-DecodeResult readWebp(Decode& d) {
-    return ReadMapped(d.fd, d.size, [&](const uint8_t* bytes, size_t size) {
-        return ReadWebp(bytes, size, d.target);
-    });
-}
-
-} // namespace
-
 void WebpRoad(Decode& d, const Format& format) {
-    if (d.bound(format.check)) d.readDirect(ReadBy::Library, readWebp);
+    MappedRoad<ReadWebp>(d, format);
 }
 
 } // namespace tl
