@@ -93,6 +93,16 @@ TEST(JpegXr, OtherFilesAndMismatchedSizesAreRefused) {
     test::boundAtGate(bytes, "jxr", reason);
     EXPECT_NE(reason.find("does not hold what its format needs"), std::string::npos) << reason;
 
+    // A turn other than jxrlib's eight (the transformation entry, a long): jxrlib asserts on it,
+    // ending the process.
+    bytes = test::readBytes(file);
+    const Bytes turn{0x02, 0xBC, 4, 0, 1, 0, 0, 0, 0};
+    const auto turnAt = std::search(bytes.begin(), bytes.end(), turn.begin(), turn.end());
+    ASSERT_NE(turnAt, bytes.end());
+    turnAt[10] = 0x3F;
+    test::boundAtGate(bytes, "jxr", reason);
+    EXPECT_NE(reason.find("does not hold what its format needs"), std::string::npos) << reason;
+
     Bitmap32 read;
     const DecodeResult r = test::decodeBytes(Bytes{'I', 'I', '*', 0, 8, 0, 0, 0}, "jxr", read);
     EXPECT_FALSE(r.ok);

@@ -14,10 +14,11 @@ using namespace walk;
 
 namespace {
 
-// The directory's entries that matter: the picture's size, and the places and lengths of its
-// coded data and of its alpha plane.
-constexpr uint32_t kWidth = 0xBC80, kHeight = 0xBC81, kImageOffset = 0xBCC0, kImageBytes = 0xBCC1,
-                   kAlphaOffset = 0xBCC2, kAlphaBytes = 0xBCC3;
+// The directory's entries that matter: the picture's turn, its size, and the places and lengths
+// of its coded data and of its alpha plane.
+constexpr uint32_t kTransformation = 0xBC02, kWidth = 0xBC80, kHeight = 0xBC81,
+                   kImageOffset = 0xBCC0, kImageBytes = 0xBCC1, kAlphaOffset = 0xBCC2,
+                   kAlphaBytes = 0xBCC3;
 
 // An entry's value where it fits in the entry: a byte, a short or a long.
 bool entryValue(const uint8_t* e, uint64_t& value) {
@@ -51,6 +52,8 @@ uint64_t JpegXrCheck(const FileBytes& f, Declared& d) {
     for (uint64_t i = 0; i < entries; ++i) {
         uint8_t e[12];
         if (!f.read(directory + 2 + 12 * i, e, 12)) return add(directory + 2, mul(entries, 12));
+        // jxrlib asserts that the turn is one of its eight, reading the entry's whole value.
+        if (le16(e) == kTransformation && le32(e + 8) >= 8) return kNeverEnough;
         uint64_t value = 0;
         if (!entryValue(e, value)) continue;
         switch (le16(e)) {
