@@ -209,6 +209,22 @@ TEST(FloatPictures, HeaderChecksBoundThem) {
         EXPECT_FALSE(r.libraryFailed) << r.reason;
     }
     EXPECT_TRUE(read.empty());
+    // Size lines the readers may read otherwise than we do: refused from the header, before
+    // FreeImage reads them. The first, found by fuzzing: FreeImage took its height, beyond an
+    // int's, as a size of its own and wrote outside its bitmap.
+    test::TempDir dir;
+    const std::string tall = "-Y " + std::string(48, '3') + " +X 1";
+    for (const std::string& size : {tall, std::string("-Y 5 +X 0"), std::string("-Y 2 X 2")}) {
+        const std::string text = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n" + size +
+                                 "#?RADIANCE\nGAMMA=0.454545\xd1PRIMARIES=0.64 0.33 0.3 0.6 "
+                                 "0." +
+                                 std::string(1, '\0') + "#?RA3\nDIANCE\n";
+        const LoadResult r = test::loadFile(
+            test::madeFile(dir, "odd.hdr", Bytes(text.begin(), text.end())), "hdr", read);
+        EXPECT_FALSE(r.ok) << size;
+        EXPECT_NE(r.reason.find("does not hold what its format needs"), std::string::npos)
+            << size << ": " << r.reason;
+    }
 }
 
 // --- Camera raw --------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "engine/image_io/readers/formats/formats.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@ namespace {
 // The header: text lines to an empty one, then the size line, "-Y height +X width" (FreeImage
 // also takes "+X" first, putting the first number in its height all the same).
 struct Layout {
+    bool radiance = false; // the signature, "#?"
     bool found = false, standing = false;
     uint64_t start = 0;            // the first row's first byte
     int64_t first = 0, second = 0; // the size line's numbers
@@ -36,14 +38,16 @@ Layout layoutOf(const FileBytes& f) {
         return walk.byte(pos++, b);
     };
     if (!readLine() || line.rfind("#?", 0) != 0) return l;
+    l.radiance = true;
     do {
         if (!readLine()) return l;
     } while (!line.empty());
     if (!readLine()) return l;
-    int a = 0, b = 0;
-    l.standing = std::sscanf(line.c_str(), "-Y %d +X %d", &a, &b) == 2;
-    if (!l.standing && std::sscanf(line.c_str(), "+X %d +Y %d", &a, &b) < 2) return l;
-    if (a <= 0 || b <= 0) return l;
+    // Read wide: an int's overflow would leave the readers' own parse of it undefined.
+    long long a = 0, b = 0;
+    l.standing = std::sscanf(line.c_str(), "-Y %lld +X %lld", &a, &b) == 2;
+    if (!l.standing && std::sscanf(line.c_str(), "+X %lld +Y %lld", &a, &b) < 2) return l;
+    if (a <= 0 || b <= 0 || a > INT32_MAX || b > INT32_MAX) return l;
     l.found = true;
     l.start = pos;
     l.first = a;
@@ -103,7 +107,9 @@ uint64_t wholeRows(const FileBytes& f, uint64_t at, uint64_t width, uint64_t hei
 // holds and leaves the rest).
 uint64_t RadianceCheck(const FileBytes& f, Declared& d) {
     const Layout l = layoutOf(f);
-    if (!l.found) return 0;
+    // A signature without a size line the readers read alike: FreeImage took a size beyond an
+    // int's as a negative one, and wrote outside its bitmap.
+    if (!l.found) return l.radiance ? kNeverEnough : 0;
     const auto a = uint64_t(l.first), b = uint64_t(l.second);
     if (l.standing) d = {l.second, l.first, 96};
     if (wholeRows(f, l.start, b, a) < a) d.damage = kEndsEarly;
