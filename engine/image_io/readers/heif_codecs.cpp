@@ -96,10 +96,20 @@ heif_error toHeifImage(const Planes& p, const Colour& colour, heif_image** out) 
 
 // --- HEVC, by libde265 without worker threads ----------------------------------------------
 
-// Picture storage within the cap: libde265 allocates whatever size a sequence declares.
+// Picture storage within the cap: libde265 allocates whatever size a sequence declares. Cleared:
+// libde265 leaves the blocks of damaged slices unwritten, which would show what the memory held
+// before (found by fuzzing: two reads of one file differed).
 int cappedBuffer(de265_decoder_context* ctx, de265_image_spec* spec, de265_image* img, void* user) {
-    if (!withinLimit(spec->width, spec->height)) return 0;
-    return de265_get_default_image_allocation_functions()->get_buffer(ctx, spec, img, user);
+    if (!withinLimit(spec->width, spec->height) ||
+        !de265_get_default_image_allocation_functions()->get_buffer(ctx, spec, img, user))
+        return 0;
+    for (int c = 0; c < 3; ++c) {
+        int stride = 0;
+        auto* plane = const_cast<uint8_t*>(de265_get_image_plane(img, c, &stride));
+        const int rows = de265_get_image_height(img, c);
+        if (plane && stride > 0 && rows > 0) std::memset(plane, 0, size_t(stride) * size_t(rows));
+    }
+    return 1;
 }
 void releaseBuffer(de265_decoder_context* ctx, de265_image* img, void* user) {
     de265_get_default_image_allocation_functions()->release_buffer(ctx, img, user);
