@@ -3,6 +3,7 @@
 // decoders (opj_decompress, LibRaw's dcraw_emu), the tone mapping worked by hand, and the header
 // bounds.
 #include "dng_fixtures.h"
+#include "engine/image_io/readers/tiff_icc.h"
 #include "new_format_fixtures.h"
 #include "temp_dir.h"
 
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits>
+#include <sys/mman.h>
 #include <unistd.h>
 
 extern "C" void omp_set_num_threads(int); // GCC's OpenMP runtime, which LibRaw uses
@@ -258,6 +260,28 @@ TEST(CameraRawRoad, DevelopsAsLibRawDoesWithTheCamerasWhiteBalance) {
         EXPECT_EQ(test::largestDifference(read, camera), 0) << orientation;
         EXPECT_GT(test::largestDifference(read, developedByLibRaw(dir, dng, "-a -W")), 8);
     }
+}
+
+// dcraw_emu's TIFF carries an ICC profile and an EXIF directory: FreeImage's reader copied the
+// profile after reading the EXIF directory had freed it (seen under AddressSanitizer; a large
+// profile would be unmapped). The profile's entry is hidden from it, and the picture reads whole.
+TEST(CameraRawRoad, DevelopedTiffWithItsIccProfileReadsWhole) {
+    test::TempDir dir;
+    const Bytes dng = test::dngFile(32, 24, test::twoPatches);
+    const std::string file = test::madeFile(dir, "shot.dng", dng), tiff = dir.file("shot.tif");
+    ASSERT_TRUE(test::tool("dcraw_emu -w -T -Z " + tiff + " " + file));
+    const Bytes bytes = test::readBytes(tiff);
+    const int fd = memfd_create("icc", MFD_CLOEXEC);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    const std::vector<uint64_t> tags = IccProfileTagBytes(fd, bytes.size());
+    close(fd);
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(bytes[tags[0]], 0x73);
+    Bitmap32 read;
+    const DecodeResult r = test::decodeBytes(bytes, "tif", read);
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(r.damage, "");
+    EXPECT_EQ(test::largestDifference(read, developedByLibRaw(dir, dng, "-w")), 0);
 }
 
 // LibRaw's OpenMP would start a thread per core; the road keeps it on the calling thread.
