@@ -24,7 +24,7 @@ namespace {
 
 using tl::bench::photoFiles;
 
-enum class Kind { Jpeg, Png, Bmp, Tiff };
+enum class Kind { Jpeg, Png, Bmp, Tiff, Small };
 
 const std::string& pathOf(Kind k) {
     switch (k) {
@@ -34,13 +34,15 @@ const std::string& pathOf(Kind k) {
         return photoFiles().png;
     case Kind::Bmp:
         return photoFiles().bmp;
+    case Kind::Small:
+        return photoFiles().small;
     case Kind::Tiff:
         break;
     }
     return photoFiles().tif;
 }
 const char* extensionOf(Kind k) {
-    constexpr const char* names[] = {"jpg", "png", "bmp", "tif"};
+    constexpr const char* names[] = {"jpg", "png", "bmp", "tif", "png"};
     return names[int(k)];
 }
 
@@ -111,6 +113,10 @@ BENCHMARK_CAPTURE(Load, bmp_isolated, Kind::Bmp, true)->Unit(benchmark::kMillise
 BENCHMARK_CAPTURE(Load, bmp_in_process, Kind::Bmp, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Load, tiff_isolated, Kind::Tiff, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Load, tiff_in_process, Kind::Tiff, false)->Unit(benchmark::kMillisecond);
+// A small picture, where the decode is short: the difference between these two rows is what a
+// file's own process (its fork, its sandbox, the answer's round trip) adds to every file of a batch.
+BENCHMARK_CAPTURE(Load, small_isolated, Kind::Small, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Load, small_in_process, Kind::Small, false)->Unit(benchmark::kMicrosecond);
 
 // A small picture through a decoder started for it (the program spawned, its libraries linked
 // and started), beside the same load from a decoder already running.

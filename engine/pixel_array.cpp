@@ -1,5 +1,7 @@
 #include "engine/pixel_array.h"
 
+#include "platform/core/huge_pages.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -100,7 +102,10 @@ void PixelArray::allocate(int32_t width, int32_t height, bool zero) {
     height_ = height < 0 ? 0 : height;
     const size_t size = byteSize();
     uint8_t* p = pool().take(size);
-    if (!p) p = static_cast<uint8_t*>(::operator new[](size));
+    if (!p) {
+        p = static_cast<uint8_t*>(::operator new[](size));
+        AdviseHugePages(p, size);
+    }
     if (zero) std::memset(p, 0, size);
     data_ = std::unique_ptr<uint8_t[], PixelPoolDeleter>(p, PixelPoolDeleter{size});
 }

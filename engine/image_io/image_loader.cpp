@@ -22,7 +22,9 @@ int32_t loaderTimeoutMs = kDefaultTimeoutMs;
 // The bitmap takes the picture's size, keeping its storage when the size is unchanged.
 uint8_t* resizeFor(Bitmap32& into, int32_t width, int32_t height) {
     try {
-        into.pixels.resize(size_t(width) * size_t(height) * 4);
+        const size_t bytes = size_t(width) * size_t(height) * 4;
+        ReservePictureStorage(into.pixels, bytes);
+        into.pixels.resize(bytes);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -111,7 +113,9 @@ LoadResult AsyncImageLoader::collect(Bitmap32& into) {
     if (!r.ok) return r;
     // One pass over the bitmap's storage: kept when it is large enough, never zeroed first.
     try {
-        into.pixels.assign(pixels, pixels + size_t(r.width) * size_t(r.height) * 4);
+        const size_t bytes = size_t(r.width) * size_t(r.height) * 4;
+        ReservePictureStorage(into.pixels, bytes);
+        into.pixels.assign(pixels, pixels + bytes);
     } catch (const std::bad_alloc&) {
         r = LoadResult();
         r.reason = LoadReason("Not enough memory for the picture");

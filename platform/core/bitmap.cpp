@@ -1,9 +1,19 @@
 #include "platform/core/bitmap.h"
 
+#include "platform/core/huge_pages.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace tl {
+
+void ReservePictureStorage(std::vector<uint8_t>& storage, std::size_t bytes) {
+    if (storage.capacity() >= bytes) return;
+    std::vector<uint8_t> fresh;
+    fresh.reserve(bytes);
+    AdviseHugePages(fresh.data(), bytes);
+    storage.swap(fresh);
+}
 
 int32_t GetDIBits(const Bitmap32& bitmap, int32_t firstLine, int32_t lines, uint8_t* out,
                   const BITMAPINFOHEADER& h) {

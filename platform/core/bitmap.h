@@ -42,6 +42,11 @@ struct Bitmap32 {
     const uint8_t* row(int32_t y) const { return pixels.data() + std::size_t(y) * stride(); }
 };
 
+// Gives `storage` room for `bytes` without touching it, keeping what it has when it is large
+// enough; new storage is asked for on huge pages. Contents are not kept when new storage is
+// taken; throws std::bad_alloc as vector does.
+void ReservePictureStorage(std::vector<uint8_t>& storage, std::size_t bytes);
+
 // Reads `lines` rows from `firstLine` of the bitmap into `out` as 32-bit pixels in the row order
 // and width that the header asks for (biWidth, biHeight < 0 for top-down). Rows and columns the
 // bitmap does not have are left as they were. Returns the number of rows copied.
