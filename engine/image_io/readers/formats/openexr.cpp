@@ -71,22 +71,27 @@ bool readHeader(const FileBytes& f, Header& hd, uint64_t& needs) {
             hd.tileH = le32(h + 4);
             hd.levels = b & 15;
             hd.rounding = b >> 4 & 1;
-        } else if (name == "channels" && type == "chlist" && hd.channels == 0) {
+        } else if (type == "chlist") {
             // Each channel: its name, its type (0 32-bit integer, 1 half, 2 float), 4 bytes,
-            // its sampling across and down. A sampled channel is counted as one sample a pixel
-            // at most as big as it.
-            uint64_t at = value;
-            while (at < pos) { // within the attribute's value
+            // its sampling across and down, to an empty name. The library reads any list, of
+            // whatever name, to its empty name, past its attribute's end and, FreeImage's stream
+            // reading on at the file's end, for ever: the list must end within its value. Of the
+            // picture's own list, a sampled channel is counted as one sample a pixel at most as
+            // big as it.
+            const bool own = name == "channels" && hd.channels == 0;
+            for (uint64_t at = value;;) {
                 std::string channel;
-                while (walk.byte(at, b) && b != 0 && channel.size() < 256) channel += char(b), ++at;
-                if (b != 0) return false;
+                while (at < pos && walk.byte(at, b) && b != 0 && channel.size() < 256)
+                    channel += char(b), ++at;
+                if (at >= pos || b != 0) return false;
                 ++at;
                 if (channel.empty()) break;
                 uint8_t c[16];
-                if (!walk.bytes(at, c, 16)) return false;
+                if (pos - at < 16 || !walk.bytes(at, c, 16)) return false;
                 at += 16;
                 const uint64_t across = le32(c + 8), down = le32(c + 12);
                 if (across == 0 || down == 0) return false; // the reader refuses it
+                if (!own) continue;
                 if (across == 1 && down == 1) hd.pixelBytes += le32(c) == 1 ? 2 : 4;
                 ++hd.channels;
             }
