@@ -58,6 +58,7 @@ struct AsyncImageLoader::Impl {
     bool pending = false;
     std::string refused; // a load that fails without the decoder
     std::string path, extension;
+    Bitmap32 decoded; // the in-process road's pixels for a caller that takes rows
 };
 
 AsyncImageLoader::AsyncImageLoader(bool isolated)
@@ -89,6 +90,21 @@ void AsyncImageLoader::start(const std::string& path, const std::string& extensi
 
 bool AsyncImageLoader::pending() const {
     return impl_->pending;
+}
+
+LoadResult AsyncImageLoader::collect(const RowsTaker& take) {
+    Impl& m = *impl_;
+    if (!m.isolated || !m.pending || !m.refused.empty()) {
+        // Nothing to copy from: the in-process road decodes into a bitmap of its own.
+        const LoadResult r = collect(m.decoded);
+        if (r.ok) take(m.decoded.pixels.data(), m.decoded.width, m.decoded.height);
+        return r;
+    }
+    m.pending = false;
+    const uint8_t* pixels = nullptr;
+    const LoadResult r = fromDecode(m.client.receive(pixels));
+    if (r.ok) take(pixels, r.width, r.height);
+    return r;
 }
 
 LoadResult AsyncImageLoader::collect(Bitmap32& into) {

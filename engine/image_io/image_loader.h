@@ -12,6 +12,7 @@
 #include "platform/core/child_process.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -82,6 +83,12 @@ public:
     // the same size, so a batch that collects into one bitmap touches no fresh memory. On
     // failure `into` is left as it was. Without a load started, fails.
     LoadResult collect(Bitmap32& into);
+    // What the form of collect below hands the pixels to: `rows` top-down, blue, green, red, 0,
+    // width * 4 bytes a row, valid only during the call.
+    using RowsTaker = std::function<void(const uint8_t* rows, int32_t width, int32_t height)>;
+    // collect for a caller that copies the pixels into storage of its own: from the decoder's
+    // block straight there, with no bitmap between. `take` is called only on success.
+    LoadResult collect(const RowsTaker& take);
     // Drops the load in flight, if any; the decoder is stopped when it is still working on it.
     void cancel();
     // Waits until the file's header has been read (or the load has ended) and gives the size of

@@ -236,7 +236,7 @@ void BatchWorker::Run() {
     }
 }
 
-bool BatchWorker::load(size_t i, std::string& reason, std::string& damage) {
+bool BatchWorker::load(size_t i, std::string& reason, std::string& damage, Took& took) {
     const std::string& path = job_.paths[i];
     const std::string ext = LowerExtension(path);
     if (IsPictureLoaderExtension(ext)) {
@@ -270,7 +270,10 @@ bool BatchWorker::load(size_t i, std::string& reason, std::string& damage) {
         }
         LoadResult r;
         if (job_.isolated) {
-            r = loader_->collect(loaded_);
+            // From the decoder's block straight into the working picture.
+            r = loader_->collect([&](const uint8_t* rows, int32_t w, int32_t h) {
+                took = takeIn(i, w, h, [&] { return state_->picture.TakeRows(rows, w, h); });
+            });
         } else {
             const std::lock_guard lock(inProcessDecode);
             r = loader_->collect(loaded_);
@@ -280,9 +283,21 @@ bool BatchWorker::load(size_t i, std::string& reason, std::string& damage) {
             return false;
         }
         damage = r.damage;
+        if (job_.isolated) return true;
     }
     fitStorage(loaded_.pixels);
+    took = takeIn(i, loaded_.width, loaded_.height,
+                  [&] { return state_->picture.TakePicture(loaded_); });
     return true;
+}
+
+BatchWorker::Took BatchWorker::takeIn(size_t i, int32_t width, int32_t height,
+                                      const std::function<bool()>& take) {
+    if (flight_.dropped(i)) return Took::Dropped;
+    const uint64_t need = PictureMemoryNeed(width, height, job_.steps, job_.start.params);
+    if (!flight_.settle(id_, i, need)) return Took::Dropped;
+    kept_ = need;
+    return take() ? Took::Taken : Took::TooLarge;
 }
 
 void BatchWorker::picture(size_t i, PictureOutcome& out) {
@@ -293,22 +308,18 @@ void BatchWorker::picture(size_t i, PictureOutcome& out) {
     };
     std::string reason, damage;
     bool read = false;
+    Took took = Took::Dropped;
     try {
-        read = load(i, reason, damage);
+        read = load(i, reason, damage, took);
     } catch (const std::exception& e) {
+        read = false;
         reason = e.what();
     }
-    if (flight_.dropped(i)) return drop();
+    if (flight_.dropped(i) || (read && took == Took::Dropped)) return drop();
     WorkbenchState& state = *state_;
-    if (read) {
-        const uint64_t need =
-            PictureMemoryNeed(loaded_.width, loaded_.height, job_.steps, job_.start.params);
-        if (!flight_.settle(id_, i, need)) return drop();
-        kept_ = need;
-        if (!state.picture.TakePicture(loaded_)) {
-            read = false;
-            reason = "The picture is too large to be processed";
-        }
+    if (read && took == Took::TooLarge) {
+        read = false;
+        reason = "The picture is too large to be processed";
     }
     if (!read) {
         // Nothing is saved for this position: no other picture stands in for it.

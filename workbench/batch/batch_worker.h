@@ -11,6 +11,7 @@
 #include "workbench/steps/step_dispatcher.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,7 +60,13 @@ public:
 
 private:
     void picture(size_t i, PictureOutcome& out);
-    bool load(size_t i, std::string& reason, std::string& damage);
+    // What became of a picture read: in the working picture, dropped (the run stopped, or
+    // memory never made room for it), or too large for the engine.
+    enum class Took { Taken, Dropped, TooLarge };
+    // Reads picture i and, when it is read, takes it in (`took`).
+    bool load(size_t i, std::string& reason, std::string& damage, Took& took);
+    // Takes a width x height picture in once the run's memory has room for it and its steps.
+    Took takeIn(size_t i, int32_t width, int32_t height, const std::function<bool()>& take);
     // Gives back what the last picture left: its pixels, its box, the decoder's block.
     void shed();
     std::unique_ptr<AsyncImageLoader> newLoader() const;
@@ -69,7 +76,7 @@ private:
     const size_t id_;
     std::unique_ptr<AsyncImageLoader> loader_;
     std::unique_ptr<WorkbenchState> state_;
-    Bitmap32 loaded_; // the picture read, its storage kept for the next one
+    Bitmap32 loaded_; // a picture read in this process, its storage kept for the next one
     PictureBox box_;  // the picture handed to the encoder, likewise
     uint64_t kept_ = 0;
 };

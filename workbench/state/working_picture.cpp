@@ -21,8 +21,6 @@ bool WorkingPicture::TakePicture(const Bitmap32& image) {
 
 bool WorkingPicture::take(int32_t W, int32_t H, const Bitmap32& image, bool keepOriginal) {
     if (W < 0 || H < 0 || !PixelArray::fits(W, H)) return false;
-    PictureWidth = W;
-    PictureHeight = H;
     if (image.width == W && image.height == H && image.holdsItsPixels()) {
         // A box showing exactly its image: the rows go straight in, with no staging copy, so
         // a batch of same-size pictures touches no fresh memory here.
@@ -34,13 +32,26 @@ bool WorkingPicture::take(int32_t W, int32_t H, const Bitmap32& image, bool keep
         if (H > 0) GetDIBits(image, 0, H, rec.Bits.data(), rec.Header);
         PreviewBits = borderedFromRows(rec.Bits.data(), W, H);
     }
+    took(W, H, keepOriginal);
+    return true;
+}
+
+bool WorkingPicture::TakeRows(const uint8_t* rows, int32_t W, int32_t H) {
+    if (!rows || W < 0 || H < 0 || !PixelArray::fits(W, H)) return false;
+    PreviewBits = borderedFromRows(rows, W, H);
+    took(W, H, false);
+    return true;
+}
+
+void WorkingPicture::took(int32_t W, int32_t H, bool keepOriginal) {
+    PictureWidth = W;
+    PictureHeight = H;
     if (keepOriginal)
         OriginalBits = PreviewBits;
     else
         OriginalBits = PixelArray();
     if (!PreviewRegion) PreviewRegion = std::make_unique<cBitRegion>();
     PreviewRegion->Init(0, 0, W, H);
-    return true;
 }
 
 bool WorkingPicture::CreateBlank(int32_t dstWidth, int32_t dstHeight) {

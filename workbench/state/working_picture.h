@@ -50,6 +50,8 @@ public:
     // SetPicture for a picture whose steps never go back to it as taken (a batch picture):
     // OriginalBits is left empty, which spares a copy of the whole picture.
     bool TakePicture(const Bitmap32& image);
+    // TakePicture for W x H pixels given as rows (top-down, 4 bytes a pixel, W * 4 a row).
+    bool TakeRows(const uint8_t* rows, int32_t W, int32_t H);
 
     // A blank PreviewBits of the new size. Below 1 pixel, or beyond what the engine can hold,
     // nothing happens and it returns false.
@@ -66,6 +68,9 @@ public:
 
 private:
     bool take(int32_t W, int32_t H, const Bitmap32& image, bool keepOriginal);
+    // What taking a W x H picture into PreviewBits leaves around it: the size, the original,
+    // the region.
+    void took(int32_t W, int32_t H, bool keepOriginal);
 
     BoxSize workingBox_{};
 };

@@ -73,8 +73,9 @@ StepResult ApplyFunction(WorkbenchState& state, FunctionStep step, BatchMode mod
     StepResult done;
     if (id == catalogue::kResizeId || id == catalogue::kRotateIntelligentlyId) {
         // Both read PreviewBits as their input, which a preview run in the events may have
-        // replaced; the engine still holds the step's input.
-        picture.PreviewBits = engine.Bits();
+        // replaced; the engine still holds the step's input. A batch worker runs no events, so
+        // there the two are the same picture and the copy is spared.
+        if (mode == BatchMode::Off || hooks.pendingEvents) picture.PreviewBits = engine.Bits();
         done = id == catalogue::kResizeId ? ResizePicture(picture, fields)
                                           : RotatePicture(picture, fields);
     } else {

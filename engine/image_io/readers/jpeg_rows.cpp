@@ -11,6 +11,7 @@
 #include "platform/core/file_io.h"
 
 #include <algorithm>
+#include <cstring>
 #include <csetjmp>
 #include <cstdio> // before jpeglib.h, which needs its types
 #include <jerror.h>
@@ -111,8 +112,19 @@ void inksToBgr0(const JSAMPLE* src, uint8_t* dst, JDIMENSION width) {
     }
 }
 
+// Four pixels at a time: byte by byte this took a third as long as libjpeg's own work on the
+// rows.
 void clearFourthBytes(uint8_t* row, JDIMENSION width) {
-    for (JDIMENSION x = 0; x < width; ++x) row[4 * size_t(x) + 3] = 0;
+    typedef uint32_t Pixels __attribute__((vector_size(16)));
+    constexpr Pixels kMask = {0x00FFFFFFu, 0x00FFFFFFu, 0x00FFFFFFu, 0x00FFFFFFu};
+    JDIMENSION x = 0;
+    for (; x + 4 <= width; x += 4) {
+        Pixels p;
+        std::memcpy(&p, row + 4 * size_t(x), 16);
+        p &= kMask; // little-endian: the fourth byte is the top one
+        std::memcpy(row + 4 * size_t(x), &p, 16);
+    }
+    for (; x < width; ++x) row[4 * size_t(x) + 3] = 0;
 }
 
 struct Decode {

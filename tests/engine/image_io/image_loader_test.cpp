@@ -264,6 +264,29 @@ TEST_P(Loader, DevilLoadsDoNotReuseAnEarlierPicture) {
     EXPECT_TRUE(LoadImageFile(dir.file("missing.sgi"), "sgi").empty());
 }
 
+// The form of collect that hands rows to the caller gives the picture whole, and nothing for a
+// file that fails.
+TEST_P(Loader, RowsTakenByTheCallerAreThePicture) {
+    AsyncImageLoader loader(GetParam());
+    Bitmap32 got;
+    int calls = 0;
+    const auto take = [&](const uint8_t* rows, int32_t w, int32_t h) {
+        ++calls;
+        got.width = w;
+        got.height = h;
+        got.pixels.assign(rows, rows + size_t(w) * size_t(h) * 4);
+    };
+    loader.start(withFreeImage("rows.png", FIF_PNG), "png");
+    const LoadResult r = loader.collect(take);
+    EXPECT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(maxDifference(got, pattern), 0);
+
+    loader.start(make("cut.png", Bytes{0x89, 'P', 'N', 'G'}), "png");
+    EXPECT_FALSE(loader.collect(take).ok);
+    EXPECT_EQ(calls, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, Loader, ::testing::Values(true, false), test::roadName);
 
 } // namespace
