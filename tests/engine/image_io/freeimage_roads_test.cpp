@@ -3,6 +3,7 @@
 // decoders (opj_decompress, LibRaw's dcraw_emu), the tone mapping worked by hand, and the header
 // bounds.
 #include "dng_fixtures.h"
+#include "engine/image_io/readers/header_check.h"
 #include "engine/image_io/readers/tiff_icc.h"
 #include "new_format_fixtures.h"
 #include "temp_dir.h"
@@ -224,6 +225,44 @@ TEST(FloatPictures, OpenExrChannelListPastItsAttributeIsRefusedUnread) {
     const LoadResult r = test::loadFile(test::madeFile(dir, "b.exr", file), "exr", read);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.reason.find("does not hold what its format needs"), std::string::npos) << r.reason;
+}
+
+// An attribute of a known type declared at another size than its type's: the library reads the
+// type's size and the attributes after it from elsewhere than their sizes say (found by fuzzing:
+// a size it read from a channel's bytes had it allocate for ever). Refused unread.
+TEST(FloatPictures, OpenExrAttributeOfAnotherSizeThanItsTypeIsRefused) {
+    InitFreeImage();
+    test::TempDir dir;
+    const FiBitmap floats(FreeImage_AllocateT(FIT_RGBF, 4, 3));
+    ASSERT_TRUE(FreeImage_Save(FIF_EXR, floats.get(), dir.file("a.exr").c_str(), 0));
+    const Bytes whole = test::readBytes(dir.file("a.exr"));
+    // The header's end: attributes (a name, a type, a 4-byte size, the value) to an empty name.
+    size_t end = 8;
+    while (whole.at(end) != 0) {
+        for (int strings = 0; strings < 2; ++strings)
+            while (whole.at(end++) != 0) {
+            }
+        end += 4 + size_t(walk::le32(whole.data() + end));
+    }
+    for (const auto& [size, refused] : {std::pair{4u, false}, std::pair{8u, true}}) {
+        Bytes odd{'o', 'd', 'd', 0, 'f', 'l', 'o', 'a', 't', 0, uint8_t(size), 0, 0, 0};
+        odd.resize(odd.size() + size, 0);
+        Bytes file(whole.begin(), whole.begin() + std::ptrdiff_t(end));
+        file.insert(file.end(), odd.begin(), odd.end());
+        file.insert(file.end(), whole.begin() + std::ptrdiff_t(end), whole.end());
+        // The chunks' offsets, after the header, moved on by what was put before them.
+        for (size_t at = end + odd.size() + 1;
+             at + 8 <= file.size() && walk::le32(file.data() + at) >= end &&
+             walk::le32(file.data() + at) < whole.size();
+             at += 8) {
+            const uint32_t moved = walk::le32(file.data() + at) + uint32_t(odd.size());
+            for (int i = 0; i < 4; ++i) file[at + size_t(i)] = uint8_t(moved >> (8 * i));
+        }
+        std::string reason;
+        test::boundAtGate(file, "exr", reason);
+        EXPECT_EQ(reason.find("does not hold what its format needs") != std::string::npos, refused)
+            << size << ": " << reason;
+    }
 }
 
 TEST(FloatPictures, HeaderChecksBoundThem) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace tl {
 
@@ -24,6 +25,24 @@ struct Header {
     int compression = -1;
     bool boxFound = false;
 };
+
+// The size of a value of the type where the library reads it whatever size is declared; 0 for
+// the types read as long as declared (strings, previews, unknown types) or by their content.
+uint64_t fixedSize(const std::string& type) {
+    static const std::pair<const char*, uint64_t> kSizes[] = {
+        {"box2i", 16},    {"box2f", 16},   {"v2i", 8},
+        {"v2f", 8},       {"v2d", 16},     {"v3i", 12},
+        {"v3f", 12},      {"v3d", 24},     {"int", 4},
+        {"float", 4},     {"double", 8},   {"compression", 1},
+        {"lineOrder", 1}, {"envmap", 1},   {"deepImageState", 1},
+        {"tiledesc", 9},  {"rational", 8}, {"chromaticities", 32},
+        {"m33f", 36},     {"m33d", 72},    {"m44f", 64},
+        {"m44d", 128},    {"timecode", 8}, {"keycode", 28},
+    };
+    for (const auto& [name, bytes] : kSizes)
+        if (type == name) return bytes;
+    return 0;
+}
 
 // Reads the attributes (a name, a type, a size, the value) to the empty name that ends them.
 // False, with `needs` the bytes a file needs to hold the header, where the file ends within it;
@@ -56,6 +75,9 @@ bool readHeader(const FileBytes& f, Header& hd, uint64_t& needs) {
         const uint64_t size = le32(h), value = pos + 4;
         pos = add(value, size);
         if (pos > f.size()) return cut(pos);
+        // The library reads a value of a known type as its type's size, not as the size declared:
+        // one of another size would have it read the attributes after it from elsewhere than here.
+        if (const uint64_t fixed = fixedSize(type); fixed != 0 && fixed != size) return false;
         if (name == "dataWindow" && type == "box2i" && size == 16) {
             for (int i = 0; i < 4; ++i) {
                 if (!walk.bytes(value + 4 * uint64_t(i), h, 4)) return cut(pos);
@@ -75,7 +97,7 @@ bool readHeader(const FileBytes& f, Header& hd, uint64_t& needs) {
             // Each channel: its name, its type (0 32-bit integer, 1 half, 2 float), 4 bytes,
             // its sampling across and down, to an empty name. The library reads any list, of
             // whatever name, to its empty name, past its attribute's end and, FreeImage's stream
-            // reading on at the file's end, for ever: the list must end within its value. Of the
+            // reading on at the file's end, for ever: the list must end with its value. Of the
             // picture's own list, a sampled channel is counted as one sample a pixel at most as
             // big as it.
             const bool own = name == "channels" && hd.channels == 0;
@@ -85,7 +107,10 @@ bool readHeader(const FileBytes& f, Header& hd, uint64_t& needs) {
                     channel += char(b), ++at;
                 if (at >= pos || b != 0) return false;
                 ++at;
-                if (channel.empty()) break;
+                if (channel.empty()) {
+                    if (at != pos) return false; // the library goes on from the list's end
+                    break;
+                }
                 uint8_t c[16];
                 if (pos - at < 16 || !walk.bytes(at, c, 16)) return false;
                 at += 16;
