@@ -265,6 +265,23 @@ TEST(FloatPictures, OpenExrAttributeOfAnotherSizeThanItsTypeIsRefused) {
     }
 }
 
+// A header without its compression: the library takes a default for it, and sized its table of
+// chunks from a window no check had bounded (found by fuzzing). Refused unread.
+TEST(FloatPictures, OpenExrWithoutItsCompressionIsRefused) {
+    InitFreeImage();
+    test::TempDir dir;
+    const FiBitmap floats(FreeImage_AllocateT(FIT_RGBF, 4, 3));
+    ASSERT_TRUE(FreeImage_Save(FIF_EXR, floats.get(), dir.file("a.exr").c_str(), 0));
+    Bytes file = test::readBytes(dir.file("a.exr"));
+    const std::string name = "compression";
+    const auto at = std::search(file.begin(), file.end(), name.begin(), name.end());
+    ASSERT_NE(at, file.end());
+    *at = 'x'; // another name of the same length
+    std::string reason;
+    test::boundAtGate(file, "exr", reason);
+    EXPECT_NE(reason.find("does not hold what its format needs"), std::string::npos) << reason;
+}
+
 TEST(FloatPictures, HeaderChecksBoundThem) {
     Bitmap32 read;
     // A Radiance picture of 30000 x 30000 pixels, and one whose file is far shorter than its rows.

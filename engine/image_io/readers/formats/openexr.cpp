@@ -206,7 +206,7 @@ uint64_t OpenExrCheck(const FileBytes& f, Declared& d) {
     if (!readHeader(f, hd, needs)) return needs ? needs : kNeverEnough;
     if (!hd.boxFound || hd.compression < 0 || hd.compression > 9 || hd.channels == 0 ||
         hd.box[2] < hd.box[0] || hd.box[3] < hd.box[1])
-        return 0; // the library says what it lacks
+        return kNeverEnough; // the library would take its defaults for those it lacks
     const uint64_t width = uint64_t(hd.box[2] - hd.box[0]) + 1;
     const uint64_t height = uint64_t(hd.box[3] - hd.box[1]) + 1;
     d = {int64_t(width), int64_t(height), hd.channels > 3 ? 128 : 96};
