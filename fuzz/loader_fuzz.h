@@ -23,9 +23,11 @@ extern "C" const char* __asan_default_options() {
 }
 
 // DevIL 1.7.8 leaks the palettes of a Quake II texture's smaller mip levels however the image is
-// deleted; that library leak is not a finding.
+// deleted, and jxrlib its decoder's tables when a picture's data fails to decode (its copy
+// returns before it ends the decoder); those library leaks are not findings (in the decoder
+// program the file's process ends with them).
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libIL.so\n";
+    return "leak:libIL.so\nleak:libjpegxr.so\n";
 }
 
 namespace tl::fuzz {

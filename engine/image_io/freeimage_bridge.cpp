@@ -3,6 +3,7 @@
 #include "engine/image_io/readers/row_reader.h"
 
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -61,6 +62,35 @@ FiBitmap greyTopBytes(FIBITMAP* dib) {
     return grey;
 }
 
+// High dynamic range (floating-point colour) to 8 bits: FreeImage's tone mapper after Drago
+// (adaptive logarithmic mapping, with the paper's bias 0.85 and the display gamma 2.2), a global
+// operator, so its cost is two passes over the picture. Its arithmetic turns a NaN or an
+// infinity into NaN for every pixel, and a picture all black into 0 / 0: samples that are no
+// number or negative count as 0, an infinite one as the largest finite one, and a black picture
+// stays black.
+FiBitmap toneMapped(FIBITMAP* dib) {
+    FiBitmap rgbf(FreeImage_ConvertToRGBF(dib)); // a copy, alpha dropped
+    if (!rgbf) return nullptr;
+    const unsigned w = FreeImage_GetWidth(rgbf.get()), h = FreeImage_GetHeight(rgbf.get());
+    float largest = 0;
+    for (unsigned y = 0; y < h; ++y) {
+        auto* v = reinterpret_cast<float*>(FreeImage_GetScanLine(rgbf.get(), int(y)));
+        for (unsigned i = 0; i < 3 * w; ++i) {
+            if (!(v[i] >= 0)) v[i] = 0;
+            if (v[i] <= std::numeric_limits<float>::max()) largest = std::max(largest, v[i]);
+        }
+    }
+    if (largest == 0) {
+        FiBitmap black(FreeImage_Allocate(int(w), int(h), 24)); // cleared
+        return black;
+    }
+    for (unsigned y = 0; y < h; ++y) {
+        auto* v = reinterpret_cast<float*>(FreeImage_GetScanLine(rgbf.get(), int(y)));
+        for (unsigned i = 0; i < 3 * w; ++i) v[i] = std::min(v[i], largest);
+    }
+    return FiBitmap(FreeImage_ToneMapping(rgbf.get(), FITMO_DRAGO03, 0, 0));
+}
+
 // Brings every image type to an 8-bit-per-channel bitmap that ConvertTo32Bits understands.
 FiBitmap toStandardBitmap(FIBITMAP* dib) {
     switch (FreeImage_GetImageType(dib)) {
@@ -70,9 +100,10 @@ FiBitmap toStandardBitmap(FIBITMAP* dib) {
         return greyTopBytes(dib);
     case FIT_RGB16:
     case FIT_RGBA16:
+        return FiBitmap(FreeImage_ConvertTo32Bits(dib));
     case FIT_RGBF:
     case FIT_RGBAF:
-        return FiBitmap(FreeImage_ConvertTo32Bits(dib));
+        return toneMapped(dib);
     default:
         return FiBitmap(FreeImage_ConvertToStandardType(dib, TRUE));
     }

@@ -3,10 +3,14 @@
 #include "engine/image_io/devil_encoder.h"
 #include "engine/image_io/freeimage_bridge.h"
 #include "engine/image_io/gif_writer.h"
+#include "engine/image_io/heif_owners.h"
 #include "platform/core/file_io.h"
 
 #include <array>
+#include <libheif/heif.h>
+#include <memory>
 #include <vector>
+#include <webp/encode.h>
 
 namespace tl {
 
@@ -78,6 +82,85 @@ bool encodeJpeg(const Bitmap32& image, int flags, Bytes& out, std::string& reaso
     return true;
 }
 
+// The qualities of the five choices of lossy formats, bad to superb, as JPEG's flags have them.
+constexpr std::array<int, 5> kQualities{10, 25, 50, 75, 100};
+
+// WebP through libwebp: lossy, the fourth byte not taken for alpha.
+bool encodeWebp(const Bitmap32& image, int quality, Bytes& out, std::string& reason) {
+    WebPConfig config;
+    WebPPicture picture;
+    if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) return false;
+    config.quality = float(quality);
+    picture.use_argb = 1;
+    picture.width = image.width;
+    picture.height = image.height;
+    WebPMemoryWriter memory;
+    WebPMemoryWriterInit(&memory);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &memory;
+    const bool ok = image.holdsItsPixels() && !image.empty() && WebPValidateConfig(&config) &&
+                    WebPPictureImportBGRX(&picture, image.pixels.data(), image.stride()) &&
+                    WebPEncode(&config, &picture);
+    if (ok)
+        out.assign(memory.mem, memory.mem + memory.size);
+    else
+        reason = image.empty() ? "The persistent image holds no bitmap"
+                               : "libwebp could not encode the picture";
+    WebPPictureFree(&picture);
+    WebPMemoryWriterClear(&memory);
+    return ok;
+}
+
+heif_error appendBytes(heif_context*, const void* data, size_t size, void* bytes) {
+    const auto* b = static_cast<const uint8_t*>(data);
+    static_cast<Bytes*>(bytes)->insert(static_cast<Bytes*>(bytes)->end(), b, b + size);
+    return {heif_error_Ok, heif_suberror_Unspecified, "Success"};
+}
+
+// AVIF through libheif and its AV1 encoder (libaom).
+bool encodeAvif(const Bitmap32& image, int quality, Bytes& out, std::string& reason) {
+    reason = "libheif could not encode the picture";
+    if (!image.holdsItsPixels() || image.empty()) {
+        reason = "The persistent image holds no bitmap";
+        return false;
+    }
+    const HeifContext ctx(heif_context_alloc());
+    heif_image* made = nullptr;
+    if (!ctx || heif_image_create(image.width, image.height, heif_colorspace_RGB,
+                                  heif_chroma_interleaved_RGB, &made)
+                        .code != heif_error_Ok)
+        return false;
+    const HeifImage picture(made);
+    if (heif_image_add_plane(made, heif_channel_interleaved, image.width, image.height, 8).code !=
+        heif_error_Ok)
+        return false;
+    int stride = 0;
+    uint8_t* rgb = heif_image_get_plane(made, heif_channel_interleaved, &stride);
+    if (!rgb) return false;
+    for (int32_t y = 0; y < image.height; ++y) {
+        const uint8_t* s = image.row(y);
+        uint8_t* d = rgb + ptrdiff_t(y) * stride;
+        for (int32_t x = 0; x < image.width; ++x, s += 4, d += 3) {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+        }
+    }
+    heif_encoder* found = nullptr;
+    if (heif_context_get_encoder_for_format(ctx.get(), heif_compression_AV1, &found).code !=
+        heif_error_Ok)
+        return false;
+    const HeifEncoder encoder(found);
+    heif_writer writer{1, appendBytes};
+    Bytes bytes;
+    if (heif_encoder_set_lossy_quality(found, quality).code != heif_error_Ok ||
+        heif_context_encode_image(ctx.get(), made, found, nullptr, nullptr).code != heif_error_Ok ||
+        heif_context_write(ctx.get(), &writer, &bytes).code != heif_error_Ok || bytes.empty())
+        return false;
+    out = std::move(bytes);
+    return true;
+}
+
 } // namespace
 
 SaveResult SaveImageFile(const PictureBox& box, const std::string& extension,
@@ -98,8 +181,11 @@ SaveResult SaveImageFile(const PictureBox& box, const std::string& extension, co
     const bool grey = extension == "pgm" || extension == "pbm";
     const bool gif = extension == "gif" && position >= 0 && position <= 2;
     const bool jpeg = extension == "jpg" && position >= 3 && position <= 7;
-    if (extension == "gif" || extension == "jpg") {
-        if (!gif && !jpeg) return failed("The output format does not match the extension");
+    const bool webp = extension == "webp" && position >= 18 && position <= 22;
+    const bool avif = extension == "avif" && position >= 23 && position <= 27;
+    if (extension == "gif" || extension == "jpg" || extension == "webp" || extension == "avif") {
+        if (!gif && !jpeg && !webp && !avif)
+            return failed("The output format does not match the extension");
     } else if (!devil && !grey) {
         return failed("The extension is not an output format");
     }
@@ -118,6 +204,10 @@ SaveResult SaveImageFile(const PictureBox& box, const std::string& extension, co
         encoded = encodeGreyOrBilevel(box.picture, extension == "pbm", bytes, reason);
     } else if (gif) {
         encoded = GifWriter().EncodeGif(box.picture, 6 + position, bytes, reason);
+    } else if (webp) {
+        encoded = encodeWebp(box.image, kQualities[size_t(position - 18)], bytes, reason);
+    } else if (avif) {
+        encoded = encodeAvif(box.image, kQualities[size_t(position - 23)], bytes, reason);
     } else {
         encoded = encodeJpeg(box.image, kJpegFlags[size_t(position - 3)], bytes, reason);
     }

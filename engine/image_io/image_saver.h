@@ -21,7 +21,8 @@ struct SaveResult {
 };
 
 // Extensions: bmp, png, tga, tif, ppm, pgm, pbm, pcx, psd and sgi (positions 8 to 17), gif
-// (positions 0 to 2: 64, 128 or 256 colours) and jpg (positions 3 to 7: bad to superb quality).
+// (positions 0 to 2: 64, 128 or 256 colours), jpg (positions 3 to 7: bad to superb quality),
+// webp (18 to 22) and avif (23 to 27), each bad to superb quality as JPEG's five.
 // The file is encoded in memory, staged in the destination folder, synced, and only then put in
 // place; a failure leaves any earlier file as it was. A new file gets 0666 less the umask, a
 // replaced one keeps its permission bits; a read-only file is not replaced ("read-only"). A

@@ -11,7 +11,9 @@ struct OutputFormat {
     std::string_view extension;
 };
 
-inline constexpr std::array<OutputFormat, 18> kOutputFormats{{
+// New formats join at the end: settings files and list files keep positions, so earlier ones
+// never move.
+inline constexpr std::array<OutputFormat, 28> kOutputFormats{{
     {"GIF-64 Colors", "gif"},
     {"GIF-128 Colors", "gif"},
     {"GIF-256 Colors", "gif"},
@@ -30,6 +32,16 @@ inline constexpr std::array<OutputFormat, 18> kOutputFormats{{
     {"PCX - ZSoft Paintbrush", "pcx"},
     {"PSD - Photoshop", "psd"},
     {"SGI - Silicon Graphics", "sgi"},
+    {"WebP - Bad Quality", "webp"},
+    {"WebP - Average Quality", "webp"},
+    {"WebP - Normal Quality", "webp"},
+    {"WebP - Good Quality", "webp"},
+    {"WebP - Superb Quality", "webp"},
+    {"AVIF - Bad Quality", "avif"},
+    {"AVIF - Average Quality", "avif"},
+    {"AVIF - Normal Quality", "avif"},
+    {"AVIF - Good Quality", "avif"},
+    {"AVIF - Superb Quality", "avif"},
 }};
 
 } // namespace tl

@@ -29,7 +29,7 @@ public:
     QLineEdit* txtName;
     QLabel* lblNameInfo;
     QLabel* lblFormat;
-    QComboBox* cboFormat; // 18 formats, nothing selected as designed
+    QComboBox* cboFormat; // the output formats, nothing selected as designed
     CheckBox* chkOverwrite;
     QLabel* lblFormatsInfo;
     QPlainTextEdit* txtFormats; // the format names, for information

@@ -32,6 +32,11 @@ constexpr std::array kFamilies{
     Family{{"psd", "pdd", "psp"}, qRgb(0x22, 0x35, 0x6E), Glyph::Picture},
     Family{{"iff", "lbm"}, qRgb(0xB8, 0x8E, 0x00), Glyph::Picture},
     Family{{"dds", "wal", "mdl", "lmp"}, qRgb(0x8B, 0x1A, 0x1A), Glyph::Picture},
+    Family{{"webp"}, qRgb(0x1B, 0x7F, 0xB5), Glyph::Picture},
+    Family{{"heic", "heif", "avif"}, qRgb(0xC2, 0x18, 0x5B), Glyph::Picture},
+    Family{{"jp2", "j2k", "j2c", "jpc"}, qRgb(0xA0, 0x52, 0x12), Glyph::Picture},
+    Family{{"jxr", "wdp", "hdp"}, qRgb(0x00, 0x6E, 0x5A), Glyph::Picture},
+    Family{{"exr", "hdr"}, qRgb(0x4A, 0x4A, 0x4A), Glyph::Picture},
 };
 constexpr Family kOtherFamily{{}, qRgb(0x5B, 0x4E, 0x8C), Glyph::Picture};
 
@@ -49,6 +54,19 @@ constexpr std::array<std::array<uint8_t, 5>, 26> kLetters{{
     {6, 5, 6, 4, 4}, {2, 5, 5, 6, 3}, {6, 5, 6, 5, 5}, {3, 4, 2, 1, 6}, {7, 2, 2, 2, 2}, // P-T
     {5, 5, 5, 5, 7}, {5, 5, 5, 5, 2}, {5, 5, 7, 7, 5}, {5, 5, 2, 5, 5}, {5, 5, 2, 2, 2}, // U-Y
     {7, 1, 2, 4, 7},                                                                     // Z
+}};
+// And digits, for the cameras' extensions (cr2, 3fr, k25 ...).
+constexpr std::array<std::array<uint8_t, 5>, 10> kDigits{{
+    {7, 5, 5, 5, 7},
+    {2, 6, 2, 2, 7},
+    {6, 1, 2, 4, 7},
+    {6, 1, 2, 1, 6},
+    {5, 5, 7, 1, 1}, // 0-4
+    {7, 4, 6, 1, 6},
+    {3, 4, 7, 5, 7},
+    {7, 1, 1, 2, 2},
+    {7, 5, 7, 5, 7},
+    {7, 5, 7, 1, 6}, // 5-9
 }};
 
 constexpr QRgb kOutline = qRgb(0x55, 0x55, 0x55);
@@ -121,8 +139,9 @@ void drawBand(Canvas& c, const Family& f, const std::string& label) {
     const int width = n * 4 - 1;
     int x = (kTypeIconSize - width) / 2;
     for (char ch : label) {
-        if (ch >= 'A' && ch <= 'Z') {
-            const auto& rows = kLetters[size_t(ch - 'A')];
+        const bool letter = ch >= 'A' && ch <= 'Z', digit = ch >= '0' && ch <= '9';
+        if (letter || digit) {
+            const auto& rows = letter ? kLetters[size_t(ch - 'A')] : kDigits[size_t(ch - '0')];
             for (int y = 0; y < 5; ++y)
                 for (int bit = 0; bit < 3; ++bit)
                     if (rows[size_t(y)] & (4 >> bit)) c.set(x + bit, 9 + y, kPaper);

@@ -12,6 +12,7 @@
 #include "engine/image_io/decoder/qt_bmp_reader.h"
 #include "engine/image_io/devil_image.h"
 #include "engine/image_io/freeimage_bridge.h"
+#include "engine/image_io/readers/heif_codecs.h"
 
 #include <cstdio>
 #include <cstring>
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     setLimits();
     tl::InitFreeImage();
     tl::InitDevil();
+    tl::InitHeifDecoders(); // libheif and our HEVC and AV1 decoders, which start no thread
     // Every library a child may need is loaded now: a child can load nothing.
     tl::LoadSecondBmpReader();
     tl::SetSecondBmpReader(tl::ReadBmpWithQt);

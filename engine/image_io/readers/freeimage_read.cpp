@@ -81,7 +81,10 @@ void ByFreeImageDetection(Decode& d, const Format&) {
     } else {
         PlanFreeImage(d, format, type, 0);
     }
-    if (!d.outcome && !(format && format->check)) d.refuseUnchecked("FreeImage");
+    // Under a name that says nothing of the kind, only a picture its header check bounds by what
+    // its data can make is read: a lossless WebP declaring a huge picture is refused here, and
+    // read only under its own name.
+    if (!d.outcome && !(format && format->check && d.bounded)) d.refuseUnchecked("FreeImage");
 }
 
 void PlanFreeImage(Decode& d, const Format* format, FREE_IMAGE_FORMAT type, int flags) {

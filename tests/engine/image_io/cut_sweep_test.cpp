@@ -7,6 +7,7 @@
 // cuts (and every one whose two readings differ) in decoders of their own.
 #include "cut_sweep_seeds.h"
 #include "engine/image_io/image_loader.h"
+#include "new_format_cut_seeds.h"
 #include "temp_dir.h"
 
 #include <algorithm>
@@ -80,6 +81,25 @@ const std::vector<Kind>& kinds() {
         v.push_back({"TiffLzw", "tif", [](const TempDir& d) {
                          return tiffSeed(COMPRESSION_LZW, d.file("scratch.tif"));
                      }});
+        // Today's formats, written by their own tools.
+        const struct {
+            const char *name, *extension, *encode, *decode, *decoded;
+        } tools[] = {
+            {"WebpLossy", "webp", "cwebp -q 80 IN -o OUT", "dwebp IN -o OUT", "png"},
+            {"WebpLossless", "webp", "cwebp -lossless IN -o OUT", "dwebp IN -o OUT", "png"},
+            {"Heic", "heic", "heif-enc -q 90 IN -o OUT", "heif-convert IN OUT", "png"},
+            {"Avif", "avif", "avifenc -s 8 IN OUT", "heif-convert IN OUT", "png"},
+            {"Jp2", "jp2", "opj_compress -n 2 -i IN -o OUT", "opj_decompress -i IN -o OUT", "ppm"},
+            {"J2k", "j2k", "opj_compress -n 2 -i IN -o OUT", "opj_decompress -i IN -o OUT", "ppm"},
+            {"JpegXr", "jxr", "JxrEncApp -q 0.9 -i IN -o OUT", "JxrDecApp -i IN -o OUT", "bmp"},
+        };
+        for (const auto& t : tools)
+            v.push_back({t.name, t.extension, [t](const TempDir& d) {
+                             return toolSeed(d, t.encode, t.extension, t.decode, t.decoded);
+                         }});
+        v.push_back({"OpenExr", "exr", [](const TempDir& d) { return floatSeed(d, FIF_EXR); }});
+        v.push_back({"Radiance", "hdr", [](const TempDir& d) { return floatSeed(d, FIF_HDR); }});
+        v.push_back({"CameraRaw", "dng", [](const TempDir& d) { return rawSeed(d); }});
         return v;
     }();
     return k;

@@ -150,14 +150,30 @@ TEST_F(GateBetweenBoundAndRead, ARefusalThereReadsNothing) {
 
 TEST_F(GateBetweenBoundAndRead, SaysWhatTheChecksFound) {
     // A picture that tells width from height, in formats our checks read, and an OpenEXR file of
-    // several parts, which its check leaves to the reader (read under the name whose content
+    // DWA data, whose expansion its check leaves unbounded (read under the name whose content
     // FreeImage detects).
     TempDir dir;
     const Bitmap32 picture = filled(37, 23, 0x00102030u);
     const std::string png = dir.file("p.png"), tiff = dir.file("p.tif");
     ASSERT_TRUE(writeWithFreeImage(picture, FIF_PNG, png));
     ASSERT_TRUE(writeWithFreeImage(picture, FIF_TIFF, tiff));
-    const std::string exr = madeFile(dir, "p.jng", {0x76, 0x2F, 0x31, 0x01, 2, 0x10, 0, 0});
+    Bytes exrBytes{0x76, 0x2F, 0x31, 0x01, 2, 0, 0, 0};
+    const auto attribute = [&](const std::string& name, const std::string& type, Bytes value) {
+        exrBytes.insert(exrBytes.end(), name.begin(), name.end() + 1); // with its ending zero
+        exrBytes.insert(exrBytes.end(), type.begin(), type.end() + 1);
+        exrBytes.insert(exrBytes.end(), {uint8_t(value.size()), 0, 0, 0});
+        exrBytes.insert(exrBytes.end(), value.begin(), value.end());
+    };
+    // One channel of halves; DWAA, 32 lines a chunk; a window of 37 x 23.
+    attribute("channels", "chlist", {'R', 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0});
+    attribute("compression", "compression", {8});
+    attribute("dataWindow", "box2i", {0, 0, 0, 0, 0, 0, 0, 0, 36, 0, 0, 0, 22, 0, 0, 0});
+    exrBytes.push_back(0);
+    // The table's one offset, to the chunk after it: its first line and a size of 0.
+    const uint64_t chunk = exrBytes.size() + 8;
+    for (int i = 0; i < 8; ++i) exrBytes.push_back(uint8_t(chunk >> (8 * i)));
+    exrBytes.insert(exrBytes.end(), 8, 0);
+    const std::string exr = madeFile(dir, "p.exr", exrBytes);
     struct Case {
         std::string path, extension, name;
         int64_t width, height;
@@ -167,7 +183,7 @@ TEST_F(GateBetweenBoundAndRead, SaysWhatTheChecksFound) {
     const Case cases[] = {
         {png, "png", "PNG", 37, 23, 24, true},
         {tiff, "tif", "TIFF", 37, 23, 24, true},
-        {exr, "jng", "OpenEXR", 0, 0, 0, false},
+        {exr, "exr", "OpenEXR", 37, 23, 96, false},
     };
     for (const Case& c : cases) {
         int gates = 0;

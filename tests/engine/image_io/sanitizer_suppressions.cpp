@@ -3,5 +3,8 @@
 // of DevIL's own allocations are not reported; the images we make are deleted on every path by
 // DevilImage.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libIL.so\n";
+    // x265, under libheif's HEVC encoder that the HEIF tests write their files with, keeps
+    // blocks of its own for the process's life.
+    return "leak:libIL.so\n"
+           "leak:libx265.so\n";
 }

@@ -95,10 +95,10 @@ TEST_F(BatchWindowTest, LoadPutsTheSettingsIntoTheControls) {
 }
 
 TEST_F(BatchWindowTest, StoredValuesTheControlsRefuseLeaveTheDesign) {
-    for (int16_t format : {int16_t(-1), int16_t(18), int16_t(-300)}) {
+    for (int16_t format : {int16_t(-1), int16_t(28), int16_t(-300)}) {
         SCOPED_TRACE(format);
         config.FormatIndex = format;
-        config.BatchWorkers = int16_t(format == 18 ? kMaxBatchWorkers + 1 : format);
+        config.BatchWorkers = int16_t(format == 28 ? kMaxBatchWorkers + 1 : format);
         config.Overwrite = 3;
         config.ShowDestination = 200;
         config.DestFolder.assign(root + "/gone");
@@ -114,12 +114,14 @@ TEST_F(BatchWindowTest, StoredValuesTheControlsRefuseLeaveTheDesign) {
 
 TEST_F(BatchWindowTest, TheFormatListAsDesigned) {
     const QComboBox& formats = *p3().cboFormat;
-    ASSERT_EQ(formats.count(), 18);
+    ASSERT_EQ(formats.count(), 28);
     EXPECT_EQ(formats.currentIndex(), -1);
     EXPECT_EQ(formats.itemText(0), QStringLiteral("GIF-64 Colors"));
     EXPECT_EQ(formats.itemText(6), QStringLiteral("JPEG - Good Quality"));
     EXPECT_EQ(formats.itemText(8), QStringLiteral("BMP - Windows Bitmap ")); // the blank stays
     EXPECT_EQ(formats.itemText(17), QStringLiteral("SGI - Silicon Graphics"));
+    EXPECT_EQ(formats.itemText(18), QStringLiteral("WebP - Bad Quality"));
+    EXPECT_EQ(formats.itemText(27), QStringLiteral("AVIF - Superb Quality"));
 }
 
 TEST_F(BatchWindowTest, UnloadStoresTheWindowByItsState) {

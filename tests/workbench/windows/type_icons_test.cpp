@@ -12,7 +12,7 @@ namespace {
 TEST(TypeIcons, OneIconForEveryKeyOfTheFormatList) {
     EXPECT_TRUE(std::is_sorted(kIconExtensions.begin(), kIconExtensions.end()));
     const std::map<std::string, QImage> icons = ExtractIcon();
-    ASSERT_EQ(icons.size(), 49u);
+    ASSERT_EQ(icons.size(), 103u);
     for (std::string_view ext : kIconExtensions) {
         SCOPED_TRACE(ext);
         const auto it = icons.find(std::string(ext));
@@ -32,6 +32,8 @@ TEST(TypeIcons, FamiliesAndLabelsTellFormatsApart) {
     EXPECT_NE(jpg.pixel(0, 8), png.pixel(0, 8)); // band colour by family
     EXPECT_EQ(DrawTypeIcon("jpg").pixel(0, 8), DrawTypeIcon("jpeg").pixel(0, 8));
     EXPECT_NE(DrawTypeIcon("jpg"), DrawTypeIcon("jpeg")); // their labels differ
+    EXPECT_NE(DrawTypeIcon("cr2"), DrawTypeIcon("cr3"));  // digits are drawn too
+    EXPECT_NE(DrawTypeIcon("cr2"), DrawTypeIcon("cr"));
     // Any other extension still gets a readable icon of the fallback family.
     EXPECT_FALSE(DrawTypeIcon("xyz").isNull());
 }

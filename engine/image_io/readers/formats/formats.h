@@ -88,16 +88,44 @@ bool PhotoCdFixUp(Decode& d, FIBITMAP* dib);
 uint64_t GifCheck(const walk::FileBytes& f, Declared& d);
 uint64_t GifDevilCheck(const walk::FileBytes& f, Declared& d);
 
+// webp.cpp: the canvas, or the lone picture, and its lossy data's bound; libwebp's reading.
+uint64_t WebpCheck(const walk::FileBytes& f, Declared& d);
+void WebpRoad(Decode& d, const Format& format);
+
+// heif.cpp: HEIF and AVIF, the primary picture's boxes (its size, its grid, its alpha plane);
+// libheif's reading.
+uint64_t HeifCheck(const walk::FileBytes& f, Declared& d);
+void HeifRoad(Decode& d, const Format& format);
+
+// jpeg2000.cpp: JP2 files and bare codestreams, their size segment; what FreeImage does not turn
+// into colour refused by name.
+uint64_t Jpeg2000Check(const walk::FileBytes& f, Declared& d);
+void Jpeg2000Road(Decode& d, const Format& format);
+
+// jpeg_xr.cpp: its directory and the coded picture's own size; jxrlib's reading.
+uint64_t JpegXrCheck(const walk::FileBytes& f, Declared& d);
+void JpegXrRoad(Decode& d, const Format& format);
+
+// openexr.cpp: one part of scan lines or tiles, every chunk in the file; several parts and deep
+// data refused by name.
+uint64_t OpenExrCheck(const walk::FileBytes& f, Declared& d);
+void OpenExrRoad(Decode& d, const Format& format);
+
+// radiance.cpp: its rows walked; the rows a cut file lacks black, with the note.
+uint64_t RadianceCheck(const walk::FileBytes& f, Declared& d);
+bool RadianceFixUp(Decode& d, FIBITMAP* dib);
+
+// camera_raw.cpp: LibRaw kept to the calling thread, then FreeImage.
+void CameraRawRoad(Decode& d, const Format& format);
+
 // One header check a file.
 uint64_t AliasPixCheck(const walk::FileBytes& f, Declared& d);     // alias_pix.cpp
 uint64_t DrHaloCheck(const walk::FileBytes& f, Declared& d);       // dr_halo.cpp
 uint64_t IconCheck(const walk::FileBytes& f, Declared& d);         // icon.cpp
 uint64_t IffCheck(const walk::FileBytes& f, Declared& d);          // iff.cpp
 uint64_t KoalaCheck(const walk::FileBytes& f, Declared& d);        // koala.cpp
-uint64_t OpenExrCheck(const walk::FileBytes& f, Declared& d);      // openexr.cpp
 uint64_t PsdCheck(const walk::FileBytes& f, Declared& d);          // psd.cpp
 uint64_t QuakeTextureCheck(const walk::FileBytes& f, Declared& d); // quake_texture.cpp
-uint64_t RadianceCheck(const walk::FileBytes& f, Declared& d);     // radiance.cpp
 uint64_t SunRasterCheck(const walk::FileBytes& f, Declared& d);    // sun_raster.cpp
 uint64_t ValveTextureCheck(const walk::FileBytes& f, Declared& d); // valve_texture.cpp
 uint64_t WbmpCheck(const walk::FileBytes& f, Declared& d);         // wbmp.cpp

@@ -3,6 +3,7 @@
 // they are, and files FreeImage fails on, go to libtiff's reader too; strips and tiles the file
 // does not hold, which FreeImage fills with the last one it read, are blacked out.
 #include "engine/image_io/readers/formats/formats.h"
+#include "engine/image_io/readers/tiff_icc.h"
 #include "engine/image_io/readers/tiff_read.h"
 
 #include <string>
@@ -37,6 +38,9 @@ uint64_t TiffCheck(const walk::FileBytes& f, Declared& d) {
 void TiffPrepare(Decode& d) {
     // A failure there ends the decoder, as FreeImage's would.
     if (CheckTiffHeader(d.fd, d.size).libtiffReads) d.readDirect(ReadBy::Library, readWithLibtiff);
+    // FreeImage copies an ICC profile after freeing it (tiff_icc.h).
+    if (std::vector<uint64_t> icc = IccProfileTagBytes(d.fd, d.size); !icc.empty())
+        d.exif.emplace(d.file, std::move(icc));
 }
 
 bool TiffFixUp(Decode& d, FIBITMAP* dib) {
