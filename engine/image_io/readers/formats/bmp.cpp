@@ -8,11 +8,11 @@
 #include "engine/image_io/readers/bmp_runs.h"
 #include "engine/image_io/readers/formats/formats.h"
 #include "engine/image_io/readers/freeimage_read.h"
+#include "engine/image_io/readers/mapped_file.h"
 #include "platform/core/file_io.h"
 
 #include <algorithm>
 #include <string>
-#include <sys/mman.h>
 
 namespace tl {
 
@@ -68,36 +68,11 @@ std::string unreadCoding(const BmpHeader& h) {
     return {};
 }
 
-// The start of a file, mapped for a reader of bytes (read where it lies, copied nowhere).
-class MappedFile {
-public:
-    MappedFile(int fd, uint64_t size) : size_(size_t(size)) {
-        if (size == 0) return;
-        void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (p != MAP_FAILED) data_ = static_cast<const uint8_t*>(p);
-    }
-    ~MappedFile() {
-        if (data_) munmap(const_cast<uint8_t*>(data_), size_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    const uint8_t* data() const { return data_; }
-    size_t size() const { return data_ ? size_ : 0; }
-
-private:
-    const uint8_t* data_ = nullptr;
-    size_t size_;
-};
-
 // A reader of bytes (Qt's, the second reader, or our walk of the runs) on the file as it lies.
 template <class Read> DecodeResult readBytes(const Decode& d, const Read& read) {
-    const MappedFile file(d.fd, std::min(d.size, kMaxBmpBytes));
-    if (!file.data()) {
-        DecodeResult r;
-        r.reason = LoadReason("Not enough memory to read the file");
-        return r;
-    }
-    return FromDirect(read(file.data(), file.size()));
+    return ReadMapped(d.fd, std::min(d.size, kMaxBmpBytes), [&](const uint8_t* bytes, size_t size) {
+        return FromDirect(read(bytes, size));
+    });
 }
 
 DecodeResult readSecond(Decode& d) {
