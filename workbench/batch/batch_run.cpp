@@ -175,9 +175,12 @@ BatchEnd BatchRun::Impl::pictures(const BatchSettings& s, const BatchJob& job) {
             flight.waitForNews(kEventsEveryMs);
         }
     }
+    // Pictures that finished after the last look but before the end was seen: reported, and
+    // counted on the bar, here.
     std::string lines;
-    done = flight.deliver(lines, randomAfter);
+    const size_t now = flight.deliver(lines, randomAfter);
     if (!lines.empty()) host.AppendReport(lines);
+    if (now != done) host.SetProgress(int32_t(done = now));
     stats.peakInFlight = flight.peakInFlight();
     // A Stop that came while every picture was already being finished stopped nothing.
     if (end == BatchEnd::Stopped && done == n) end = BatchEnd::Completed;

@@ -10,10 +10,12 @@
 #include "workbench/batch/batch_worker.h"
 #include "workbench/state/output_formats.h"
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
+#include <thread>
 
 namespace tl::test {
 namespace {
@@ -255,8 +257,46 @@ TEST_F(BatchWorkersTest, SavesSideBySideEachWriteTheirOwnPicture) {
         const std::string tag = std::to_string(format);
         const Result one = run(s, 1, "one" + tag);
         const Result eight = run(s, 8, "eight" + tag);
+        EXPECT_EQ(eight.report, one.report);
         expectSameFiles(eight.outputs, one.outputs);
     }
+}
+
+// The last picture finishes while the window's thread shows the one before it: the run sees
+// the end at its next look, and the bar still counts that last picture.
+TEST_F(BatchWorkersTest, APictureThatFinishesAsTheRunEndsIsCountedOnTheBar) {
+    fs::create_directories(dir.file("in"));
+    BatchSettings s;
+    for (int k = 1; k <= 2; ++k) {
+        s.paths.push_back(in("p" + std::to_string(k) + ".png"));
+        ASSERT_TRUE(writeSeeded(s.paths.back(), 40, 30, k, "PNG"));
+    }
+    s.formatPosition = 9;
+    s.formatText = std::string(kOutputFormats[9].text);
+    s.genericName = "B";
+    s.destinationText = dir.file("out");
+    fs::create_directories(s.destinationText);
+    s.workers = 1;
+    // Showing the first picture's lines takes until the second picture is saved, and a while.
+    class SlowHost : public RecordingHost {
+    public:
+        using RecordingHost::RecordingHost;
+        void AppendReport(const std::string& text) override {
+            RecordingHost::AppendReport(text);
+            if (text.find("p1.png") == std::string::npos) return;
+            for (int i = 0; i < 500 && !fs::exists(last); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        std::string last;
+    };
+    WorkbenchState state;
+    SlowHost host(state);
+    host.last = s.destinationText + "/B2.png";
+    BatchRun batch(state, host);
+    ASSERT_EQ(batch.Run(s, StepHooks{}), BatchEnd::Completed);
+    EXPECT_TRUE(fs::exists(host.last));
+    EXPECT_EQ(host.progress, (std::vector<int32_t>{0, 1, 2}));
 }
 
 // Which steps go picture after picture: from the first to the last that draw from the shared
