@@ -14,6 +14,12 @@ void cBitFilter::setBits(const PixelArray& srcBits) { adoptBits(PixelArray(srcBi
 
 void cBitFilter::setBits(PixelArray&& srcBits) { adoptBits(std::move(srcBits)); }
 
+PixelArray cBitFilter::takeBits() {
+    PixelArray bits = std::move(Bits_);
+    adoptBits(PixelArray());
+    return bits;
+}
+
 void cBitFilter::SetRegionBounds(int32_t margin) {
     Rect r{};
     GetRgnBox(RegionHandle, r);

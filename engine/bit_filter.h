@@ -38,6 +38,9 @@ public:
     PixelArray Bits() const { return Bits_; }
     void setBits(const PixelArray& srcBits);
     void setBits(PixelArray&& srcBits);
+    // The input given up to the caller, the engine left with none: for a caller that holds the
+    // only picture and hands it back before the next call.
+    PixelArray takeBits();
     void BitsRegion(HRGN hrgn) { RegionHandle = hrgn; }
 
     // The one event: a percent, raised synchronously. May be empty.

@@ -301,6 +301,28 @@ bool FreeImage_DIB24_From_BMP(const Bitmap32& bitmap, FiBitmap& out) {
     return true;
 }
 
+FiBitmap FreeImage_DIB24_Over(const Bitmap32& bitmap, std::vector<uint8_t>& storage) {
+    if (!bitmap.holdsItsPixels() || bitmap.empty()) return {};
+    // FreeImage's rows: bottom-up, each padded to four bytes.
+    const size_t pitch = (size_t(bitmap.width) * 3 + 3) & ~size_t(3);
+    if (pitch > size_t(std::numeric_limits<int>::max())) return {};
+    SizePictureStorage(storage, pitch * size_t(bitmap.height));
+    for (int32_t y = 0; y < bitmap.height; ++y) {
+        const uint8_t* src = bitmap.row(y);
+        uint8_t* dst = storage.data() + pitch * size_t(bitmap.height - 1 - y);
+        uint8_t* x = dst;
+        for (int32_t i = 0; i < bitmap.width; ++i, src += 4, x += 3) {
+            x[FI_RGBA_BLUE] = src[0];
+            x[FI_RGBA_GREEN] = src[1];
+            x[FI_RGBA_RED] = src[2];
+        }
+        std::memset(x, 0, size_t(dst + pitch - x));
+    }
+    return FiBitmap(FreeImage_ConvertFromRawBitsEx(FALSE, storage.data(), FIT_BITMAP, bitmap.width,
+                                                   bitmap.height, int(pitch), 24, FI_RGBA_RED_MASK,
+                                                   FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE));
+}
+
 int32_t FreeImage_GetBitmapWidth(const Bitmap32& bitmap) {
     FreeImageLastError().clear();
     if (bitmap.empty()) {

@@ -68,9 +68,10 @@ constexpr std::array<int, 5> kJpegFlags{JPEG_QUALITYBAD, JPEG_QUALITYAVERAGE, JP
 bool encodeJpeg(const Bitmap32& image, int flags, Bytes& out, std::string& reason) {
     InitFreeImage();
     // Straight to 24 bits: the same pixels as a 32-bit copy converted afterwards, in one pass,
-    // into the bitmap of the thread's previous save when the size is the same.
-    thread_local FiBitmap dib;
-    if (!image.holdsItsPixels() || !FreeImage_DIB24_From_BMP(image, dib)) {
+    // into storage the thread keeps for its next save.
+    thread_local std::vector<uint8_t> storage;
+    const FiBitmap dib = FreeImage_DIB24_Over(image, storage);
+    if (!dib) {
         reason = image.empty() ? "The persistent image holds no bitmap"
                                : "FreeImage could not take the picture";
         return false;
@@ -161,7 +162,40 @@ bool encodeAvif(const Bitmap32& image, int quality, Bytes& out, std::string& rea
     return true;
 }
 
+// Which encoder an extension and a position go to; GIF, JPEG, WebP and AVIF only at their own
+// positions.
+enum class Encoder { Devil, Grey, Gif, Jpeg, Webp, Avif, WrongPosition, None };
+Encoder encoderFor(const std::string& extension, int16_t position) {
+    const auto at = [&](int16_t first, int16_t last, Encoder e) {
+        return position >= first && position <= last ? e : Encoder::WrongPosition;
+    };
+    if (extension == "gif") return at(0, 2, Encoder::Gif);
+    if (extension == "jpg") return at(3, 7, Encoder::Jpeg);
+    if (extension == "webp") return at(18, 22, Encoder::Webp);
+    if (extension == "avif") return at(23, 27, Encoder::Avif);
+    if (IsDevilOutputExtension(extension)) return Encoder::Devil;
+    if (extension == "pgm" || extension == "pbm") return Encoder::Grey;
+    return Encoder::None;
+}
+
 } // namespace
+
+SaveReads SaveImageFileReads(const std::string& extension, int16_t position) {
+    switch (encoderFor(extension, position)) {
+    case Encoder::Jpeg:
+    case Encoder::Webp:
+    case Encoder::Avif:
+        return SaveReads::Image;
+    case Encoder::Devil:
+    case Encoder::Grey:
+    case Encoder::Gif:
+        return SaveReads::Picture;
+    case Encoder::WrongPosition:
+    case Encoder::None:
+        break;
+    }
+    return SaveReads::Nothing;
+}
 
 SaveResult SaveImageFile(const PictureBox& box, const std::string& extension,
                          const std::string& path, bool overwrite, int16_t position) {
@@ -177,39 +211,41 @@ SaveResult SaveImageFile(const PictureBox& box, const std::string& extension, co
     // An existing file with overwriting off: no library is even started.
     if (!overwrite && folder.Has(name)) return {SaveStatus::Skipped, "The file exists"};
 
-    const bool devil = IsDevilOutputExtension(extension);
-    const bool grey = extension == "pgm" || extension == "pbm";
-    const bool gif = extension == "gif" && position >= 0 && position <= 2;
-    const bool jpeg = extension == "jpg" && position >= 3 && position <= 7;
-    const bool webp = extension == "webp" && position >= 18 && position <= 22;
-    const bool avif = extension == "avif" && position >= 23 && position <= 27;
-    if (extension == "gif" || extension == "jpg" || extension == "webp" || extension == "avif") {
-        if (!gif && !jpeg && !webp && !avif)
-            return failed("The output format does not match the extension");
-    } else if (!devil && !grey) {
-        return failed("The extension is not an output format");
-    }
+    const Encoder encoder = encoderFor(extension, position);
+    if (encoder == Encoder::WrongPosition)
+        return failed("The output format does not match the extension");
+    if (encoder == Encoder::None) return failed("The extension is not an output format");
 
     // The whole file is made in memory first: the libraries' own writes are not checked, ours
     // are, and the old file is replaced only by a complete, synced new one.
     Bytes bytes;
     std::string reason;
     bool encoded = false;
-    if (devil) {
+    switch (encoder) {
+    case Encoder::Devil:
         if (box.picture.kind == PictureKind::Bitmap)
             encoded = EncodeWithDevil(box.picture.bitmap, extension, bytes, reason);
         else
             reason = "The picture holds no bitmap";
-    } else if (grey) {
+        break;
+    case Encoder::Grey:
         encoded = encodeGreyOrBilevel(box.picture, extension == "pbm", bytes, reason);
-    } else if (gif) {
+        break;
+    case Encoder::Gif:
         encoded = GifWriter().EncodeGif(box.picture, 6 + position, bytes, reason);
-    } else if (webp) {
+        break;
+    case Encoder::Webp:
         encoded = encodeWebp(box.image, kQualities[size_t(position - 18)], bytes, reason);
-    } else if (avif) {
+        break;
+    case Encoder::Avif:
         encoded = encodeAvif(box.image, kQualities[size_t(position - 23)], bytes, reason);
-    } else {
+        break;
+    case Encoder::Jpeg:
         encoded = encodeJpeg(box.image, kJpegFlags[size_t(position - 3)], bytes, reason);
+        break;
+    case Encoder::WrongPosition:
+    case Encoder::None:
+        break;
     }
     if (!encoded) return failed(reason.empty() ? "The picture could not be encoded" : reason);
 

@@ -35,4 +35,9 @@ SaveResult SaveImageFile(const PictureBox& box, const std::string& extension,
 SaveResult SaveImageFile(const PictureBox& box, const std::string& extension, const Folder& folder,
                          const std::string& name, bool overwrite, int16_t position);
 
+// What of the box a save in this format encodes: its persistent image (JPEG, WebP, AVIF), its
+// picture (the others), or nothing (an extension and position that make no output format).
+enum class SaveReads { Image, Picture, Nothing };
+SaveReads SaveImageFileReads(const std::string& extension, int16_t position);
+
 } // namespace tl

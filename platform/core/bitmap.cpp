@@ -15,6 +15,12 @@ void ReservePictureStorage(std::vector<uint8_t>& storage, std::size_t bytes) {
     storage.swap(fresh);
 }
 
+void SizePictureStorage(std::vector<uint8_t>& storage, std::size_t bytes) {
+    if (storage.capacity() / 2 > bytes) std::vector<uint8_t>().swap(storage);
+    if (storage.size() < bytes) ReservePictureStorage(storage, bytes);
+    storage.resize(bytes);
+}
+
 int32_t GetDIBits(const Bitmap32& bitmap, int32_t firstLine, int32_t lines, uint8_t* out,
                   const BITMAPINFOHEADER& h) {
     if (!out || h.biBitCount != 32 || h.biCompression != 0 || h.biWidth <= 0 || h.biHeight == 0 ||
@@ -31,7 +37,8 @@ int32_t GetDIBits(const Bitmap32& bitmap, int32_t firstLine, int32_t lines, uint
         if (scan >= outHeight || scan >= bitmap.height) break;
         const int64_t srcRow = bitmap.height - 1 - scan;
         const int64_t dstRow = topDown ? outHeight - 1 - scan : i;
-        std::memcpy(out + size_t(dstRow) * outStride, bitmap.row(int32_t(srcRow)), size_t(cols) * 4);
+        std::memcpy(out + size_t(dstRow) * outStride, bitmap.row(int32_t(srcRow)),
+                    size_t(cols) * 4);
         ++copied;
     }
     return copied;

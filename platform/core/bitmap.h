@@ -46,6 +46,10 @@ struct Bitmap32 {
 // enough; new storage is asked for on huge pages. Contents are not kept when new storage is
 // taken; throws std::bad_alloc as vector does.
 void ReservePictureStorage(std::vector<uint8_t>& storage, std::size_t bytes);
+// Storage kept from one picture to the next, made `bytes` long for the next to be written over:
+// grown as ReservePictureStorage grows it, and let go first when it holds more than twice what
+// is asked, so that one large picture does not stay with it for good. What it held is lost.
+void SizePictureStorage(std::vector<uint8_t>& storage, std::size_t bytes);
 
 // Reads `lines` rows from `firstLine` of the bitmap into `out` as 32-bit pixels in the row order
 // and width that the header asks for (biWidth, biHeight < 0 for top-down). Rows and columns the

@@ -38,31 +38,43 @@ void fitStorage(std::vector<uint8_t>& pixels) {
     if (pixels.capacity() > 2 * pixels.size()) pixels.shrink_to_fit();
 }
 
-// The picture area of the array as the box's image and picture: rows top-down, blue, green,
-// red and a zero fourth byte, as a picture box's kept image reads. The storage of both is kept
-// for the next picture of the same size.
-void takeIntoBox(const PixelArray& bits, PictureBox& box) {
-    Bitmap32& image = box.image;
-    image.width = bits.width();
-    image.height = bits.height();
-    image.pixels.resize(size_t(image.width) * size_t(image.height) * 4);
-    fitStorage(image.pixels);
-    for (int32_t y = 0; y < image.height; ++y) {
+// The picture area of the array as a picture box's kept image reads: rows top-down, blue,
+// green, red and a zero fourth byte, in storage kept for the next picture.
+void fillOpaque(const PixelArray& bits, Bitmap32& into) {
+    into.width = bits.width();
+    into.height = bits.height();
+    SizePictureStorage(into.pixels, size_t(into.width) * size_t(into.height) * 4);
+    for (int32_t y = 0; y < into.height; ++y) {
         const uint8_t* src = bits.pixel(0, y);
-        uint8_t* dst = image.row(y);
-        for (int32_t x = 0; x < image.width * 4; x += 4) {
+        uint8_t* dst = into.row(y);
+        for (int32_t x = 0; x < into.width * 4; x += 4) {
             uint32_t p;
             std::memcpy(&p, src + x, 4);
             p &= 0x00FFFFFFu; // little-endian: the fourth byte is the top one
             std::memcpy(dst + x, &p, 4);
         }
     }
+}
+
+// The array as the box's image and picture; of the two, only what the save will read when
+// that is known.
+void takeIntoBox(const PixelArray& bits, PictureBox& box, SaveReads reads) {
     box.picture.kind = PictureKind::Bitmap;
-    box.picture.width = image.width;
-    box.picture.height = image.height;
-    box.picture.bitmap = image; // copy-assignment keeps the storage when it is large enough
-    fitStorage(box.picture.bitmap.pixels);
+    box.picture.width = bits.width();
+    box.picture.height = bits.height();
     box.picture.metafileData.clear();
+    switch (reads) {
+    case SaveReads::Image:
+        fillOpaque(bits, box.image);
+        break;
+    case SaveReads::Picture:
+        fillOpaque(bits, box.picture.bitmap);
+        break;
+    case SaveReads::Nothing:
+        fillOpaque(bits, box.image);
+        fillOpaque(bits, box.picture.bitmap);
+        break;
+    }
 }
 
 SaveResult saveBox(const PictureBox& box, const BatchJob& job, const std::string& name) {
@@ -262,8 +274,8 @@ bool BatchWorker::load(size_t i, std::string& reason, std::string& damage, Took&
         if (const auto size = loader_->declaredSize()) {
             const auto side = [](int64_t n) { return int32_t(std::min<int64_t>(n, INT32_MAX)); };
             if (!flight_.settle(id_, i,
-                                PictureMemoryNeed(side(size->first), side(size->second),
-                                                  job_.steps, job_.start.params))) {
+                                PictureMemoryNeed(side(size->first), side(size->second), job_.steps,
+                                                  job_.start.params))) {
                 loader_->cancel();
                 return false;
             }
@@ -326,7 +338,8 @@ void BatchWorker::picture(size_t i, PictureOutcome& out) {
         out.lines += batch_report::ReadFailedLine(fileName, reason);
         return;
     }
-    state.picture.handToEngine();
+    // The steps hand the picture to the engine themselves on a worker: only the mask now.
+    state.picture.handRegionToEngine();
     state.params = job_.start.params;
     state.pick = job_.start.pick;
     out.lines += batch_report::ProcessingLine(fileName);
@@ -342,7 +355,7 @@ void BatchWorker::picture(size_t i, PictureOutcome& out) {
                           : batch_report::NotAppliedLine(step.name, done.reason);
         if (turn && k == job_.relay->last) turn->pass();
     }
-    takeIntoBox(state.picture.PreviewBits, box_);
+    takeIntoBox(state.picture.PreviewBits, box_, SaveImageFileReads(job_.extension, job_.position));
     if (!flight_.commit(i)) return drop();
     const std::string outputName = OutputName(job_.genericName, int32_t(i + 1), job_.extension);
     out.lines += saveLine(saveBox(box_, job_, outputName), outputName);

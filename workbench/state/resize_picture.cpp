@@ -23,7 +23,8 @@ std::optional<std::string> ResizeRefusal(int32_t w, int32_t h, const ParameterFi
     return std::nullopt;
 }
 
-StepResult ResizePicture(WorkingPicture& picture, const ParameterFields& fields) {
+StepResult ResizePicture(WorkingPicture& picture, const ParameterFields& fields,
+                         EngineAfter after) {
     if (picture.PreviewBits.isNull()) return StepResult::NotApplied("there is no picture");
     const int32_t w = picture.PreviewBits.width(), h = picture.PreviewBits.height();
     if (auto refusal = ResizeRefusal(w, h, fields))
@@ -34,8 +35,9 @@ StepResult ResizePicture(WorkingPicture& picture, const ParameterFields& fields)
         engine.BitsResample(picture.PreviewBits, size.width, size.height);
     else
         engine.BitsResize(picture.PreviewBits, size.width, size.height);
-    picture.CreateBlank(size.width, size.height);
-    picture.PreviewBits = engine.Bits();
+    picture.SetWorkingBox(size.width, size.height);
+    picture.PreviewBits = engine.takeBits();
+    if (after == EngineAfter::HoldsResult) engine.setBits(picture.PreviewBits);
     picture.resetRegion(size.width, size.height);
     return {};
 }

@@ -22,9 +22,11 @@ BoxSize resizedSize(int32_t w, int32_t h, const ParameterFields& fields);
 std::optional<std::string> ResizeRefusal(int32_t w, int32_t h, const ParameterFields& fields);
 
 // ResizePicture: the engine resamples (Params(2) = 1) or resizes its picture to the new size;
-// PreviewBits becomes a copy of it, the hidden working box takes the size and the engine's
-// mask is reset to the new rectangle. A size below 1 pixel, or one the engine cannot hold,
-// leaves the picture as it was (not applied, with ResizeRefusal's reason).
-StepResult ResizePicture(WorkingPicture& picture, const ParameterFields& fields);
+// PreviewBits becomes it (the engine keeps a copy unless `after` releases it), the hidden
+// working box takes the size and the engine's mask is reset to the new rectangle. A size below
+// 1 pixel, or one the engine cannot hold, leaves the picture as it was (not applied, with
+// ResizeRefusal's reason).
+StepResult ResizePicture(WorkingPicture& picture, const ParameterFields& fields,
+                         EngineAfter after = EngineAfter::HoldsResult);
 
 } // namespace tl

@@ -32,25 +32,26 @@ std::optional<RotationGeometry> rotationGeometry(int32_t w, int32_t h, int32_t d
     return g;
 }
 
-StepResult RotatePicture(WorkingPicture& picture, const ParameterFields& fields) {
+StepResult RotatePicture(WorkingPicture& picture, const ParameterFields& fields,
+                         EngineAfter after) {
     if (picture.PreviewBits.isNull()) return StepResult::NotApplied("there is no picture");
     const int32_t A = fields.Params[0];
     const auto g = rotationGeometry(picture.PreviewBits.width(), picture.PreviewBits.height(), A);
     if (!g) return StepResult::NotApplied(kRotationTooLarge);
     // The picture to turn; PreviewBits is replaced by the canvas next.
     const PixelArray source = std::move(picture.PreviewBits);
-    picture.CreateBlank(g->D, g->D);
-    picture.resetRegion(g->D, g->D);
     cBitFilter& engine = picture.cFilter;
-    engine.setBits(picture.PreviewBits);
+    engine.setBits(picture.SetWorkingBox(g->D, g->D) ? PixelArray(g->D, g->D) : PixelArray());
+    picture.resetRegion(g->D, g->D);
     engine.setBits(engine.TileMask(source, g->x0, g->y0, false, 0, -1));
     // The turned canvas has the engine picture's size, so the cut is clipped to the same
     // rectangle whether the engine holds it or the pasted canvas.
     const PixelArray turned = RotatePreview(engine, A, fields.OptionFlag);
     engine.BitsCrop(turned, g->cut.left, g->cut.top, g->cut.right, g->cut.bottom);
     const int32_t W2 = engine.BitsWidth(), H2 = engine.BitsHeight();
-    picture.CreateBlank(W2, H2);
-    picture.PreviewBits = engine.Bits();
+    picture.SetWorkingBox(W2, H2);
+    picture.PreviewBits = engine.takeBits();
+    if (after == EngineAfter::HoldsResult) engine.setBits(picture.PreviewBits);
     picture.resetRegion(W2, H2);
     return {};
 }

@@ -46,8 +46,10 @@ constexpr int32_t turnedAngle(int32_t degrees, int32_t step) {
 }
 
 // RotatePicture: the step's angle Params(0), smooth when OptionFlag. PreviewBits and the
-// engine end holding the cut picture and the engine's mask its rectangle. A canvas that cannot
-// be held leaves the picture as it was (not applied, kRotationTooLarge).
-StepResult RotatePicture(WorkingPicture& picture, const ParameterFields& fields);
+// engine (unless `after` releases it) end holding the cut picture and the engine's mask its
+// rectangle. A canvas that cannot be held leaves the picture as it was (not applied,
+// kRotationTooLarge).
+StepResult RotatePicture(WorkingPicture& picture, const ParameterFields& fields,
+                         EngineAfter after = EngineAfter::HoldsResult);
 
 } // namespace tl

@@ -55,8 +55,13 @@ void WorkingPicture::took(int32_t W, int32_t H, bool keepOriginal) {
 }
 
 bool WorkingPicture::CreateBlank(int32_t dstWidth, int32_t dstHeight) {
-    if (dstWidth < 1 || dstHeight < 1 || !PixelArray::fits(dstWidth, dstHeight)) return false;
+    if (!SetWorkingBox(dstWidth, dstHeight)) return false;
     PreviewBits = PixelArray(dstWidth, dstHeight);
+    return true;
+}
+
+bool WorkingPicture::SetWorkingBox(int32_t dstWidth, int32_t dstHeight) {
+    if (dstWidth < 1 || dstHeight < 1 || !PixelArray::fits(dstWidth, dstHeight)) return false;
     workingBox_ = {dstWidth, dstHeight};
     return true;
 }

@@ -17,6 +17,10 @@ struct BoxSize {
     friend bool operator==(const BoxSize&, const BoxSize&) = default;
 };
 
+// What a step that gives the picture a new size leaves in the engine: its result, as PreviewBits
+// holds it, or nothing, for a caller that hands the engine a picture itself next.
+enum class EngineAfter { HoldsResult, Released };
+
 class WorkingPicture {
 public:
     WorkingPicture();
@@ -56,6 +60,8 @@ public:
     // A blank PreviewBits of the new size. Below 1 pixel, or beyond what the engine can hold,
     // nothing happens and it returns false.
     bool CreateBlank(int32_t dstWidth, int32_t dstHeight);
+    // CreateBlank's size alone, for a caller that fills PreviewBits itself next.
+    bool SetWorkingBox(int32_t dstWidth, int32_t dstHeight);
     // The size CreateBlank last gave the hidden working box iSrc (moved to (0, 0)).
     BoxSize WorkingBoxSize() const { return workingBox_; }
 

@@ -70,24 +70,36 @@ StepResult ApplyFunction(WorkbenchState& state, FunctionStep step, BatchMode mod
 
     cBitFilter& engine = picture.cFilter;
     const int32_t id = step.FunctionId;
+    // A batch worker runs no events: nothing but its steps reads the picture, so PreviewBits is
+    // the step's input itself and the engine takes it for the step instead of holding a copy.
+    const bool alone = mode == BatchMode::On && !hooks.pendingEvents;
     StepResult done;
     if (id == catalogue::kResizeId || id == catalogue::kRotateIntelligentlyId) {
         // Both read PreviewBits as their input, which a preview run in the events may have
-        // replaced; the engine still holds the step's input. A batch worker runs no events, so
-        // there the two are the same picture and the copy is spared.
-        if (mode == BatchMode::Off || hooks.pendingEvents) picture.PreviewBits = engine.Bits();
-        done = id == catalogue::kResizeId ? ResizePicture(picture, fields)
-                                          : RotatePicture(picture, fields);
+        // replaced; the engine still holds the step's input.
+        if (!alone) picture.PreviewBits = engine.Bits();
+        // The engine is handed the result below, or a batch worker's next step hands it on.
+        done = id == catalogue::kResizeId
+                   ? ResizePicture(picture, fields, EngineAfter::Released)
+                   : RotatePicture(picture, fields, EngineAfter::Released);
     } else {
         const auto context = stepContext(picture, fields, pick, stepSwapFlags(step, hooks));
-        if (auto result = catalogue::dispatch(engine, id, context))
+        if (alone) engine.setBits(std::move(picture.PreviewBits));
+        if (auto result = catalogue::dispatch(engine, id, context)) {
             picture.PreviewBits = std::move(*result);
-        else if (catalogue::hasEngineCall(id))
-            done = StepResult::NotApplied("its values cannot be used");
-        else
-            done = StepResult::NotApplied("it names no function");
+        } else {
+            if (alone) picture.PreviewBits = engine.takeBits();
+            done = catalogue::hasEngineCall(id)
+                       ? StepResult::NotApplied("its values cannot be used")
+                       : StepResult::NotApplied("it names no function");
+        }
     }
-    engine.setBits(picture.PreviewBits);
+    // Handed on for the next step or preview; a batch worker's next step takes it itself, and
+    // the engine lets go of this step's input now.
+    if (alone)
+        engine.setBits(PixelArray());
+    else
+        engine.setBits(picture.PreviewBits);
     return done;
 }
 

@@ -376,6 +376,28 @@ TEST_F(Apply, ResizeAndRotationChangeTheSizeButNotPictureWidthAndHeight) {
     EXPECT_EQ(state.picture.PreviewBits.height(), 264);
 }
 
+// A batch worker runs no events, so its steps give the engine the picture itself and take it
+// back: the same pictures as the window's road step by step (a resize, a convolution, a step
+// that is not applied, a tone step, a rotation), and the engine holds nothing between steps.
+TEST_F(Apply, ABatchWorkersStepsHandThePictureOverAndGiveTheWindowsPictures) {
+    const std::vector<FunctionStep> steps = {
+        stepOf(59, {120, 100, 1}), stepOf(19, {50, 0, 0}), stepOf(63, {1, 2, 3}),
+        stepOf(51, {0, 0, 0}), stepOf(70, {30, 0, 0}), stepOf(59, {90, 80, 0})};
+    WorkbenchState batch;
+    ASSERT_TRUE(batch.picture.SetPicture(SamplePicture()));
+    batch.picture.handRegionToEngine();
+    for (const FunctionStep& step : steps) {
+        SCOPED_TRACE(step.FunctionId);
+        const StepResult window = ApplyFunction(state, step, BatchMode::Off, hooks);
+        const StepResult worker = ApplyFunction(batch, step, BatchMode::On, hooks);
+        EXPECT_EQ(worker.applied, window.applied);
+        EXPECT_TRUE(batch.picture.PreviewBits == state.picture.PreviewBits);
+        EXPECT_EQ(batch.picture.WorkingBoxSize(), state.picture.WorkingBoxSize());
+        EXPECT_TRUE(batch.picture.cFilter.bitsRef().isNull());
+        expectHandedOn();
+    }
+}
+
 // A batch runs the steps of the functions that draw from the shared random sequence picture
 // after picture in basket order, and every other step side by side: no other function may draw.
 TEST_F(Apply, OnlyTheFunctionsNamedSoDrawFromTheSharedRandomSequence) {
