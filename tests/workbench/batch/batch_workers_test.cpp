@@ -5,6 +5,7 @@
 // run's memory; and the run keeps the pictures in flight within its memory.
 #include "batch_test_util.h"
 
+#include "engine/image_io/image_saver.h"
 #include "platform/core/random.h"
 #include "workbench/batch/batch_memory.h"
 #include "workbench/batch/batch_worker.h"
@@ -297,6 +298,47 @@ TEST_F(BatchWorkersTest, APictureThatFinishesAsTheRunEndsIsCountedOnTheBar) {
     ASSERT_EQ(batch.Run(s, StepHooks{}), BatchEnd::Completed);
     EXPECT_TRUE(fs::exists(host.last));
     EXPECT_EQ(host.progress, (std::vector<int32_t>{0, 1, 2}));
+}
+
+// A worker fills of the box only what the save of the format reads: for every output format,
+// the batch writes the very file a save of a box holding the picture both ways writes.
+TEST_F(BatchWorkersTest, EveryOutputFormatWritesWhatASaveOfTheWholeBoxWrites) {
+    fs::create_directories(dir.file("in"));
+    BatchSettings s;
+    s.paths = {in("p.png")};
+    ASSERT_TRUE(writeSeeded(s.paths[0], 24, 20, 3, "PNG"));
+    s.genericName = "F";
+    PictureBox box;
+    box.image = Bitmap32(24, 20);
+    const QImage picture = seededPicture(24, 20, 3);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const QRgb c = picture.pixel(x, y);
+            uint8_t* p = box.image.row(y) + x * 4;
+            p[0] = uint8_t(qBlue(c));
+            p[1] = uint8_t(qGreen(c));
+            p[2] = uint8_t(qRed(c));
+        }
+    box.picture.kind = PictureKind::Bitmap;
+    box.picture.width = 24;
+    box.picture.height = 20;
+    box.picture.bitmap = box.image;
+    for (size_t k = 0; k < kOutputFormats.size(); ++k) {
+        const std::string ext(kOutputFormats[k].extension);
+        SCOPED_TRACE(ext + " " + std::to_string(k));
+        s.formatPosition = int32_t(k);
+        s.formatText = std::string(kOutputFormats[k].text);
+        s.destinationText = dir.file("out" + std::to_string(k));
+        fs::create_directories(s.destinationText);
+        WorkbenchState state;
+        RecordingHost host(state);
+        ASSERT_EQ(BatchRun(state, host).Run(s, StepHooks{}), BatchEnd::Completed);
+        const std::string whole = dir.file("whole" + std::to_string(k) + "." + ext);
+        ASSERT_EQ(SaveImageFile(box, ext, whole, false, int16_t(k)).status, SaveStatus::Written);
+        const std::string written = readFile(s.destinationText + "/F1." + ext);
+        EXPECT_FALSE(written.empty());
+        EXPECT_TRUE(written == readFile(whole));
+    }
 }
 
 // Which steps go picture after picture: from the first to the last that draw from the shared
