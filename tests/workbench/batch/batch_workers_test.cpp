@@ -44,6 +44,21 @@ class BatchWorkersTest : public ::testing::Test {
 protected:
     std::string in(const std::string& name) const { return dir.file("in/" + name); }
 
+    // A basket of `count` pictures of w x h, "p1.ext" on, each of its own seed (1 on), saved as
+    // PNG unless the test says otherwise.
+    BatchSettings seededBasket(int count, int w, int h, const std::string& ext,
+                               const char* format) {
+        fs::create_directories(dir.file("in"));
+        BatchSettings s;
+        for (int k = 1; k <= count; ++k) {
+            s.paths.push_back(in("p" + std::to_string(k) + "." + ext));
+            EXPECT_TRUE(writeSeeded(s.paths.back(), w, h, k, format));
+        }
+        s.formatPosition = 9;
+        s.formatText = std::string(kOutputFormats[9].text);
+        return s;
+    }
+
     // One run into a fresh folder `name` holding `existing` first, from the same point of the
     // random sequence; the report, the outputs, and where the sequence stands afterwards.
     struct Result {
@@ -215,14 +230,7 @@ TEST_F(BatchWorkersTest, FieldsAStepLeavesComeFromThePictureBeforeOnEveryWorker)
 // holds, two, and a picture that alone needs more than all of it runs with nothing beside it;
 // the files are those of one worker.
 TEST_F(BatchWorkersTest, ThePicturesInFlightKeepWithinTheRunsMemory) {
-    fs::create_directories(dir.file("in"));
-    BatchSettings s;
-    for (int k = 1; k <= 12; ++k) {
-        s.paths.push_back(in("p" + std::to_string(k) + ".jpg"));
-        ASSERT_TRUE(writeSeeded(s.paths.back(), 320, 240, k, "JPG"));
-    }
-    s.formatPosition = 9;
-    s.formatText = std::string(kOutputFormats[9].text);
+    BatchSettings s = seededBasket(12, 320, 240, "jpg", "JPG");
     s.genericName = "M";
     s.steps = {negativeStep()};
     const uint64_t need = PictureMemoryNeed(320, 240, s.steps, ParameterFields{});
@@ -244,12 +252,7 @@ TEST_F(BatchWorkersTest, ThePicturesInFlightKeepWithinTheRunsMemory) {
 // Pictures of one size, saved as JPEG and as PNG by eight workers at once: the encoders keep
 // state of their own across a save, so each output is still its own picture's.
 TEST_F(BatchWorkersTest, SavesSideBySideEachWriteTheirOwnPicture) {
-    fs::create_directories(dir.file("in"));
-    BatchSettings s;
-    for (int k = 1; k <= 32; ++k) {
-        s.paths.push_back(in("p" + std::to_string(k) + ".bmp"));
-        ASSERT_TRUE(writeSeeded(s.paths.back(), 400, 300, k, "BMP"));
-    }
+    BatchSettings s = seededBasket(32, 400, 300, "bmp", "BMP");
     s.genericName = "J";
     for (const int format : {6, 9}) {
         SCOPED_TRACE(format);
@@ -266,14 +269,7 @@ TEST_F(BatchWorkersTest, SavesSideBySideEachWriteTheirOwnPicture) {
 // The last picture finishes while the window's thread shows the one before it: the run sees
 // the end at its next look, and the bar still counts that last picture.
 TEST_F(BatchWorkersTest, APictureThatFinishesAsTheRunEndsIsCountedOnTheBar) {
-    fs::create_directories(dir.file("in"));
-    BatchSettings s;
-    for (int k = 1; k <= 2; ++k) {
-        s.paths.push_back(in("p" + std::to_string(k) + ".png"));
-        ASSERT_TRUE(writeSeeded(s.paths.back(), 40, 30, k, "PNG"));
-    }
-    s.formatPosition = 9;
-    s.formatText = std::string(kOutputFormats[9].text);
+    BatchSettings s = seededBasket(2, 40, 30, "png", "PNG");
     s.genericName = "B";
     s.destinationText = dir.file("out");
     fs::create_directories(s.destinationText);
@@ -303,14 +299,11 @@ TEST_F(BatchWorkersTest, APictureThatFinishesAsTheRunEndsIsCountedOnTheBar) {
 // A worker fills of the box only what the save of the format reads: for every output format,
 // the batch writes the very file a save of a box holding the picture both ways writes.
 TEST_F(BatchWorkersTest, EveryOutputFormatWritesWhatASaveOfTheWholeBoxWrites) {
-    fs::create_directories(dir.file("in"));
-    BatchSettings s;
-    s.paths = {in("p.png")};
-    ASSERT_TRUE(writeSeeded(s.paths[0], 24, 20, 3, "PNG"));
+    BatchSettings s = seededBasket(1, 24, 20, "png", "PNG");
     s.genericName = "F";
     PictureBox box;
     box.image = Bitmap32(24, 20);
-    const QImage picture = seededPicture(24, 20, 3);
+    const QImage picture = seededPicture(24, 20, 1);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 24; ++x) {
             const QRgb c = picture.pixel(x, y);
