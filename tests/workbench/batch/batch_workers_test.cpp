@@ -293,7 +293,8 @@ TEST_F(BatchWorkersTest, APictureThatFinishesAsTheRunEndsIsCountedOnTheBar) {
     BatchRun batch(state, host);
     ASSERT_EQ(batch.Run(s, StepHooks{}), BatchEnd::Completed);
     EXPECT_TRUE(fs::exists(host.last));
-    EXPECT_EQ(host.progress, (std::vector<int32_t>{0, 1, 2}));
+    // 0, 1, 2; or 0, 2 where both pictures were done by the run's first look.
+    EXPECT_TRUE(host.progressCountsUpTo(2)) << ::testing::PrintToString(host.progress);
 }
 
 // A worker fills of the box only what the save of the format reads: for every output format,
