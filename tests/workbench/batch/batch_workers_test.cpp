@@ -5,6 +5,7 @@
 // run's memory; and the run keeps the pictures in flight within its memory.
 #include "batch_test_util.h"
 
+#include "engine/image_io/image_loader.h"
 #include "engine/image_io/image_saver.h"
 #include "platform/core/random.h"
 #include "workbench/batch/batch_memory.h"
@@ -329,9 +330,15 @@ TEST_F(BatchWorkersTest, EveryOutputFormatWritesWhatASaveOfTheWholeBoxWrites) {
         ASSERT_EQ(BatchRun(state, host).Run(s, StepHooks{}), BatchEnd::Completed);
         const std::string whole = dir.file("whole" + std::to_string(k) + "." + ext);
         ASSERT_EQ(SaveImageFile(box, ext, whole, false, int16_t(k)).status, SaveStatus::Written);
-        const std::string written = readFile(s.destinationText + "/F1." + ext);
-        EXPECT_FALSE(written.empty());
-        EXPECT_TRUE(written == readFile(whole));
+        const std::string output = s.destinationText + "/F1." + ext;
+        const std::string written = readFile(output);
+        ASSERT_FALSE(written.empty());
+        if (written == readFile(whole)) continue;
+        // Some writers stamp the time of writing (DevIL's TIFF): the pictures read back then.
+        const Bitmap32 got = LoadImageFile(output, ext), want = LoadImageFile(whole, ext);
+        ASSERT_FALSE(want.empty());
+        EXPECT_TRUE(got.width == want.width && got.height == want.height &&
+                    got.pixels == want.pixels);
     }
 }
 
