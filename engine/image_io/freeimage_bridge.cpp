@@ -270,37 +270,6 @@ bool FreeImage_DIB_From_BMP(const Bitmap32& bitmap, FiBitmap& out) {
     return true;
 }
 
-bool FreeImage_DIB24_From_BMP(const Bitmap32& bitmap, FiBitmap& out) {
-    if (bitmap.empty() || bitmap.pixels.size() < size_t(bitmap.stride()) * size_t(bitmap.height)) {
-        out.reset();
-        return false;
-    }
-    if (!out || FreeImage_GetImageType(out.get()) != FIT_BITMAP ||
-        FreeImage_GetBPP(out.get()) != 24 ||
-        FreeImage_GetWidth(out.get()) != unsigned(bitmap.width) ||
-        FreeImage_GetHeight(out.get()) != unsigned(bitmap.height)) {
-        out.reset(); // released before the new one is made
-        out.reset(FreeImage_Allocate(bitmap.width, bitmap.height, 24, FI_RGBA_RED_MASK,
-                                     FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
-    }
-    uint8_t* bits = out ? FreeImage_GetBits(out.get()) : nullptr;
-    if (!bits) {
-        out.reset();
-        return false;
-    }
-    const size_t pitch = FreeImage_GetPitch(out.get());
-    for (int32_t y = 0; y < bitmap.height; ++y) {
-        const uint8_t* src = bitmap.row(y);
-        uint8_t* dst = bits + pitch * size_t(bitmap.height - 1 - y);
-        for (int32_t x = 0; x < bitmap.width; ++x, src += 4, dst += 3) {
-            dst[FI_RGBA_BLUE] = src[0];
-            dst[FI_RGBA_GREEN] = src[1];
-            dst[FI_RGBA_RED] = src[2];
-        }
-    }
-    return true;
-}
-
 FiBitmap FreeImage_DIB24_Over(const Bitmap32& bitmap, std::vector<uint8_t>& storage) {
     if (!bitmap.holdsItsPixels() || bitmap.empty()) return {};
     // FreeImage's rows: bottom-up, each padded to four bytes.

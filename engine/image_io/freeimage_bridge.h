@@ -49,14 +49,11 @@ bool FreeImage_ConvertToBgr0(FIBITMAP* dib,
 // Makes a 32-bit FreeImage bitmap holding the bitmap's picture. Any bitmap held in `out` is
 // released first; the one returned is the caller's.
 bool FreeImage_DIB_From_BMP(const Bitmap32& bitmap, FiBitmap& out);
-// Puts the bitmap's picture into `out` as a 24-bit FreeImage bitmap in one pass (the fourth byte
-// is not kept). A bitmap already held in `out` of that size and depth is reused, which spares a
-// batch of same-sized pictures fresh memory for each.
-bool FreeImage_DIB24_From_BMP(const Bitmap32& bitmap, FiBitmap& out);
-// The bitmap's picture as a 24-bit FreeImage bitmap whose pixels lie in `storage` (made to size
-// and written in one pass), not in memory of FreeImage's own: storage kept from one picture to
-// the next is then all a conversion touches. Null for an empty bitmap or one whose pixels fall
-// short of its size. `storage` must outlive the result and stay untouched meanwhile.
+// The bitmap's picture as a 24-bit FreeImage bitmap (the fourth byte not kept) whose pixels lie
+// in `storage` (made to size and written in one pass), not in memory of FreeImage's own: storage
+// kept from one picture to the next is then all a conversion touches. Null for an empty bitmap or
+// one whose pixels fall short of its size. `storage` must outlive the result and stay untouched
+// meanwhile.
 FiBitmap FreeImage_DIB24_Over(const Bitmap32& bitmap, std::vector<uint8_t>& storage);
 // Copies the bitmap onto a device context at (x, y): a core pixel surface, or a Qt device
 // context such as a picture box's. A width or height below 1 means the bitmap's own; with

@@ -52,8 +52,8 @@ bool GifWriter::EncodeGif(const Picture& picture, int32_t depth, std::vector<uin
         return false;
     }
     InitFreeImage();
-    FiBitmap dib24;
-    FreeImage_DIB24_From_BMP(picture.bitmap, dib24);
+    std::vector<uint8_t> rows; // the 24-bit picture quantized below
+    const FiBitmap dib24 = FreeImage_DIB24_Over(picture.bitmap, rows);
     const int colours = 1 << depth;
     const FiBitmap indexed(
         dib24 ? FreeImage_ColorQuantizeEx(dib24.get(), FIQ_WUQUANT, colours, 0, nullptr) : nullptr);
