@@ -271,7 +271,7 @@ bool FreeImage_DIB_From_BMP(const Bitmap32& bitmap, FiBitmap& out) {
 }
 
 FiBitmap FreeImage_DIB24_Over(const Bitmap32& bitmap, std::vector<uint8_t>& storage) {
-    if (!bitmap.holdsItsPixels() || bitmap.empty()) return {};
+    if (!bitmap.holdsItsPixels()) return {};
     // FreeImage's rows: bottom-up, each padded to four bytes.
     const size_t pitch = (size_t(bitmap.width) * 3 + 3) & ~size_t(3);
     if (pitch > size_t(std::numeric_limits<int>::max())) return {};
