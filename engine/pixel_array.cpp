@@ -197,6 +197,19 @@ void copyRowsIntoBordered(const uint8_t* rows, int32_t width, int32_t height, Pi
         std::memcpy(dst.pixel(0, y), rows + size_t(y) * size_t(width) * 4, size_t(w) * 4);
 }
 
+void clearBorder(PixelArray& px) {
+    if (px.isNull()) return;
+    uint8_t* p = px.data();
+    const size_t stride = size_t(px.stride()), row = size_t(px.width()) * 4;
+    std::memset(p, 0, 2 * stride);
+    p += 2 * stride;
+    for (int32_t y = 0; y < px.height(); ++y, p += stride) {
+        std::memset(p, 0, 8);
+        std::memset(p + 8 + row, 0, 8);
+    }
+    std::memset(p, 0, 2 * stride);
+}
+
 PixelArray borderedFromRows(const uint8_t* rows, int32_t width, int32_t height) {
     PixelArray px = PixelArray::unfilled(width, height);
     uint8_t* p = px.data();

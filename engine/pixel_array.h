@@ -110,6 +110,9 @@ void InitBitsHeader(BITMAPBITS& rec, int32_t width, int32_t height);
 // record left alone, when W + 4 or H + 4 does not fit a header field.
 bool BitsToDIB(BITMAPBITS& rec, const PixelArray& px, int32_t width, int32_t height);
 
+// Zeroes the border of an array, for one made unfilled whose picture area is then written whole.
+void clearBorder(PixelArray& px);
+
 // Copies rows of an unbordered top-down 32-bit picture into the picture area of a bordered array.
 void copyRowsIntoBordered(const uint8_t* rows, int32_t width, int32_t height, PixelArray& dst);
 

@@ -123,11 +123,85 @@ __attribute__((target("avx2"))) void blendAcrossAvx2(const int32_t* down, const 
     }
 }
 
+#define TL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+// GCC 12's AVX-512 headers start some conversions from an undefined register and then warn of it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// a * w1 + b * w for eight lanes: the same products and sum as the narrower paths, lane by lane.
+TL_AVX512 inline __m256i blendLanesAvx512(__m256i a, __m256i b, __m512d w, __m512d w1) {
+    return _mm512_cvtpd_epi32(_mm512_add_pd(_mm512_mul_pd(w1, _mm512_cvtepi32_pd(a)),
+                                            _mm512_mul_pd(_mm512_cvtepi32_pd(b), w)));
+}
+
+// Four pixels a step; what is left over goes one pixel at a time.
+TL_AVX512 void blendDownAvx512(const uint8_t* top, ptrdiff_t stride, double dy, int32_t* down,
+                               size_t n) {
+    const uint8_t* below = top + stride;
+    const __m512d w = _mm512_set1_pd(dy), w1 = _mm512_set1_pd(1.0 - dy);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i t = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i)));
+        const __m512i b =
+            _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(below + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(down + i),
+                            blendLanesAvx512(_mm512_castsi512_si256(t), _mm512_castsi512_si256(b),
+                                             w, w1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(down + i + 8),
+                            blendLanesAvx512(_mm512_extracti64x4_epi64(t, 1),
+                                             _mm512_extracti64x4_epi64(b, 1), w, w1));
+    }
+    if (i < n) blendDownAvx2(top + i, stride, dy, down + i, n - i);
+}
+
+// Two pixels a step, each with its own fraction; the odd last pixel on its own.
+TL_AVX512 void blendAcrossAvx512(const int32_t* down, const Sample* cols, int32_t width,
+                                 int32_t lo, uint8_t* d) {
+    const __m256i zero = _mm256_setzero_si256();
+    int32_t x = 0;
+    for (; x + 2 <= width; x += 2, d += 8) {
+        const int32_t* l0 = down + ptrdiff_t(cols[x].index - lo) * 4;
+        const int32_t* l1 = down + ptrdiff_t(cols[x + 1].index - lo) * 4;
+        const __m256i a = _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(l0)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(l1)));
+        const __m256i b =
+            _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(l0 + 4)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(l1 + 4)));
+        const __m512d w = _mm512_insertf64x4(_mm512_set1_pd(cols[x].frac),
+                                             _mm256_set1_pd(cols[x + 1].frac), 1);
+        const __m512d w1 = _mm512_sub_pd(_mm512_set1_pd(1.0), w);
+        // Below zero to zero, above 255 to 255, as the narrower paths' two saturating packs.
+        const __m256i v = _mm256_max_epi32(blendLanesAvx512(a, b, w, w1), zero);
+        uint64_t two;
+        const __m128i bytes = _mm256_cvtusepi32_epi8(v);
+        std::memcpy(&two, &bytes, 8);
+        two &= 0x00FFFFFF00FFFFFFull; // little-endian: each pixel's fourth byte is its top one
+        std::memcpy(d, &two, 8);
+    }
+    if (x < width) blendAcrossAvx2(down, cols + x, width - x, lo, d);
+}
+#pragma GCC diagnostic pop
+#undef TL_AVX512
+
 BlendDown blendDown() {
-    return simd::activePath() >= simd::VectorPath::Avx2 ? blendDownAvx2 : blendDownSse2;
+    switch (simd::activePath()) {
+    case simd::VectorPath::Avx512:
+        return blendDownAvx512;
+    case simd::VectorPath::Avx2:
+        return blendDownAvx2;
+    default:
+        return blendDownSse2;
+    }
 }
 BlendAcross blendAcross() {
-    return simd::activePath() >= simd::VectorPath::Avx2 ? blendAcrossAvx2 : blendAcrossSse2;
+    switch (simd::activePath()) {
+    case simd::VectorPath::Avx512:
+        return blendAcrossAvx512;
+    case simd::VectorPath::Avx2:
+        return blendAcrossAvx2;
+    default:
+        return blendAcrossSse2;
+    }
 }
 #else
 void blendDownPlain(const uint8_t* top, ptrdiff_t stride, double dy, int32_t* down, size_t n) {
@@ -223,8 +297,10 @@ void cBitFilter::BitsResample(const PixelArray& srcBits, int32_t NewWidth, int32
     // The ratios span the source's last index, not its size.
     const float xRatio = toSingle(double(srcBits.width() - 1) / NewWidth);
     const float yRatio = toSingle(double(srcBits.height() - 1) / NewHeight);
-    // Built aside and taken at the end, so a source that is Bits itself stays readable.
-    PixelArray px(NewWidth, NewHeight);
+    // Built aside and taken at the end, so a source that is Bits itself stays readable. Every
+    // pixel of the picture area is written below, so only the border needs zeroes.
+    PixelArray px = PixelArray::unfilled(NewWidth, NewHeight);
+    clearBorder(px);
 
     std::vector<Sample> cols(static_cast<size_t>(NewWidth));
     int32_t lo = 0, hi = 0; // source columns the blends reach, the right neighbours included
