@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace tl {
@@ -39,15 +42,43 @@ public:
     }
     PixelPoolLimits limits() {
         std::lock_guard lock(mutex_);
-        return limits_;
+        return relaxTo_.value_or(limits_);
     }
     void setLimits(PixelPoolLimits limits) {
         std::lock_guard lock(mutex_);
+        relaxTo_.reset();
         limits_ = limits;
         trim(limits.bytes, limits.buffers);
     }
+    void relaxLimits(PixelPoolLimits limits, std::chrono::milliseconds after) {
+        std::lock_guard lock(mutex_);
+        relaxTo_ = limits;
+        relaxAt_ = std::chrono::steady_clock::now() + after;
+        if (!relaxer_.joinable()) relaxer_ = std::thread([this] { relaxWhenDue(); });
+        due_.notify_all();
+    }
+    size_t held() {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
 
 private:
+    // The pool's own thread: sleeps until relaxed limits fall due, applies them, sleeps again.
+    [[noreturn]] void relaxWhenDue() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (!relaxTo_) {
+                due_.wait(lock);
+            } else if (std::chrono::steady_clock::now() >= relaxAt_) {
+                limits_ = *relaxTo_;
+                relaxTo_.reset();
+                trim(limits_.bytes, limits_.buffers);
+            } else {
+                due_.wait_until(lock, relaxAt_);
+            }
+        }
+    }
+
     // The oldest buffers go until at most `bytes` are held in at most `buffers`.
     void trim(size_t bytes, size_t buffers) {
         while (!free_.empty() && (held_ > bytes || free_.size() > buffers)) {
@@ -65,6 +96,10 @@ private:
     std::vector<Block> free_;
     size_t held_ = 0;
     PixelPoolLimits limits_{size_t(256) << 20, 8};
+    std::optional<PixelPoolLimits> relaxTo_;
+    std::chrono::steady_clock::time_point relaxAt_;
+    std::condition_variable due_;
+    std::thread relaxer_; // never joined: the pool lives as long as the process
 };
 
 // Storage whose value is never destroyed.
@@ -93,6 +128,14 @@ PixelPoolLimits pixelPoolLimits() {
 
 void setPixelPoolLimits(PixelPoolLimits limits) {
     pool().setLimits(limits);
+}
+
+void relaxPixelPoolLimits(PixelPoolLimits limits, std::chrono::milliseconds after) {
+    pool().relaxLimits(limits, after);
+}
+
+size_t pixelPoolHeldBytes() {
+    return pool().held();
 }
 
 void PixelArray::allocate(int32_t width, int32_t height, bool zero) {

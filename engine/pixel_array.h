@@ -6,6 +6,7 @@
 // cost more than the work most image functions do on them.
 #include "platform/core/bitmap.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -89,9 +90,16 @@ struct PixelPoolLimits {
     size_t buffers = 0;
     bool operator==(const PixelPoolLimits&) const = default;
 };
+// The limits in force, or those the pool is about to return to (relaxPixelPoolLimits).
 PixelPoolLimits pixelPoolLimits();
 // Buffers beyond new limits go back to the system at once.
 void setPixelPoolLimits(PixelPoolLimits limits);
+// The limits become `limits` once `after` has passed, unless new limits are set before that:
+// a batch run started soon after the last one finds that run's buffers still there, and an idle
+// program gives them back, as allocators let freed memory go only after a few seconds.
+void relaxPixelPoolLimits(PixelPoolLimits limits, std::chrono::milliseconds after);
+// The bytes the pool holds now (tests and benchmarks).
+size_t pixelPoolHeldBytes();
 
 // BITMAPBITS: a bitmap header and the pixels that belong to it, used to read a bitmap's pixels.
 struct BITMAPBITS {

@@ -1,11 +1,13 @@
 #include "engine/bit_filter.h"
 #include "engine_test_util.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tl {
@@ -75,6 +77,34 @@ TEST(PixelArray, CopiesAreIndependentValues) {
     EXPECT_EQ(empty.byteSize(), size_t(4 * 4 * 4));
     EXPECT_FALSE(PixelArray::fits(1 << 20, 1 << 20));
     EXPECT_THROW(PixelArray(-1 + (1 << 30), 2), std::length_error);
+}
+
+// Limits relaxed for later keep the buffers a run released until they fall due; limits set
+// again before that (the next run) cancel them.
+TEST(PixelArray, RelaxedPoolLimitsLetBuffersGoOnlyWhenDue) {
+    const PixelPoolLimits before = pixelPoolLimits();
+    const PixelPoolLimits run{size_t(64) << 20, 8}, idle{0, 0};
+    setPixelPoolLimits(run);
+    { const PixelArray released(1000, 1000); }
+    const size_t held = pixelPoolHeldBytes();
+    ASSERT_GE(held, size_t(1004) * 1004 * 4);
+
+    relaxPixelPoolLimits(idle, std::chrono::hours(1));
+    EXPECT_EQ(pixelPoolLimits(), idle); // where the pool is heading
+    EXPECT_EQ(pixelPoolHeldBytes(), held);
+    setPixelPoolLimits(run);
+    EXPECT_EQ(pixelPoolLimits(), run);
+    EXPECT_EQ(pixelPoolHeldBytes(), held);
+    { const PixelArray again(1000, 1000); } // takes the kept buffer and gives it back
+    EXPECT_EQ(pixelPoolHeldBytes(), held);
+
+    relaxPixelPoolLimits(idle, std::chrono::milliseconds(1));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (pixelPoolHeldBytes() != 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(pixelPoolHeldBytes(), 0u);
+    EXPECT_EQ(pixelPoolLimits(), idle);
+    setPixelPoolLimits(before);
 }
 
 TEST(PixelArray, AnArrayInStaticStorageOutlivesThePool) {

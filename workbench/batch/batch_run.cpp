@@ -11,6 +11,7 @@
 #include "workbench/state/workbench_state.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <sched.h>
 #include <thread>
@@ -44,13 +45,16 @@ int32_t usableCores() {
     return int32_t(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// The pool of released pixel buffers as the run needs it, put back as it was afterwards.
+// A run's buffers stay this long after it, for a run started soon after.
+constexpr std::chrono::seconds kKeepBuffersAfterRun{10};
+
+// The pool of released pixel buffers as the run needs it, put back as it was a little after.
 class PoolForRun {
 public:
     explicit PoolForRun(PixelPoolLimits limits) : before_(pixelPoolLimits()) {
         setPixelPoolLimits(limits);
     }
-    ~PoolForRun() { setPixelPoolLimits(before_); }
+    ~PoolForRun() { relaxPixelPoolLimits(before_, kKeepBuffersAfterRun); }
     PoolForRun(const PoolForRun&) = delete;
     PoolForRun& operator=(const PoolForRun&) = delete;
 
