@@ -223,11 +223,19 @@ void BatchWorker::shed() {
     kept_ = 0;
 }
 
+void BatchWorker::release() {
+    loaded_ = Bitmap32();
+    box_ = PictureBox();
+    state_.reset();
+    loader_.reset();
+    kept_ = 0;
+}
+
 void BatchWorker::Run() {
     for (;;) {
         size_t i = 0;
         const FlightControl::Take take = flight_.takeNext(id_, i);
-        if (take == FlightControl::Take::None) return;
+        if (take == FlightControl::Take::None) return release();
         if (take == FlightControl::Take::Shed) {
             shed();
             flight_.shed(id_);

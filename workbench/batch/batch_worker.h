@@ -69,6 +69,10 @@ private:
     Took takeIn(size_t i, int32_t width, int32_t height, const std::function<bool()>& take);
     // Gives back what the last picture left: its pixels, its box, the decoder's block.
     void shed();
+    // Gives back everything once no picture is left, on the worker's own thread: the workers'
+    // decoder blocks and buffers then go back to the system side by side, while the last
+    // pictures are still being finished, not one after another once the run is over.
+    void release();
     std::unique_ptr<AsyncImageLoader> newLoader() const;
 
     const BatchJob& job_;
