@@ -1,15 +1,92 @@
 #include "engine/image_io/freeimage_bridge.h"
 
+#include "engine/filters/vector_path.h"
 #include "engine/image_io/readers/row_reader.h"
 
+#include <array>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace tl {
 
 namespace {
+
+// One row of blue, green, red and a fourth byte packed as FreeImage's 24-bit row: the fourth
+// byte of each pixel dropped. The vector paths take a step of pixels at a time and leave the
+// last few to the plain loop.
+using PackRow = void (*)(const uint8_t* src, uint8_t* dst, int32_t width);
+
+void packRowPlain(const uint8_t* src, uint8_t* dst, int32_t width) {
+    for (int32_t i = 0; i < width; ++i, src += 4, dst += 3) {
+        dst[FI_RGBA_BLUE] = src[0];
+        dst[FI_RGBA_GREEN] = src[1];
+        dst[FI_RGBA_RED] = src[2];
+    }
+}
+
+#if defined(__x86_64__)
+static_assert(FI_RGBA_BLUE == 0 && FI_RGBA_GREEN == 1 && FI_RGBA_RED == 2,
+              "the vector paths keep the bytes in their order");
+
+// Output byte k of a step is input byte (k / 3) * 4 + k % 3.
+template <size_t N> constexpr std::array<uint8_t, N> packOrder() {
+    std::array<uint8_t, N> order{};
+    for (size_t k = 0; k < N; ++k) order[k] = uint8_t(k < N / 4 * 3 ? (k / 3) * 4 + k % 3 : 0);
+    return order;
+}
+
+// Four pixels a step, each a 16-byte store of which 12 bytes count: the next step, or the
+// plain loop, writes over the other 4, which stay inside the row while two pixels remain.
+__attribute__((target("avx2"))) void packRowAvx2(const uint8_t* src, uint8_t* dst,
+                                                 int32_t width) {
+    static constexpr auto order = packOrder<16>();
+    const __m128i shuffle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(order.data()));
+    int32_t i = 0;
+    for (; i + 6 <= width; i += 4, src += 16, dst += 12)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)),
+                                          shuffle));
+    packRowPlain(src, dst, width - i);
+}
+
+// Sixteen pixels a step, stored with a mask of exactly their 48 bytes. (GCC 12's header starts
+// the permutation from an undefined register and then warns of it.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void packRowAvx512(const uint8_t* src,
+                                                                         uint8_t* dst,
+                                                                         int32_t width) {
+    static constexpr auto order = packOrder<64>();
+    const __m512i permute = _mm512_loadu_si512(order.data());
+    int32_t i = 0;
+    for (; i + 16 <= width; i += 16, src += 64, dst += 48)
+        _mm512_mask_storeu_epi8(dst, (__mmask64(1) << 48) - 1,
+                                _mm512_permutexvar_epi8(permute, _mm512_loadu_si512(src)));
+    packRowPlain(src, dst, width - i);
+}
+#pragma GCC diagnostic pop
+
+PackRow packRow() {
+    switch (simd::activePath()) {
+    case simd::VectorPath::Avx512:
+        return packRowAvx512;
+    case simd::VectorPath::Avx2:
+        return packRowAvx2;
+    default:
+        return packRowPlain;
+    }
+}
+#else
+PackRow packRow() {
+    return packRowPlain;
+}
+#endif
 
 // FreeImage stores rows bottom-up; its colour order depends on how it was built.
 #if FREEIMAGE_COLORORDER == FREEIMAGE_COLORORDER_BGR
@@ -276,16 +353,12 @@ FiBitmap FreeImage_DIB24_Over(const Bitmap32& bitmap, std::vector<uint8_t>& stor
     const size_t pitch = (size_t(bitmap.width) * 3 + 3) & ~size_t(3);
     if (pitch > size_t(std::numeric_limits<int>::max())) return {};
     SizePictureStorage(storage, pitch * size_t(bitmap.height));
+    const PackRow pack = packRow();
+    const size_t row = size_t(bitmap.width) * 3;
     for (int32_t y = 0; y < bitmap.height; ++y) {
-        const uint8_t* src = bitmap.row(y);
         uint8_t* dst = storage.data() + pitch * size_t(bitmap.height - 1 - y);
-        uint8_t* x = dst;
-        for (int32_t i = 0; i < bitmap.width; ++i, src += 4, x += 3) {
-            x[FI_RGBA_BLUE] = src[0];
-            x[FI_RGBA_GREEN] = src[1];
-            x[FI_RGBA_RED] = src[2];
-        }
-        std::memset(x, 0, size_t(dst + pitch - x));
+        pack(bitmap.row(y), dst, bitmap.width);
+        std::memset(dst + row, 0, pitch - row);
     }
     return FiBitmap(FreeImage_ConvertFromRawBitsEx(FALSE, storage.data(), FIT_BITMAP, bitmap.width,
                                                    bitmap.height, int(pitch), 24, FI_RGBA_RED_MASK,

@@ -1,8 +1,12 @@
+#include "engine/filters/vector_path.h"
 #include "engine/image_io/freeimage_bridge.h"
 #include "image_fixtures.h"
 #include "platform/core/surface.h"
 
+#include <array>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace tl {
 namespace {
@@ -34,6 +38,46 @@ TEST(FreeImageBridge, DibToBitmapIsTopDownWithFourthByteZero) {
     EXPECT_EQ(bgr(out, 1, 0), 0x060504u);
     EXPECT_EQ(bgr(out, 0, 1), 0x090807u);
     EXPECT_EQ(bgr(out, 1, 1), 0x0C0B0Au);
+}
+
+// The 24-bit picture made over storage of our own, on every vector path and at widths that
+// leave every remainder of each path's step: FreeImage reads back each pixel's blue, green and
+// red, the fourth byte gone, and each row's padding is zero.
+TEST(FreeImageBridge, The24BitPictureOverOwnStorageHoldsEveryPixel) {
+    InitFreeImage();
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return uint8_t(seed >> 24);
+    };
+    std::vector<int32_t> widths;
+    for (int32_t w = 1; w <= 40; ++w) widths.push_back(w);
+    for (int32_t w : {61, 63, 64, 65, 77, 130}) widths.push_back(w);
+    for (simd::VectorPath path : simd::offeredPaths()) {
+        const simd::ScopedPath forced(path);
+        for (int32_t w : widths) {
+            SCOPED_TRACE(std::string(simd::pathName(path)) + " width " + std::to_string(w));
+            Bitmap32 picture(w, 3);
+            for (uint8_t& b : picture.pixels) b = next();
+            std::vector<uint8_t> storage;
+            const FiBitmap dib = FreeImage_DIB24_Over(picture, storage);
+            ASSERT_TRUE(dib);
+            ASSERT_EQ(FreeImage_GetBPP(dib.get()), 24u);
+            for (int32_t y = 0; y < 3; ++y) {
+                for (int32_t x = 0; x < w; ++x) {
+                    RGBQUAD c{};
+                    ASSERT_TRUE(FreeImage_GetPixelColor(dib.get(), unsigned(x), unsigned(2 - y), &c));
+                    const uint8_t* p = picture.row(y) + x * 4;
+                    ASSERT_EQ((std::array{c.rgbBlue, c.rgbGreen, c.rgbRed}),
+                              (std::array{p[0], p[1], p[2]}))
+                        << x << "," << y;
+                }
+                const uint8_t* line = FreeImage_GetScanLine(dib.get(), 2 - y);
+                for (unsigned k = unsigned(w) * 3; k < FreeImage_GetPitch(dib.get()); ++k)
+                    ASSERT_EQ(line[k], 0) << k;
+            }
+        }
+    }
 }
 
 TEST(FreeImageBridge, PalettedAndAlphaDibsConvert) {
