@@ -39,18 +39,30 @@ void fitStorage(std::vector<uint8_t>& pixels) {
 }
 
 // The picture area of the array as a picture box's kept image reads: rows top-down, blue,
-// green, red and a zero fourth byte, in storage kept for the next picture.
+// green, red and a zero fourth byte, in storage kept for the next picture. Four pixels at a
+// time: pixel by pixel this took as long as the brightness step.
 void fillOpaque(const PixelArray& bits, Bitmap32& into) {
+    typedef uint32_t Pixels __attribute__((vector_size(16)));
+    constexpr uint32_t kColour = 0x00FFFFFFu; // little-endian: the fourth byte is the top one
+    constexpr Pixels kMask = {kColour, kColour, kColour, kColour};
     into.width = bits.width();
     into.height = bits.height();
     SizePictureStorage(into.pixels, size_t(into.width) * size_t(into.height) * 4);
+    const size_t row = size_t(into.width) * 4;
     for (int32_t y = 0; y < into.height; ++y) {
         const uint8_t* src = bits.pixel(0, y);
         uint8_t* dst = into.row(y);
-        for (int32_t x = 0; x < into.width * 4; x += 4) {
+        size_t x = 0;
+        for (; x + 16 <= row; x += 16) {
+            Pixels p;
+            std::memcpy(&p, src + x, 16);
+            p &= kMask;
+            std::memcpy(dst + x, &p, 16);
+        }
+        for (; x < row; x += 4) {
             uint32_t p;
             std::memcpy(&p, src + x, 4);
-            p &= 0x00FFFFFFu; // little-endian: the fourth byte is the top one
+            p &= kColour;
             std::memcpy(dst + x, &p, 4);
         }
     }
