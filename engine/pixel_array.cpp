@@ -240,31 +240,34 @@ void copyRowsIntoBordered(const uint8_t* rows, int32_t width, int32_t height, Pi
         std::memcpy(dst.pixel(0, y), rows + size_t(y) * size_t(width) * 4, size_t(w) * 4);
 }
 
-void clearBorder(PixelArray& px) {
-    if (px.isNull()) return;
+namespace {
+
+// Zeroes the border of an array row by row, in address order, handing `area` each row's
+// picture area on the way, so one pass writes every byte of the array once.
+template <class Area> void walkBordered(PixelArray& px, Area&& area) {
     uint8_t* p = px.data();
     const size_t stride = size_t(px.stride()), row = size_t(px.width()) * 4;
     std::memset(p, 0, 2 * stride);
     p += 2 * stride;
     for (int32_t y = 0; y < px.height(); ++y, p += stride) {
         std::memset(p, 0, 8);
+        area(p + 8, y, row);
         std::memset(p + 8 + row, 0, 8);
     }
     std::memset(p, 0, 2 * stride);
 }
 
+} // namespace
+
+void clearBorder(PixelArray& px) {
+    if (!px.isNull()) walkBordered(px, [](uint8_t*, int32_t, size_t) {});
+}
+
 PixelArray borderedFromRows(const uint8_t* rows, int32_t width, int32_t height) {
     PixelArray px = PixelArray::unfilled(width, height);
-    uint8_t* p = px.data();
-    const size_t stride = size_t(px.stride()), row = size_t(px.width()) * 4;
-    std::memset(p, 0, 2 * stride);
-    p += 2 * stride;
-    for (int32_t y = 0; y < px.height(); ++y, p += stride) {
-        std::memset(p, 0, 8);
-        std::memcpy(p + 8, rows + size_t(y) * row, row);
-        std::memset(p + 8 + row, 0, 8);
-    }
-    std::memset(p, 0, 2 * stride);
+    walkBordered(px, [rows](uint8_t* area, int32_t y, size_t row) {
+        std::memcpy(area, rows + size_t(y) * row, row);
+    });
     return px;
 }
 

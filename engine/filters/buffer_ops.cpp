@@ -184,24 +184,10 @@ TL_AVX512 void blendAcrossAvx512(const int32_t* down, const Sample* cols, int32_
 #undef TL_AVX512
 
 BlendDown blendDown() {
-    switch (simd::activePath()) {
-    case simd::VectorPath::Avx512:
-        return blendDownAvx512;
-    case simd::VectorPath::Avx2:
-        return blendDownAvx2;
-    default:
-        return blendDownSse2;
-    }
+    return simd::widestOf<BlendDown>(blendDownAvx512, blendDownAvx2, blendDownSse2);
 }
 BlendAcross blendAcross() {
-    switch (simd::activePath()) {
-    case simd::VectorPath::Avx512:
-        return blendAcrossAvx512;
-    case simd::VectorPath::Avx2:
-        return blendAcrossAvx2;
-    default:
-        return blendAcrossSse2;
-    }
+    return simd::widestOf<BlendAcross>(blendAcrossAvx512, blendAcrossAvx2, blendAcrossSse2);
 }
 #else
 void blendDownPlain(const uint8_t* top, ptrdiff_t stride, double dy, int32_t* down, size_t n) {

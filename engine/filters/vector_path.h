@@ -44,6 +44,19 @@ const Kernels* activeKernels(const Kernels& sse2, const Kernels& avx2, const Ker
     return nullptr;
 }
 
+// Of one function written for the 512-bit path, one for the 256-bit path and one for every
+// narrower path, the active path's.
+template <class Function> Function widestOf(Function avx512, Function avx2, Function narrower) {
+    switch (activePath()) {
+    case VectorPath::Avx512:
+        return avx512;
+    case VectorPath::Avx2:
+        return avx2;
+    default:
+        return narrower;
+    }
+}
+
 // Forces a path for the life of the object, then restores the previous choice.
 class ScopedPath {
 public:

@@ -73,14 +73,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void packRowAvx512(const 
 #pragma GCC diagnostic pop
 
 PackRow packRow() {
-    switch (simd::activePath()) {
-    case simd::VectorPath::Avx512:
-        return packRowAvx512;
-    case simd::VectorPath::Avx2:
-        return packRowAvx2;
-    default:
-        return packRowPlain;
-    }
+    return simd::widestOf<PackRow>(packRowAvx512, packRowAvx2, packRowPlain);
 }
 #else
 PackRow packRow() {
