@@ -71,6 +71,18 @@ std::vector<pid_t> othersInSessionOf(pid_t leader) {
     return found;
 }
 
+// The same, once there is one: the process a parent makes ready for the next file is asked for
+// as a load ends, and may come a moment after it.
+std::vector<pid_t> waitForOthersInSessionOf(pid_t leader, std::chrono::milliseconds limit = 5s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::vector<pid_t> found = othersInSessionOf(leader);
+    while (found.empty() && std::chrono::steady_clock::now() <= end) {
+        std::this_thread::sleep_for(5ms);
+        found = othersInSessionOf(leader);
+    }
+    return found;
+}
+
 // The whole content of a small file of /proc.
 std::string procText(pid_t pid, const std::string& what) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/" + what, std::ios::binary);
@@ -240,7 +252,7 @@ TEST_F(Decoder, AKilledParentIsReplacedBeforeTheNextLoad) {
     const pid_t second = loader.decoderParentProcess();
     EXPECT_NE(second, first);
     // The process waiting for the next file, killed: the next load gets another.
-    const std::vector<pid_t> waiting = othersInSessionOf(second);
+    const std::vector<pid_t> waiting = waitForOthersInSessionOf(second);
     EXPECT_FALSE(waiting.empty());
     for (const pid_t pid : waiting) {
         kill(pid, SIGKILL);
