@@ -421,7 +421,7 @@ TEST_F(Decoder, EndsWithTheProgramThatStartedIt) {
     close(fds[0]);
     std::vector<pid_t> all(pids, pids + 3);
     for (const pid_t parent : {pids[0], pids[1]})
-        for (const pid_t pid : othersInSessionOf(parent)) all.push_back(pid);
+        for (const pid_t pid : waitForOthersInSessionOf(parent)) all.push_back(pid);
     for (const pid_t pid : all) ASSERT_GT(pid, 0);
     EXPECT_GE(all.size(), 5u); // each parent's process waiting for a file, the busy one
     kill(program, SIGKILL);
