@@ -6,11 +6,13 @@
 #include <climits>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tl {
@@ -47,12 +49,15 @@ public:
     void setLimits(PixelPoolLimits limits) {
         std::lock_guard lock(mutex_);
         relaxTo_.reset();
+        whenRelaxed_ = nullptr;
         limits_ = limits;
         trim(limits.bytes, limits.buffers);
     }
-    void relaxLimits(PixelPoolLimits limits, std::chrono::milliseconds after) {
+    void relaxLimits(PixelPoolLimits limits, std::chrono::milliseconds after,
+                     std::function<void()> whenDue) {
         std::lock_guard lock(mutex_);
         relaxTo_ = limits;
+        whenRelaxed_ = std::move(whenDue);
         relaxAt_ = std::chrono::steady_clock::now() + after;
         if (!relaxer_.joinable()) relaxer_ = std::thread([this] { relaxWhenDue(); });
         due_.notify_all();
@@ -63,7 +68,8 @@ public:
     }
 
 private:
-    // The pool's own thread: sleeps until relaxed limits fall due, applies them, sleeps again.
+    // The pool's own thread: sleeps until relaxed limits fall due, applies them and does what
+    // else was asked for then (outside the lock, as that may give buffers back), sleeps again.
     [[noreturn]] void relaxWhenDue() {
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -73,6 +79,11 @@ private:
                 limits_ = *relaxTo_;
                 relaxTo_.reset();
                 trim(limits_.bytes, limits_.buffers);
+                if (std::function<void()> then = std::exchange(whenRelaxed_, nullptr)) {
+                    lock.unlock();
+                    then();
+                    lock.lock();
+                }
             } else {
                 due_.wait_until(lock, relaxAt_);
             }
@@ -97,6 +108,7 @@ private:
     size_t held_ = 0;
     PixelPoolLimits limits_{size_t(256) << 20, 8};
     std::optional<PixelPoolLimits> relaxTo_;
+    std::function<void()> whenRelaxed_;
     std::chrono::steady_clock::time_point relaxAt_;
     std::condition_variable due_;
     std::thread relaxer_; // never joined: the pool lives as long as the process
@@ -130,8 +142,9 @@ void setPixelPoolLimits(PixelPoolLimits limits) {
     pool().setLimits(limits);
 }
 
-void relaxPixelPoolLimits(PixelPoolLimits limits, std::chrono::milliseconds after) {
-    pool().relaxLimits(limits, after);
+void relaxPixelPoolLimits(PixelPoolLimits limits, std::chrono::milliseconds after,
+                          std::function<void()> whenDue) {
+    pool().relaxLimits(limits, after, std::move(whenDue));
 }
 
 size_t pixelPoolHeldBytes() {

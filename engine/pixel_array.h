@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace tl {
@@ -97,7 +98,10 @@ void setPixelPoolLimits(PixelPoolLimits limits);
 // The limits become `limits` once `after` has passed, unless new limits are set before that:
 // a batch run started soon after the last one finds that run's buffers still there, and an idle
 // program gives them back, as allocators let freed memory go only after a few seconds.
-void relaxPixelPoolLimits(PixelPoolLimits limits, std::chrono::milliseconds after);
+// `whenDue`, if any, runs on the pool's own thread once they fall due, and not at all when new
+// limits come first: what else a run keeps for the next goes with its buffers.
+void relaxPixelPoolLimits(PixelPoolLimits limits, std::chrono::milliseconds after,
+                          std::function<void()> whenDue = {});
 // The bytes the pool holds now (tests and benchmarks).
 size_t pixelPoolHeldBytes();
 

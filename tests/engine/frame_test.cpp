@@ -1,6 +1,7 @@
 #include "engine/bit_filter.h"
 #include "engine_test_util.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -79,8 +80,8 @@ TEST(PixelArray, CopiesAreIndependentValues) {
     EXPECT_THROW(PixelArray(-1 + (1 << 30), 2), std::length_error);
 }
 
-// Limits relaxed for later keep the buffers a run released until they fall due; limits set
-// again before that (the next run) cancel them.
+// Limits relaxed for later keep the buffers a run released until they fall due, and then do
+// what was to be done with them; limits set again before that (the next run) cancel both.
 TEST(PixelArray, RelaxedPoolLimitsLetBuffersGoOnlyWhenDue) {
     const PixelPoolLimits before = pixelPoolLimits();
     const PixelPoolLimits run{size_t(64) << 20, 8}, idle{0, 0};
@@ -89,7 +90,8 @@ TEST(PixelArray, RelaxedPoolLimitsLetBuffersGoOnlyWhenDue) {
     const size_t held = pixelPoolHeldBytes();
     ASSERT_GE(held, size_t(1004) * 1004 * 4);
 
-    relaxPixelPoolLimits(idle, std::chrono::hours(1));
+    std::atomic<int> cancelledRan{0}, dueRan{0};
+    relaxPixelPoolLimits(idle, std::chrono::hours(1), [&] { ++cancelledRan; });
     EXPECT_EQ(pixelPoolLimits(), idle); // where the pool is heading
     EXPECT_EQ(pixelPoolHeldBytes(), held);
     setPixelPoolLimits(run);
@@ -98,12 +100,14 @@ TEST(PixelArray, RelaxedPoolLimitsLetBuffersGoOnlyWhenDue) {
     { const PixelArray again(1000, 1000); } // takes the kept buffer and gives it back
     EXPECT_EQ(pixelPoolHeldBytes(), held);
 
-    relaxPixelPoolLimits(idle, std::chrono::milliseconds(1));
+    relaxPixelPoolLimits(idle, std::chrono::milliseconds(1), [&] { ++dueRan; });
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (pixelPoolHeldBytes() != 0 && std::chrono::steady_clock::now() < giveUp)
+    while ((pixelPoolHeldBytes() != 0 || dueRan == 0) && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(pixelPoolHeldBytes(), 0u);
     EXPECT_EQ(pixelPoolLimits(), idle);
+    EXPECT_EQ(dueRan, 1); // what was to go with the buffers went once
+    EXPECT_EQ(cancelledRan, 0);
     setPixelPoolLimits(before);
 }
 

@@ -45,7 +45,7 @@ int32_t usableCores() {
     return int32_t(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// A run's buffers stay this long after it, for a run started soon after.
+// A run's buffers and decoders stay this long after it, for a run started soon after.
 constexpr std::chrono::seconds kKeepBuffersAfterRun{10};
 
 // The pool of released pixel buffers as the run needs it, put back as it was a little after.
@@ -54,7 +54,7 @@ public:
     explicit PoolForRun(PixelPoolLimits limits) : before_(pixelPoolLimits()) {
         setPixelPoolLimits(limits);
     }
-    ~PoolForRun() { relaxPixelPoolLimits(before_, kKeepBuffersAfterRun); }
+    ~PoolForRun() { relaxPixelPoolLimits(before_, kKeepBuffersAfterRun, LetKeptDecodersGo); }
     PoolForRun(const PoolForRun&) = delete;
     PoolForRun& operator=(const PoolForRun&) = delete;
 
@@ -154,6 +154,7 @@ BatchEnd BatchRun::Impl::pictures(const BatchSettings& s, const BatchJob& job) {
     std::vector<std::unique_ptr<BatchWorker>> crew;
     for (int32_t w = 0; w < workers; ++w)
         crew.push_back(std::make_unique<BatchWorker>(job, flight, size_t(w)));
+    LetKeptDecodersGo(); // those the last run left beyond what this run's workers took
 
     BatchEnd end = BatchEnd::Completed;
     size_t done = 0;

@@ -14,8 +14,10 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 namespace tl {
 
@@ -24,6 +26,45 @@ namespace {
 // The libraries that decode in this process (the picture loader's, and FreeImage and DevIL
 // when the run decodes in this process) allow one picture at a time in the whole program.
 std::mutex inProcessDecode;
+
+// Decoders the workers of the last run left, for the workers of a run started soon after: their
+// parents are started and their shared blocks already in memory. Never destroyed, as a kept
+// decoder may be let go on the pool's thread while the program ends.
+class DecoderShelf {
+public:
+    std::unique_ptr<AsyncImageLoader> take() {
+        const std::lock_guard lock(mutex_);
+        if (kept_.empty()) return nullptr;
+        std::unique_ptr<AsyncImageLoader> loader = std::move(kept_.back());
+        kept_.pop_back();
+        return loader;
+    }
+    void put(std::unique_ptr<AsyncImageLoader> loader) {
+        const std::lock_guard lock(mutex_);
+        kept_.push_back(std::move(loader));
+    }
+    // Their decoders end and their blocks go back to the system, outside the lock.
+    void empty() {
+        std::vector<std::unique_ptr<AsyncImageLoader>> going;
+        {
+            const std::lock_guard lock(mutex_);
+            going.swap(kept_);
+        }
+    }
+    size_t count() {
+        const std::lock_guard lock(mutex_);
+        return kept_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<AsyncImageLoader>> kept_;
+};
+
+DecoderShelf& decoderShelf() {
+    static DecoderShelf* const shelf = new DecoderShelf;
+    return *shelf;
+}
 
 // The loader's reasons begin with where they come from; the report names the file instead.
 std::string readReason(std::string reason) {
@@ -215,9 +256,23 @@ std::optional<RelaySteps> RelayStepsOf(const std::vector<FunctionStep>& steps, B
     return relay;
 }
 
+void LetKeptDecodersGo() {
+    decoderShelf().empty();
+}
+
+size_t KeptDecoders() {
+    return decoderShelf().count();
+}
+
 BatchWorker::BatchWorker(const BatchJob& job, FlightControl& flight, size_t id)
-    : job_(job), flight_(flight), id_(id), loader_(newLoader()),
-      state_(std::make_unique<WorkbenchState>()) {}
+    : job_(job), flight_(flight), id_(id), state_(std::make_unique<WorkbenchState>()) {
+    if (keepsDecoder()) loader_ = decoderShelf().take();
+    if (!loader_) loader_ = newLoader();
+}
+
+bool BatchWorker::keepsDecoder() const {
+    return job_.isolated && job_.decoderProgram.empty() && job_.loadTimeout <= 0;
+}
 
 std::unique_ptr<AsyncImageLoader> BatchWorker::newLoader() const {
     auto loader = job_.decoderProgram.empty()
@@ -239,6 +294,7 @@ void BatchWorker::release() {
     loaded_ = Bitmap32();
     box_ = PictureBox();
     state_.reset();
+    if (loader_ && keepsDecoder() && !loader_->pending()) decoderShelf().put(std::move(loader_));
     loader_.reset();
     kept_ = 0;
 }

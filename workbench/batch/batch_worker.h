@@ -49,6 +49,12 @@ struct BatchJob {
     std::string decoderProgram; // empty for ours
 };
 
+// The decoders a run's workers leave when they end are kept for the workers of the next run, until
+// this lets them go (the run's end arranges it, with its buffers; see PoolForRun).
+void LetKeptDecodersGo();
+// How many are kept now (tests).
+size_t KeptDecoders();
+
 class BatchWorker {
 public:
     BatchWorker(const BatchJob& job, FlightControl& flight, size_t id);
@@ -70,10 +76,12 @@ private:
     // Gives back what the last picture left: its pixels, its box, the decoder's block.
     void shed();
     // Gives back everything once no picture is left, on the worker's own thread: the workers'
-    // decoder blocks and buffers then go back to the system side by side, while the last
-    // pictures are still being finished, not one after another once the run is over.
+    // buffers then go back side by side, while the last pictures are still being finished, not
+    // one after another once the run is over. Its decoder is kept for the next run.
     void release();
     std::unique_ptr<AsyncImageLoader> newLoader() const;
+    // Only a loader of the kind every default run makes is kept for the next run.
+    bool keepsDecoder() const;
 
     const BatchJob& job_;
     FlightControl& flight_;

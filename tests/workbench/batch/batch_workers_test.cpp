@@ -14,10 +14,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
+#include <set>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace tl::test {
 namespace {
@@ -346,6 +350,62 @@ TEST_F(BatchWorkersTest, EveryOutputFormatWritesWhatASaveOfTheWholeBoxWrites) {
 // sequence; all of them where a field the first step leaves is set by a later one (from the
 // step's values that do not fit a field, a pick point that does not convert, or any pick point
 // while the preview box has no size).
+// The decoder parents this program started and that still run: our children that lead a
+// session of their own (the processes they make for files are our children too, in theirs).
+std::set<pid_t> decoderParents() {
+    std::set<pid_t> found;
+    const std::string self = std::to_string(getpid());
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        std::string state, parent, group, session;
+        rest >> state >> parent >> group >> session;
+        if (parent == self && session == name && state != "Z") found.insert(std::stoi(name));
+    }
+    return found;
+}
+
+// Waits up to 10 s for the decoder parents beside `others` (started by other tests and kept by
+// the program, as the blocking loader's) to be `want` in number.
+std::set<pid_t> decoderParentsOnceThereAre(size_t want, const std::set<pid_t>& others) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        std::set<pid_t> found;
+        for (const pid_t pid : decoderParents())
+            if (!others.count(pid)) found.insert(pid);
+        if (found.size() == want || std::chrono::steady_clock::now() >= end) return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// A run's decoders serve the workers of the next run, which starts none of its own; those it does
+// not take end as it starts, and the rest end when they are let go.
+TEST_F(BatchWorkersTest, ARunsDecodersServeTheNextRunAndThenEnd) {
+    LetKeptDecodersGo();
+    const std::set<pid_t> others = decoderParents(); // a decoder let go may still be ending: harmless
+    const BatchSettings s = seededBasket(6, 40, 30, "png", "PNG");
+    const Result three = run(s, 3, "three");
+    EXPECT_EQ(KeptDecoders(), 3u);
+    const std::set<pid_t> kept = decoderParentsOnceThereAre(3, others);
+    ASSERT_EQ(kept.size(), 3u);
+
+    const Result two = run(s, 2, "two");
+    EXPECT_EQ(two.report, three.report);
+    expectSameFiles(two.outputs, three.outputs);
+    EXPECT_EQ(KeptDecoders(), 2u);
+    const std::set<pid_t> after = decoderParentsOnceThereAre(2, others);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_TRUE(std::includes(kept.begin(), kept.end(), after.begin(), after.end()));
+
+    LetKeptDecodersGo();
+    EXPECT_EQ(KeptDecoders(), 0u);
+    EXPECT_TRUE(decoderParentsOnceThereAre(0, others).empty());
+}
+
 TEST(RelaySteps, TheStepsThatGoPictureAfterPicture) {
     const FunctionStep negative = negativeStep(), noise = stepOf("Noise", 37, {5, 0, 0}),
                        diffuse = stepOf("Diffuse", 5, {2, 2, 0}),
