@@ -141,7 +141,8 @@ TL_AVX512 void blendDownAvx512(const uint8_t* top, ptrdiff_t stride, double dy, 
     const __m512d w = _mm512_set1_pd(dy), w1 = _mm512_set1_pd(1.0 - dy);
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        const __m512i t = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i)));
+        const __m512i t =
+            _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i)));
         const __m512i b =
             _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(below + i)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(down + i),

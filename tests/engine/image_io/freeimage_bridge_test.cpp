@@ -66,7 +66,8 @@ TEST(FreeImageBridge, The24BitPictureOverOwnStorageHoldsEveryPixel) {
             for (int32_t y = 0; y < 3; ++y) {
                 for (int32_t x = 0; x < w; ++x) {
                     RGBQUAD c{};
-                    ASSERT_TRUE(FreeImage_GetPixelColor(dib.get(), unsigned(x), unsigned(2 - y), &c));
+                    ASSERT_TRUE(
+                        FreeImage_GetPixelColor(dib.get(), unsigned(x), unsigned(2 - y), &c));
                     const uint8_t* p = picture.row(y) + x * 4;
                     ASSERT_EQ((std::array{c.rgbBlue, c.rgbGreen, c.rgbRed}),
                               (std::array{p[0], p[1], p[2]}))

@@ -386,7 +386,8 @@ std::set<pid_t> decoderParentsOnceThereAre(size_t want, const std::set<pid_t>& o
 // not take end as it starts, and the rest end when they are let go.
 TEST_F(BatchWorkersTest, ARunsDecodersServeTheNextRunAndThenEnd) {
     LetKeptDecodersGo();
-    const std::set<pid_t> others = decoderParents(); // a decoder let go may still be ending: harmless
+    // A decoder let go may still be ending: it is left out with the others.
+    const std::set<pid_t> others = decoderParents();
     const BatchSettings s = seededBasket(6, 40, 30, "png", "PNG");
     const Result three = run(s, 3, "three");
     EXPECT_EQ(KeptDecoders(), 3u);
